@@ -1,0 +1,124 @@
+// The 80x25 DOS text console: a screen model of code page 437 cells with a
+// cursor, and the console operations both programs use. A backend supplies the
+// keys and shows the model (the real terminal, or a script in the tests).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+inline constexpr int kColumns = 80;
+inline constexpr int kRows = 25;
+
+// Key codes as read_key gives them. An extended key (cursor, function and
+// editing keys) gives kExtended, then its scan code at the next read.
+inline constexpr uint8_t kExtended = 0;
+inline constexpr uint8_t kBackspace = 8;
+inline constexpr uint8_t kEnter = 13;
+inline constexpr uint8_t kEsc = 27;
+inline constexpr uint8_t kBell = 7;
+
+class Screen {
+ public:
+  Screen() { clear(); }
+
+  // Positions count from 1 at the top left.
+  uint8_t cell(int column, int row) const { return cells_[row - 1][column - 1]; }
+  // The 80 bytes of a row, blanks included.
+  std::string row_text(int row) const;
+  int column() const { return column_; }
+  int row() const { return row_; }
+  // How often the bell has sounded since the screen was made; a backend that
+  // remembers the last count knows how many bells are still to ring.
+  unsigned bells() const { return bells_; }
+  // Bumped on every change, so that a backend can tell cheaply whether there is
+  // anything new to paint.
+  uint64_t version() const { return version_; }
+
+  void clear();
+  void put(uint8_t byte);  // at the cursor, then wrap and scroll as DOS does
+  void ring() {
+    ++bells_;
+    ++version_;
+  }
+  void move_to(int column, int row);
+  void new_line();
+  void clear_to_end_of_line();
+  void set_cell(int column, int row, uint8_t byte);
+
+ private:
+  void scroll_up();
+
+  std::array<std::array<uint8_t, kColumns>, kRows> cells_{};
+  int column_ = 1;
+  int row_ = 1;
+  unsigned bells_ = 0;
+  uint64_t version_ = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Blocks until a key can be taken. False when the input has ended or failed.
+  virtual bool wait_for_key() = 0;
+  // True when a key can be taken without blocking, or the input has ended (the
+  // next read then fails at once instead of waiting).
+  virtual bool key_waiting() = 0;
+  // The next key code; called only after wait_for_key() said true.
+  virtual uint8_t take_key() = 0;
+  // Shows the screen. `urgent` is false for output during work, which a
+  // backend may leave for a later call; true before waiting for a key.
+  virtual void show(const Screen& screen, bool urgent) = 0;
+  // The program has ended: show the last screen and give the terminal back.
+  virtual void finish(const Screen& screen) = 0;
+};
+
+class Console {
+ public:
+  explicit Console(Backend& backend) : backend_(backend) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void clear_screen();
+  // A position outside the screen (column or row 0 included) is ignored.
+  void go_to(int column, int row);
+  int column() const { return screen_.column(); }
+  int row() const { return screen_.row(); }
+  void clear_to_end_of_line();
+
+  // Yes when a key waits; the key stays waiting.
+  bool key_pressed();
+  // Waits without taking the key. The input ending is a run-time error stop.
+  void wait_until_key_pressed();
+  // One key, no echo. The input ending is a run-time error stop.
+  uint8_t read_key();
+
+  // At the cursor, no line end; wraps after column 80, scrolls at the bottom;
+  // the bell character sounds and takes no place.
+  void write(std::string_view text);
+  void write(char c);
+  void write_number(long long value);
+  void end_line();
+  // Echoed input, Backspace edits, Enter ends it and moves to the next row.
+  // Keys beyond `max_length` characters, control keys and extended keys are
+  // not taken into the line.
+  std::string read_line(size_t max_length = 255);
+
+  // The program ends: the backend shows the last screen and lets go.
+  void finish();
+
+  const Screen& screen() const { return screen_; }
+
+ private:
+  void put(uint8_t byte);
+  void erase_left(size_t& length);
+  void shown_by_the_way() { backend_.show(screen_, false); }
+
+  Backend& backend_;
+  Screen screen_;
+};
+
+}  // namespace console

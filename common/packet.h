@@ -1,0 +1,65 @@
+// The YAPP packets, as pure functions on bytes.
+//
+// Header packet: SOH, L (bytes that follow), name, NUL, size in decimal, NUL.
+// Data packet: STX, N (0 means 256), N bytes, [YappC: sum of the bytes mod 256].
+// End-of-file packet: ETX, 0x01.
+// Resume request: ACK 0x01 NAK K 'R' NUL, count in decimal, NUL 'C' NUL, where
+// K is the number of bytes after it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace packet {
+
+inline constexpr uint8_t kNul = 0x00;
+inline constexpr uint8_t kSoh = 0x01;
+inline constexpr uint8_t kStx = 0x02;
+inline constexpr uint8_t kEtx = 0x03;
+inline constexpr uint8_t kAck = 0x06;
+inline constexpr uint8_t kNak = 0x15;
+
+inline constexpr size_t kMaxData = 256;
+inline constexpr size_t kMaxDataPacket = kMaxData + 2;  // without a checksum byte
+
+// The L + 2 bytes of a header packet. The name is cut so that L stays within
+// one byte; entry names are far shorter.
+std::vector<uint8_t> make_header(std::string_view entry_name, uint32_t size);
+
+// Whether the SOH at `p` starts a header packet that lies wholly within
+// `bytes`, holds one to three NULs and no other byte below 0x20, and is
+// followed by an STX. False for any p that does not hold an SOH.
+bool is_header_candidate(std::span<const uint8_t> bytes, size_t p);
+
+struct HeaderFields {
+  std::string name;       // as carried, directory part included
+  std::string size_text;  // empty when the name field used up the packet
+  size_t end = 0;         // position of the first byte after the packet
+};
+
+// The fields of a header at `p` that passed is_header_candidate.
+HeaderFields header_fields(std::span<const uint8_t> bytes, size_t p);
+
+// Decimal with optional blanks before and a sign, or $ and hexadecimal taken
+// as a 32-bit pattern; nothing when the text is anything else or out of range.
+std::optional<int32_t> convert_size(std::string_view text);
+
+// Frames `data` (1 to 256 bytes) as a plain data packet into `out`, which must
+// hold data.size() + 2 bytes; data may be out.subspan(2), so a packet is built
+// in place behind its two leading bytes. Returns the packet's length.
+size_t make_data_packet(std::span<const uint8_t> data, std::span<uint8_t> out);
+
+uint8_t yappc_checksum(std::span<const uint8_t> data);
+
+std::array<uint8_t, 2> make_end_of_file();
+
+// The 9 + d bytes of a resume request for `received` bytes (0 or more).
+std::vector<uint8_t> make_resume_request(int32_t received);
+
+}  // namespace packet
