@@ -60,6 +60,6 @@ uint8_t yappc_checksum(std::span<const uint8_t> data);
 std::array<uint8_t, 2> make_end_of_file();
 
 // The 9 + d bytes of a resume request for `received` bytes (0 or more).
-std::vector<uint8_t> make_resume_request(int32_t received);
+std::vector<uint8_t> make_resume_request(int64_t received);
 
 }  // namespace packet
