@@ -1,0 +1,28 @@
+#include "header_search.h"
+
+#include "packet.h"
+
+namespace decoder {
+
+std::optional<Header> find_header(std::span<const uint8_t> bytes) {
+  for (size_t p = 0; p < bytes.size(); ++p) {
+    if (bytes[p] != packet::kSoh || !packet::is_header_candidate(bytes, p)) continue;
+    const packet::HeaderFields fields = packet::header_fields(bytes, p);
+    const std::optional<int32_t> size = packet::convert_size(fields.size_text);
+    if (!size) continue;
+    return Header{fields.end, std::string(bare_name(fields.name)), *size};
+  }
+  return std::nullopt;
+}
+
+std::string_view bare_name(std::string_view carried) {
+  const size_t last = carried.find_last_of(":\\/");
+  return last == std::string_view::npos ? carried : carried.substr(last + 1);
+}
+
+int32_t block_total(int32_t announced_length) {
+  if (announced_length <= 0) return announced_length / 256;
+  return static_cast<int32_t>((static_cast<int64_t>(announced_length) + 255) / 256);
+}
+
+}  // namespace decoder

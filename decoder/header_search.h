@@ -1,0 +1,34 @@
+// Finding the header packet among the first bytes of a capture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace decoder {
+
+// The decoder looks for the header in the first 2000 bytes of the capture.
+inline constexpr size_t kHeaderSearchBytes = 2000;
+
+struct Header {
+  size_t header_size = 0;  // offset of the STX of the first data packet
+  std::string name;        // bare file name, without drive or directory
+  int32_t announced_length = 0;
+};
+
+// The first SOH in `bytes` that passes the header candidate test and whose
+// size text converts; nothing when there is none. Looks at no byte outside
+// `bytes`.
+std::optional<Header> find_header(std::span<const uint8_t> bytes);
+
+// What is left of a carried name after the last colon, backslash or slash.
+std::string_view bare_name(std::string_view carried);
+
+// Announced length / 256 rounded up; a negative length gives the quotient
+// truncated towards zero.
+int32_t block_total(int32_t announced_length);
+
+}  // namespace decoder
