@@ -92,8 +92,14 @@ class File {
   void close();
 
  private:
-  friend DosError open_file(std::string_view, int, File&);
+  friend struct FileAccess;
   struct State;
+  State& open_state(const char* operation);
+  // One host write of all the bytes, taking partial writes and interrupts in
+  // stride; stops short only on a full disk. Other failures stop the program.
+  size_t write_all(std::span<const uint8_t> bytes, const char* operation);
+  bool fill_buffer();
+
   std::unique_ptr<State> state_;
 };
 

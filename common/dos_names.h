@@ -1,0 +1,79 @@
+// DOS file names as pure functions: splitting a name into drive, directories
+// and last component, DOS wildcard matching, the 8.3 view of host names with
+// short aliases, and the names DOS cannot create. No I/O.
+//
+// Two kinds of text meet here: DOS names are code page 437 bytes, host names
+// are UTF-8. Each function says which it takes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos_names {
+
+// A DOS name taken apart. `\` and `/` both separate, and a run of separators
+// counts as one: "WORK/\A.TXT" is the directory WORK and the name A.TXT.
+struct SplitName {
+  char drive = 0;       // the drive letter as typed ('C', 'c', 'D', ...), 0 when none
+  bool rooted = false;  // the path starts at the root of the drive
+  std::vector<std::string> directories;  // as typed, "." and ".." included
+  std::string name;                      // the last component; empty after a trailing separator
+};
+
+SplitName split(std::string_view dos_name);
+
+// The typed name up to and including its last separator, or its drive ("C:")
+// when it has no separator, or empty: "C:\DOWN\test.txt" gives "C:\DOWN\".
+// A file found by a search is named by this prefix and the entry name.
+std::string directory_part(std::string_view typed_name);
+
+bool is_separator(char c);
+bool has_wildcards(std::string_view dos_name);
+
+// Code page 437 text upper-cased byte by byte as DOS folds it.
+std::string to_upper(std::string_view dos_text);
+
+// DOS wildcard match of a pattern (one component, any case) against an 8.3
+// name. Name and extension are matched apart, each padded with blanks: `*`
+// fills the rest of its part with `?`, and `?` matches any one character or
+// the padding, so "TEST?.TXT" matches TEST.TXT. "*.*" matches every name;
+// "*" only names without an extension.
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+// An upper-case 8.3 name: 1 to 8 characters, optionally a dot and 1 to 3
+// more; no blank, no control character, no lower-case ASCII letter and none of
+// "*+,./:;<=>?[\]| except the one dot.
+bool is_valid_short_name(std::string_view dos_name);
+
+// False for a last component DOS cannot create: empty, "." or "..", one that
+// begins with a dot, or one holding a control character (DEL included) or one
+// of "*/:<>?\|.
+bool can_create(std::string_view dos_name);
+
+// The DOS view of the host names of one directory (UTF-8, "." and ".." left
+// out), in the same order. A name that translates to code page 437 and is a
+// valid 8.3 name once upper-cased shows upper-cased; when several entries have
+// the same upper-case form, the first of them in the sorted order of the host
+// names keeps it. Every other entry gets a short alias as VFAT makes them
+// (REPORT~1.TXT), numbered in the sorted order of the host names and never
+// equal to another entry's view.
+std::vector<std::string> short_names(const std::vector<std::string>& host_names);
+
+// The entry of a directory (host names, UTF-8) that a DOS name component
+// (code page 437) names: the exact host name first, else the only one equal to
+// it without regard to case, else the one whose view (short_names) it equals
+// without regard to case. Host names that do not translate take part only by
+// their view. Nothing for a component holding a NUL byte.
+std::optional<size_t> find_entry(const std::vector<std::string>& host_names,
+                                 std::string_view dos_component);
+
+// The DOS attribute mask rule: plain files (read-only and archive ones too)
+// always pass; an entry with the hidden, system or directory bit passes only
+// when the mask has each of those bits it carries.
+bool mask_admits(uint8_t attributes, uint8_t mask);
+
+}  // namespace dos_names
