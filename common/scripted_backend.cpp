@@ -18,6 +18,10 @@ ScriptedBackend& ScriptedBackend::extended(uint8_t scan_code) {
   return *this;
 }
 
+void ScriptedBackend::show(const Screen& screen, bool urgent) {
+  if (urgent) screens_at_waits_.push_back(screen);
+}
+
 uint8_t ScriptedBackend::take_key() {
   const uint8_t key = keys_.front();
   keys_.pop_front();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string_view>
+#include <vector>
 
 #include "console.h"
 
@@ -20,16 +21,19 @@ class ScriptedBackend : public Backend {
   ScriptedBackend& extended(uint8_t scan_code);
 
   size_t keys_left() const { return keys_.size(); }
+  // The screen as it stood each time the program waited for a key.
+  const std::vector<Screen>& screens_at_waits() const { return screens_at_waits_; }
   bool finished() const { return finished_; }
 
   bool wait_for_key() override { return !keys_.empty(); }
   bool key_waiting() override { return true; }
   uint8_t take_key() override;
-  void show(const Screen&, bool) override {}
+  void show(const Screen& screen, bool urgent) override;
   void finish(const Screen&) override { finished_ = true; }
 
  private:
   std::deque<uint8_t> keys_;
+  std::vector<Screen> screens_at_waits_;
   bool finished_ = false;
 };
 

@@ -1,0 +1,168 @@
+#include "decoder.h"
+
+#include <span>
+
+#include "block_decoder.h"
+#include "config.h"
+#include "dosfs.h"
+#include "file_prompt.h"
+#include "header_search.h"
+#include "program_end.h"
+#include "recovery.h"
+#include "routines.h"
+
+namespace decoder {
+namespace {
+
+constexpr int kAnswerColumn = 24;
+constexpr int kAnswerRow = 12;
+constexpr uint8_t kAnswerMark = 0xFA;  // a small centred dot
+
+void write_line(console::Console& console, std::string_view text) {
+  console.write(text);
+  console.end_line();
+}
+
+uint8_t upper_case(uint8_t key) {
+  return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+}
+
+// Returns "C", "S" or "J"; any other key is shown and the question asked again.
+char ask_mode(console::Console& console) {
+  console.end_line();
+  write_line(console, "Yapp(C) or (S)tandard ");
+  console.write("or (J)oin to previous: ");
+  console.write(static_cast<char>(kAnswerMark));
+  console.end_line();
+  for (;;) {
+    console.go_to(kAnswerColumn, kAnswerRow);
+    console.wait_until_key_pressed();
+    console.clear_to_end_of_line();
+    const uint8_t key = upper_case(console.read_key());
+    console.go_to(kAnswerColumn, kAnswerRow);
+    console.write(static_cast<char>(key));
+    console.end_line();
+    if (key == 'C' || key == 'S' || key == 'J') return static_cast<char>(key);
+  }
+}
+
+void set_mode(Decoder& decoder, char mode) {
+  decoder.checksum_bytes = mode == 'S' ? 0 : 1;
+  decoder.join = mode == 'J';
+}
+
+Header find_header_or_stop(console::Console& console, Decoder& decoder, dosfs::File& capture) {
+  const size_t count = capture.read_block(std::span(decoder.buffer).first(kHeaderSearchBytes));
+  const std::optional<Header> header = find_header(std::span(decoder.buffer).first(count));
+  if (!header) fatal_stop(console, "Header is not complete !   File : " + decoder.capture_name);
+  return *header;
+}
+
+void show_info_lines(console::Console& console, Decoder& decoder, const Header& header) {
+  console.write("Capture file type    : ");
+  write_line(console, decoder.checksum_bytes == 1 ? "YappC" : "Yapp");
+  console.end_line();
+  write_line(console, "Writing file         : " + decoder.decoded_name);
+  console.write("Received length      : ");
+  console.write_number(decoder.announced_length);
+  console.end_line();
+  console.end_line();
+  console.write("Removing header      : ");
+  console.write_number(static_cast<long long>(header.header_size));
+  console.end_line();
+  console.end_line();
+  console.write("256 byte blocks      : ");
+  console.write_number(block_total(decoder.announced_length));
+  console.write('/');
+  decoder.counter_column = console.column();
+  decoder.counter_row = console.row();
+}
+
+// The decoded file must not be the capture it comes from, nor, when joining,
+// the partial data it is to be joined to: creating it would destroy them.
+bool destroys_input(const Decoder& decoder) {
+  return dosfs::same_file(decoder.decoded_name, decoder.capture_name) ||
+         (decoder.join && dosfs::same_file(decoder.decoded_name, decoder.yapp_path + "YAPP.BRK"));
+}
+
+dosfs::File create_decoded_file(console::Console& console, const Decoder& decoder) {
+  dosfs::File decoded;
+  if (destroys_input(decoder) ||
+      dosfs::try_create(decoder.decoded_name, decoded) != DosError::None) {
+    fatal_stop(console, "Unable to open file: " + decoder.decoded_name);
+  }
+  return decoded;
+}
+
+void give_verdict(console::Console& console, const Decoder& decoder) {
+  console.end_line();
+  console.write("Counted length       : ");
+  console.write_number(decoder.counted_length);
+  console.end_line();
+  console.end_line();
+  if (decoder.counted_length == decoder.announced_length) {
+    write_line(console, "OK !");
+  } else if (decoder.counted_length < decoder.announced_length) {
+    break_report(console, decoder.yapp_path, decoder.counted_length, decoder.decoded_name,
+                 decoder.checksum_bytes);
+  } else {
+    console.write("File size is too BIG");
+    console.write(static_cast<char>(console::kBell));
+    write_line(console, "!");
+  }
+}
+
+// The recovery files of the earlier attempt, unless the joined file itself
+// was given one of their names.
+void remove_recovery_files(const Decoder& decoder) {
+  for (const char* name : {"YAPP.ERR", "YAPP.BRK"}) {
+    const std::string path = decoder.yapp_path + name;
+    if (!dosfs::same_file(path, decoder.decoded_name)) delete_if_exists(path);
+  }
+}
+
+}  // namespace
+
+void decode_capture(console::Console& console, Decoder& decoder) {
+  set_mode(decoder, ask_mode(console));
+  console.end_line();
+
+  dosfs::File capture = dosfs::open_read(decoder.capture_name);
+  const Header header = find_header_or_stop(console, decoder, capture);
+  decoder.decoded_name = decoder.decoded_path + header.name;
+  decoder.announced_length = header.announced_length;
+  decoder.counted_length = 0;
+  show_info_lines(console, decoder, header);
+
+  decoder.block_counter = 0;
+  capture.rewind();
+  capture.read_block(std::span(decoder.buffer).first(header.header_size));
+
+  dosfs::File decoded = create_decoded_file(console, decoder);
+  if (decoder.join) {
+    decoder.counted_length = join_step(console, decoder.yapp_path, decoder.buffer, decoded);
+    decoder.block_counter = (decoder.counted_length + 255) / 256;
+  }
+
+  decode_blocks(console, decoder, capture, decoded);
+  decoded.close();
+  capture.close();
+
+  give_verdict(console, decoder);
+  if (decoder.join) remove_recovery_files(decoder);
+  backup_rename(decoder.capture_name, decoder.decoded_name);
+  end_program(0);
+}
+
+int run(console::Console& console) {
+  Decoder decoder;
+  return run_program(console, [&] {
+    config::DecoderConfig config;
+    decoder.capture_name = file_prompt::choose_capture_file(console, config);
+    decoder.yapp_path = config.yapp_path;
+    decoder.decoded_path = config.decoded_path;
+    decode_capture(console, decoder);
+  });
+}
+
+}  // namespace decoder

@@ -1,0 +1,97 @@
+#include "recovery.h"
+
+#include "packet.h"
+#include "program_end.h"
+#include "routines.h"
+
+namespace decoder {
+namespace {
+
+constexpr size_t kJoinChunk = 2001;
+
+void show_break_lines(console::Console& console, int64_t counted_length, int checksum_bytes) {
+  const char bell = static_cast<char>(console::kBell);
+  if (checksum_bytes == 1) {
+    console.write(bell);
+    console.write("Checksum error!!    ->YAPP.ERR created");
+    console.end_line();
+    console.write("Partial file        ->YAPP.BRK created");
+    console.end_line();
+    console.write("Length               : ");
+    console.write_number(counted_length);
+    console.end_line();
+  } else {
+    console.write(bell);
+    console.write("Length   error!!    ->Try again!");
+    console.end_line();
+    console.write("Standard yapp does not");
+    console.end_line();
+    console.write("support RESUME !");
+    console.end_line();
+  }
+}
+
+void write_resume_request(std::string_view yapp_path, int64_t counted_length) {
+  dosfs::File request = dosfs::create(std::string(yapp_path) + "YAPP.ERR");
+  const std::vector<uint8_t> bytes = packet::make_resume_request(counted_length);
+  request.write_text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  request.close();
+}
+
+}  // namespace
+
+std::string backup_name(std::string_view capture_name) {
+  const size_t name_start = capture_name.find_last_of(":\\/") + 1;  // npos + 1 is 0
+  const size_t dot = capture_name.find('.', name_start);
+  if (dot == std::string_view::npos) return std::string(capture_name) + ".BAK";
+  return std::string(capture_name.substr(0, dot + 1)) + "BAK";
+}
+
+void backup_rename(std::string_view capture_name, std::string_view decoded_name) {
+  const std::string backup = backup_name(capture_name);
+  // A capture chosen as "x.Bak" already bears its backup name, and a decoded
+  // file called like the backup must not be erased for it.
+  if (dosfs::same_file(backup, capture_name) || dosfs::same_file(backup, decoded_name)) return;
+  delete_if_exists(backup);
+  dosfs::rename(capture_name, backup);
+}
+
+void break_report(console::Console& console, std::string_view yapp_path, int64_t counted_length,
+                  std::string_view decoded_name, int checksum_bytes) {
+  const std::string partial = std::string(yapp_path) + "YAPP.BRK";
+  // A decoded file that is itself "YAPP.BRK" is already where it belongs.
+  if (!dosfs::same_file(decoded_name, partial)) {
+    delete_if_exists(partial);
+    dosfs::rename(decoded_name, partial);
+  }
+  if (checksum_bytes == 1) {
+    write_resume_request(yapp_path, counted_length);
+  } else {
+    delete_if_exists(partial);
+  }
+  console.end_line();
+  show_break_lines(console, counted_length, checksum_bytes);
+  end_program(0);
+}
+
+int64_t join_step(console::Console& console, std::string_view yapp_path, std::span<uint8_t> buffer,
+                  dosfs::File& decoded) {
+  const std::string partial = std::string(yapp_path) + "YAPP.BRK";
+  dosfs::Search search;
+  if (search.first_match(partial, dosfs::kAnyEntry) != DosError::None) {
+    fatal_stop(console, "To JOIN ??? Can`t find YAPP.BRK !");
+  }
+  dosfs::File source = dosfs::open_read(std::string(yapp_path) + search.record().name);
+  const auto chunk = buffer.first(kJoinChunk);
+  int64_t copied = 0;
+  for (;;) {
+    const size_t got = source.read_block(chunk);
+    const size_t written = decoded.write_block(chunk.first(got));
+    copied += static_cast<int64_t>(written);
+    if (got != kJoinChunk || written != got) break;
+  }
+  source.close();
+  return copied;
+}
+
+}  // namespace decoder

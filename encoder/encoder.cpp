@@ -1,0 +1,65 @@
+#include "encoder.h"
+
+#include "file_prompt.h"
+#include "program_end.h"
+#include "routines.h"
+#include "send_files.h"
+
+namespace encoder {
+namespace {
+
+void remove_old_send_request(const config::EncoderConfig& config) {
+  delete_if_exists(config.yapp_path + "YAPP.SND");
+}
+
+void refuse_unannounceable_size(console::Console& console, const Encoder& encoder) {
+  if (encoder.record.size > kMaxFileSize) {
+    fatal_stop(console, "File too big for YAPP (max 2147483647 bytes)");
+  }
+}
+
+void ask_description(console::Console& console, Encoder& encoder) {
+  if (!encoder.config.description) return;
+  console.write("Description for file : ");
+  encoder.description = console.read_line(255);
+}
+
+void write_send_request(console::Console& console, const Encoder& encoder) {
+  const std::string& yapp_path = encoder.config.yapp_path;
+  console.end_line();
+  console.write("Writing send req.    : " + yapp_path + "YAPP.SND");
+  console.end_line();
+  dosfs::File request;
+  if (dosfs::try_create(yapp_path + "YAPP.SND", request) != DosError::None) {
+    fatal_stop(console, "Unable to open file: " + yapp_path + "Yapp.snd");
+  }
+  request.write_text(encoder.config.send_command + " " + encoder.record.name);
+  request.end_line();
+  if (encoder.config.description) {
+    request.write_text(encoder.description);
+    request.end_line();
+  }
+  request.close();
+}
+
+}  // namespace
+
+void write_send_files(console::Console& console, Encoder& encoder) {
+  refuse_unannounceable_size(console, encoder);
+  ask_description(console, encoder);
+  write_send_request(console, encoder);
+  write_header_and_data(console, encoder);
+}
+
+int run(console::Console& console) {
+  Encoder encoder;
+  return run_program(console, [&] {
+    file_prompt::ChosenFile chosen =
+        file_prompt::choose_file_to_send(console, encoder.config, remove_old_send_request);
+    encoder.typed_name = std::move(chosen.typed_name);
+    encoder.record = std::move(chosen.record);
+    write_send_files(console, encoder);
+  });
+}
+
+}  // namespace encoder

@@ -1,0 +1,110 @@
+#include "send_files.h"
+
+#include <span>
+
+#include "packet.h"
+#include "program_end.h"
+#include "routines.h"
+
+namespace encoder {
+namespace {
+
+constexpr char kWriteError[] = "Write error ! (disk may be full!)";
+
+void write_line(console::Console& console, std::string_view label, std::string_view value) {
+  console.write(label);
+  console.write(value);
+  console.end_line();
+}
+
+dosfs::File create_or_stop(console::Console& console, const std::string& yapp_path,
+                           std::string_view name, std::string_view name_in_message) {
+  dosfs::File file;
+  if (dosfs::try_create(yapp_path + std::string(name), file) != DosError::None) {
+    fatal_stop(console, "Unable to open file: " + yapp_path + std::string(name_in_message));
+  }
+  return file;
+}
+
+void write_or_stop(console::Console& console, dosfs::File& file, std::span<const uint8_t> bytes) {
+  if (file.write_block(bytes) < bytes.size()) fatal_stop(console, kWriteError);
+}
+
+void write_header_file(console::Console& console, Encoder& encoder) {
+  const std::string& yapp_path = encoder.config.yapp_path;
+  encoder.block_counter = 0;
+  dosfs::File header_file = create_or_stop(console, yapp_path, "YAPP.HEA", "Yapp.hea");
+  const std::vector<uint8_t> header =
+      packet::make_header(encoder.record.name, static_cast<uint32_t>(encoder.record.size));
+  write_line(console, "Writing header file  : ", yapp_path + "YAPP.HEA");
+  write_or_stop(console, header_file, header);
+  console.write("             length  : ");
+  console.write_number(static_cast<long long>(header.size()));
+  console.end_line();
+  console.end_line();
+  header_file.close();
+}
+
+void show_data_lines(console::Console& console, Encoder& encoder) {
+  write_line(console, "Writing data file    : ", encoder.record.name);
+  write_line(console, "into output  file    : ", encoder.config.yapp_path + "YAPP.OUT");
+  console.write("             length  : ");
+  console.write_number(static_cast<long long>(encoder.record.size));
+  console.end_line();
+  console.write("256 byte  blocks     : ");
+  console.write_number(static_cast<long long>(encoder.record.size / 256 + 1));
+  console.write('/');
+  encoder.counter_column = console.column();
+  encoder.counter_row = console.row();
+}
+
+// One read of up to 256 bytes, sent as one data packet unless it brought
+// nothing. Gives the count read.
+size_t send_block(console::Console& console, Encoder& encoder, dosfs::File& source,
+                  dosfs::File& data_file) {
+  // Read behind the two leading bytes, so the packet is built where it lies.
+  const auto data = std::span(encoder.buffer).subspan(2, packet::kMaxData);
+  const size_t count = source.read_block(data);
+  console.go_to(encoder.counter_column, encoder.counter_row);
+  if (count > 0) {
+    const size_t length = packet::make_data_packet(data.first(count), encoder.buffer);
+    write_or_stop(console, data_file, std::span(encoder.buffer).first(length));
+  }
+  ++encoder.block_counter;
+  console.write_number(encoder.block_counter);
+  return count;
+}
+
+void write_data_file(console::Console& console, Encoder& encoder) {
+  show_data_lines(console, encoder);
+  dosfs::File source = dosfs::open_read(name_to_open(encoder.typed_name, encoder.record.name));
+  dosfs::File data_file = create_or_stop(console, encoder.config.yapp_path, "YAPP.OUT", "Yapp.out");
+  while (send_block(console, encoder, source, data_file) == packet::kMaxData) {
+  }
+  console.end_line();
+  console.end_line();
+  console.write("Writing tailer       : 2");
+  console.end_line();
+  write_or_stop(console, data_file, packet::make_end_of_file());
+  console.end_line();
+  console.write("OK !");
+  console.end_line();
+  data_file.close();
+  source.close();
+}
+
+}  // namespace
+
+std::string name_to_open(std::string_view typed_name, std::string_view entry_name) {
+  if (typed_name.find('?') == std::string_view::npos) return std::string(typed_name);
+  const size_t name_start = typed_name.find_last_of(":\\/") + 1;  // npos + 1 is 0
+  return std::string(typed_name.substr(0, name_start)) + std::string(entry_name);
+}
+
+void write_header_and_data(console::Console& console, Encoder& encoder) {
+  write_header_file(console, encoder);
+  write_data_file(console, encoder);
+  end_program(0);
+}
+
+}  // namespace encoder

@@ -1,0 +1,217 @@
+// The encoder from a chosen file to "YAPP.SND", "YAPP.HEA" and "YAPP.OUT".
+#include "encoder.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "program_end.h"
+#include "send_files.h"
+#include "test_support.h"
+
+namespace {
+
+using test::Bytes;
+using test::bytes_of;
+using test::data_packets;
+using test::header_packet;
+using test::sample_data;
+using test::operator+;
+
+class EncoderTest : public test::TempDirTest {
+ protected:
+  // Runs the encoder as if `typed_name` had been chosen at the prompt, with
+  // `keys` answering the description prompt.
+  int encode(const std::string& typed_name, std::string_view keys = "") {
+    screen = std::make_unique<test::ScriptedConsole>();
+    screen->keys.type(keys);
+    encoder = encoder::Encoder{};
+    encoder.config = config;
+    encoder.typed_name = typed_name;
+    dosfs::Search search;
+    EXPECT_EQ(search.first_match(typed_name, dosfs::kAnyEntry), DosError::None) << typed_name;
+    encoder.record = search.record();
+    return run_program(screen->console,
+                       [&] { encoder::write_send_files(screen->console, encoder); });
+  }
+  // The row that holds `text` first, or 0.
+  int find_row(std::string_view text) const {
+    for (int r = 1; r <= console::kRows; ++r) {
+      if (screen->row(r) == text) return r;
+    }
+    return 0;
+  }
+  std::string last_row() const {
+    for (int r = console::kRows; r > 0; --r) {
+      if (!screen->row(r).empty()) return screen->row(r);
+    }
+    return "";
+  }
+
+  config::EncoderConfig config;
+  encoder::Encoder encoder;
+  std::unique_ptr<test::ScriptedConsole> screen;
+};
+
+TEST_F(EncoderTest, FilesForEverySizeClass) {
+  config.description = false;
+  struct Case {
+    size_t size;
+    size_t out_length;
+    int blocks;
+  };
+  for (const Case c : {Case{0, 2, 1}, Case{1, 5, 1}, Case{255, 259, 1}, Case{256, 260, 2},
+                       Case{257, 263, 2}, Case{512, 518, 3}, Case{1000, 1010, 4}}) {
+    const Bytes data = sample_data(c.size, static_cast<uint32_t>(c.size));
+    make_file("test.txt", data);
+    ASSERT_EQ(encode("test.txt"), 0) << screen->dump();
+    const std::string size = std::to_string(c.size);
+    EXPECT_EQ(read_file("YAPP.HEA"), header_packet("TEST.TXT", size)) << c.size;
+    const Bytes out = read_file("YAPP.OUT");
+    EXPECT_EQ(out.size(), c.out_length) << c.size;
+    EXPECT_EQ(out, (data_packets(data, false) + Bytes{0x03, 0x01})) << c.size;
+    const std::string blocks = std::to_string(c.blocks);
+    EXPECT_NE(find_row("256 byte  blocks     : " + blocks + "/" + blocks), 0) << screen->dump();
+    EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT TEST.TXT\r\n");
+  }
+}
+
+TEST_F(EncoderTest, ProgressLines) {
+  config.description = false;
+  make_file("TEST.TXT", sample_data(1000));
+  ASSERT_EQ(encode("TEST.TXT"), 0);
+  const int first = find_row("Writing header file  : YAPP.HEA");
+  ASSERT_NE(first, 0) << screen->dump();
+  const char* expected[] = {
+      "Writing header file  : YAPP.HEA",
+      "             length  : 16",
+      "",
+      "Writing data file    : TEST.TXT",
+      "into output  file    : YAPP.OUT",
+      "             length  : 1000",
+      "256 byte  blocks     : 4/4",
+      "",
+      "Writing tailer       : 2",
+      "",
+      "OK !",
+  };
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(screen->row(first + i), expected[i]) << "line " << i + 1;
+  EXPECT_EQ(screen->row(first - 1), "Writing send req.    : YAPP.SND");
+}
+
+TEST_F(EncoderTest, SendRequest) {
+  struct Case {
+    bool description;
+    const char* send_command;
+    const char* keys;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {false, "YPUT", "", "YPUT TEST.TXT\r\n"},
+      {true, "YPUT", "\r", "YPUT TEST.TXT\r\n\r\n"},
+      {true, "YPUT", "My file, 1 of 2\r", "YPUT TEST.TXT\r\nMy file, 1 of 2\r\n"},
+      {false, "YPUT /X  ", "", "YPUT /X   TEST.TXT\r\n"},
+  };
+  make_file("test.txt", "hello");
+  for (const Case& c : cases) {
+    config.description = c.description;
+    config.send_command = c.send_command;
+    ASSERT_EQ(encode("test.txt", c.keys), 0) << screen->dump();
+    EXPECT_EQ(test::text_of(read_file("YAPP.SND")), c.expected);
+    const std::string typed(c.keys, c.keys[0] ? strlen(c.keys) - 1 : 0);
+    // Rows are read without trailing blanks.
+    const std::string prompt_row =
+        typed.empty() ? "Description for file :" : "Description for file : " + typed;
+    EXPECT_EQ(find_row(prompt_row) != 0, c.description) << screen->dump();
+  }
+}
+
+TEST_F(EncoderTest, EntryNameIsSentNeverTheTypedPath) {
+  config.description = false;
+  make_dir("docs");
+  const Bytes data = sample_data(300);
+  make_file("docs/report.txt", data);
+  ASSERT_EQ(encode("c:" + dir().string() + "\\DOCS\\Report.Txt"), 0) << screen->dump();
+  EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\n");
+  EXPECT_EQ(read_file("YAPP.HEA"), header_packet("REPORT.TXT", "300"));
+  EXPECT_EQ(read_file("YAPP.OUT"), (data_packets(data, false) + Bytes{0x03, 0x01}));
+}
+
+TEST_F(EncoderTest, WildcardNameOpensTheEntryFound) {
+  config.description = false;
+  make_dir("docs");
+  const Bytes data = sample_data(10);
+  make_file("docs/report.txt", data);
+  ASSERT_EQ(encode("docs/rep?rt.txt"), 0) << screen->dump();
+  EXPECT_EQ(read_file("YAPP.OUT"), (data_packets(data, false) + Bytes{0x03, 0x01}));
+  EXPECT_EQ(encoder::name_to_open("docs/rep?rt.txt", "REPORT.TXT"), "docs/REPORT.TXT");
+  EXPECT_EQ(encoder::name_to_open("C:\\A\\b.txt", "B.TXT"), "C:\\A\\b.txt");
+  EXPECT_EQ(encoder::name_to_open("C:?.TXT", "B.TXT"), "C:B.TXT");
+}
+
+TEST_F(EncoderTest, WorkFilesGoUnderTheYappPath) {
+  config.description = false;
+  make_dir("WORK");
+  config.yapp_path = "WORK\\";
+  make_file("A.BIN", sample_data(5));
+  ASSERT_EQ(encode("A.BIN"), 0);
+  EXPECT_EQ(list("WORK"), (std::vector<std::string>{"YAPP.HEA", "YAPP.OUT", "YAPP.SND"}));
+  EXPECT_NE(find_row("Writing send req.    : WORK\\YAPP.SND"), 0);
+  EXPECT_NE(find_row("into output  file    : WORK\\YAPP.OUT"), 0);
+}
+
+TEST_F(EncoderTest, ReadOnlyFileToSendStopsAfterTheRequestAndHeader) {
+  config.description = false;
+  make_file("RO.TXT", "data", true);
+  EXPECT_EQ(encode("RO.TXT"), 5);
+  // The stop writes at the cursor, behind the blocks line.
+  EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 005 at open RO.TXT.");
+  EXPECT_TRUE(exists("YAPP.SND"));
+  EXPECT_EQ(read_file("YAPP.HEA"), header_packet("RO.TXT", "4"));
+  EXPECT_FALSE(exists("YAPP.OUT"));
+}
+
+TEST_F(EncoderTest, FileToSendThatVanished) {
+  config.description = false;
+  make_file("GONE.TXT", "data");
+  screen = std::make_unique<test::ScriptedConsole>();
+  encoder.config = config;
+  encoder.typed_name = "GONE.TXT";
+  encoder.record = {"GONE.TXT", dosfs::kArchive, 4};
+  std::filesystem::remove(dir() / "GONE.TXT");
+  EXPECT_EQ(
+      run_program(screen->console, [&] { encoder::write_send_files(screen->console, encoder); }),
+      2);
+  EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 002 at open GONE.TXT.");
+}
+
+TEST_F(EncoderTest, WorkFilesThatCannotBeCreated) {
+  config.description = false;
+  make_file("A.TXT", "x");
+  struct Case {
+    const char* blocker;
+    const char* message;
+  };
+  for (const Case c : {Case{"YAPP.SND", "Unable to open file: Yapp.snd"},
+                       Case{"YAPP.HEA", "Unable to open file: Yapp.hea"},
+                       Case{"YAPP.OUT", "Unable to open file: Yapp.out"}}) {
+    make_dir(c.blocker);
+    EXPECT_EQ(encode("A.TXT"), 0);
+    EXPECT_EQ(last_row(), c.message);
+    std::filesystem::remove(dir() / c.blocker);
+  }
+}
+
+TEST_F(EncoderTest, SizeThatNoHeaderCanAnnounceIsRefusedBeforeWriting) {
+  screen = std::make_unique<test::ScriptedConsole>();
+  encoder.config = config;
+  encoder.typed_name = "BIG.BIN";
+  encoder.record = {"BIG.BIN", dosfs::kArchive, 2147483648u};
+  EXPECT_EQ(
+      run_program(screen->console, [&] { encoder::write_send_files(screen->console, encoder); }),
+      0);
+  EXPECT_EQ(last_row(), "File too big for YAPP (max 2147483647 bytes)");
+  EXPECT_TRUE(list().empty());
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// The data packets of a capture into the decoded file.
+#pragma once
+
+#include "console.h"
+#include "decoder.h"
+#include "dosfs.h"
+
+namespace decoder {
+
+// Reads data packets from `capture` (positioned at the first STX) into
+// `decoded` until the counted length equals the announced length, or, in
+// standard mode, a data read brings nothing. A checksum failure, also of a
+// packet cut short by the end of the capture, closes both files, gives the
+// capture its backup name and ends in the break report; a missing start or
+// length byte and a full disk end in a fatal stop.
+void decode_blocks(console::Console& console, Decoder& decoder, dosfs::File& capture,
+                   dosfs::File& decoded);
+
+}  // namespace decoder

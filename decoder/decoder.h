@@ -1,0 +1,39 @@
+// The vornc program: from a chosen capture file to the decoded file, with the
+// break, resume and join files of a broken YappC transfer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "console.h"
+
+namespace decoder {
+
+// The header search reads 2000 bytes, the join step copies 2001 at a time, a
+// data packet takes at most 257.
+inline constexpr size_t kPacketBufferSize = 2001;
+
+struct Decoder {
+  std::string yapp_path;     // path prefix of the work files: empty or ending in a backslash
+  std::string decoded_path;  // path prefix of the decoded file
+  std::string capture_name;
+  int checksum_bytes = 1;  // bytes after the data of a packet: 1 in modes C and J, 0 in mode S
+  bool join = false;
+  std::array<uint8_t, kPacketBufferSize> buffer{};
+  std::string decoded_name;
+  int32_t announced_length = 0;
+  int64_t counted_length = 0;
+  int64_t block_counter = 0;  // shown as its true count, also past 32767
+  int counter_column = 0;     // where the block counter is written
+  int counter_row = 0;
+};
+
+// The whole program on a console; gives the exit code.
+int run(console::Console& console);
+
+// Everything after the capture file has been chosen; ends the program.
+[[noreturn]] void decode_capture(console::Console& console, Decoder& decoder);
+
+}  // namespace decoder

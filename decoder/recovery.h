@@ -1,0 +1,39 @@
+// The files of a broken transfer: the partial data "YAPP.BRK", the resume
+// request "YAPP.ERR", the join of "YAPP.BRK" in front of a resumed download,
+// and the backup name of a capture that has been dealt with.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console.h"
+#include "dosfs.h"
+
+namespace decoder {
+
+// The capture name up to and including the first "." of its file name part,
+// followed by "BAK"; the name followed by ".BAK" when that part has no ".".
+std::string backup_name(std::string_view capture_name);
+
+// Gives the capture its backup name, erasing an older file of that name. The
+// decoded file is never erased for it: when the backup name names the decoded
+// file, the capture keeps its name.
+void backup_rename(std::string_view capture_name, std::string_view decoded_name);
+
+// Moves the decoded file to "YAPP.BRK" under the YAPP path (removing it again
+// in standard mode, which cannot resume), writes the resume request for
+// `counted_length` to "YAPP.ERR" in YappC mode, reports, and ends the program
+// with exit code 0. Both files must be closed.
+[[noreturn]] void break_report(console::Console& console, std::string_view yapp_path,
+                               int64_t counted_length, std::string_view decoded_name,
+                               int checksum_bytes);
+
+// Copies "YAPP.BRK" under the YAPP path to the decoded file through `buffer`
+// and gives the number of bytes written; a fatal stop when there is no such
+// file. The copy ends early, without a message, when the disk is full.
+int64_t join_step(console::Console& console, std::string_view yapp_path, std::span<uint8_t> buffer,
+                  dosfs::File& decoded);
+
+}  // namespace decoder

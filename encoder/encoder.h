@@ -1,0 +1,39 @@
+// The vornt program: from a chosen file to the three files the terminal sends
+// for a YAPP upload: the send request "YAPP.SND", the header packet
+// "YAPP.HEA" and the data packets "YAPP.OUT", all under the YAPP path.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "config.h"
+#include "console.h"
+#include "dosfs.h"
+#include "packet.h"
+
+namespace encoder {
+
+// The largest size a YAPP header can announce: the receiving side reads it as
+// a 32-bit signed number.
+inline constexpr uint64_t kMaxFileSize = 2147483647;
+
+struct Encoder {
+  config::EncoderConfig config;
+  std::string typed_name;      // as the operator typed it; the file is opened under it
+  dosfs::SearchRecord record;  // the entry found for it: its name is the one sent
+  std::string description;
+  std::array<uint8_t, packet::kMaxDataPacket> buffer{};
+  int64_t block_counter = 0;  // shown as its true count, also past 32767
+  int counter_column = 0;
+  int counter_row = 0;
+};
+
+// The whole program on a console; gives the exit code.
+int run(console::Console& console);
+
+// Everything after the file has been chosen: the description, the send
+// request, then the header and data files; ends the program.
+[[noreturn]] void write_send_files(console::Console& console, Encoder& encoder);
+
+}  // namespace encoder
