@@ -1,0 +1,67 @@
+// Key decoding: the bytes a terminal sends for a key press, turned into the key
+// codes a DOS program reads. Pure functions on bytes, no I/O.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace key_decoder {
+
+// How the terminal encodes characters beyond ASCII.
+enum class Encoding : uint8_t {
+  Bytes,  // every byte is one key, passed on unchanged
+  Utf8,   // UTF-8, turned into code page 437
+};
+
+struct DecodedKey {
+  // The input is the start of a longer sequence and may continue; nothing has
+  // been taken. Only reported when the caller said the input may continue.
+  bool incomplete = false;
+  // Bytes taken from the front of the input; more than 0 unless incomplete or
+  // the input was empty.
+  size_t consumed = 0;
+  // Key codes in reading order: one for a plain key, 0 and the scan code for an
+  // extended key, none for a swallowed sequence or a dropped character.
+  std::vector<uint8_t> codes;
+};
+
+// DOS scan codes of the extended keys (the code read after 0).
+namespace scan {
+inline constexpr uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
+inline constexpr uint8_t kF11 = 133;
+inline constexpr uint8_t kF12 = 134;
+inline constexpr uint8_t kHome = 71;
+inline constexpr uint8_t kUp = 72;
+inline constexpr uint8_t kPageUp = 73;
+inline constexpr uint8_t kLeft = 75;
+inline constexpr uint8_t kRight = 77;
+inline constexpr uint8_t kEnd = 79;
+inline constexpr uint8_t kDown = 80;
+inline constexpr uint8_t kPageDown = 81;
+inline constexpr uint8_t kInsert = 82;
+inline constexpr uint8_t kDelete = 83;
+}  // namespace scan
+
+// Decodes the first key of `input`.
+// - CR and LF give 13, Backspace (8) and DEL (127) give 8, NUL gives 0 3 as
+//   DOS gives Ctrl-@; other single bytes pass unchanged.
+// - The CSI and SS3 sequences of xterm, VT and rxvt for cursor, editing and
+//   function keys, modifiers included, and the Linux console's ESC [ [ A..E for
+//   F1 to F5, give 0 and the scan code. Any other complete sequence is
+//   swallowed whole (consumed, no codes).
+// - Esc: a lone ESC gives 27. When ESC is the last byte and
+//   `input_may_continue`, the result is incomplete: the caller waits a moment
+//   for more bytes, then asks again with `input_may_continue` false. ESC
+//   followed by a byte that starts no sequence gives 27 alone, and that byte is
+//   the next key. ESC [ and ESC O at the end of input are Esc followed by the
+//   key; a longer sequence cut off by the end of input is swallowed.
+// - Encoding::Utf8: a UTF-8 character gives its code page 437 byte. Malformed
+//   UTF-8, characters outside the code page and characters that would read as
+//   control keys (the screen glyphs of bytes 1 to 31 and 127, such as the arrow
+//   at 27 that would be Esc) are dropped.
+DecodedKey decode_key(std::string_view input, bool input_may_continue = false,
+                      Encoding encoding = Encoding::Bytes);
+
+}  // namespace key_decoder
