@@ -1,6 +1,8 @@
 #include "console.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <string>
 
 #include "program_end.h"
@@ -106,7 +108,12 @@ void Console::write(char c) {
   shown_by_the_way();
 }
 
-void Console::write_number(long long value) { write(std::to_string(value)); }
+// Called once a packet while decoding and encoding: no string is built.
+void Console::write_number(long long value) {
+  std::array<char, 24> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  write(std::string_view(digits.data(), static_cast<size_t>(end - digits.data())));
+}
 
 void Console::end_line() {
   screen_.new_line();
@@ -151,6 +158,8 @@ std::string Console::read_line(size_t max_length) {
   return line;
 }
 
-void Console::finish() { backend_.finish(screen_); }
+void Console::finish() {
+  backend_.finish(screen_);
+}
 
 }  // namespace console

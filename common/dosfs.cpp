@@ -131,7 +131,8 @@ std::optional<std::string> find_host_entry(const std::string& directory,
 DosError walk_directories(const dos_names::SplitName& split,
                           const std::vector<std::string>& components, std::string& directory) {
   if (split.drive != 0 && split.drive != 'C' && split.drive != 'c') return DosError::PathNotFound;
-  directory = split.rooted ? "/" : "";
+  // "/" or empty, assigned so because GCC 12 at -O3 warns falsely on = "/" : "".
+  directory.assign(split.rooted ? 1 : 0, '/');
   for (const std::string& component : components) {
     if (dos_names::has_wildcards(component)) return DosError::PathNotFound;
     const auto host = find_host_entry(directory, component);

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# A full disk while decoding and while encoding. The file-size limit of the
+# shell (ulimit -f, in KiB; the programs ignore SIGXFSZ, so the write that
+# meets the limit comes up short) stops a file part way; /dev/full behind the
+# output's name gives ENOSPC at the first write. Standard input and output are
+# pipes here.
+#
+#   disk_full.sh VORNC VORNT
+set -euo pipefail
+
+vornc=$1
+vornt=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-disk-full.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL ($case_name): $*"
+  failures=$((failures + 1))
+}
+file_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
+
+kDecodeFull="Trying to write, not able ! (disc full??)"
+kEncodeFull="Write error ! (disk may be full!)"
+
+# run DIR LIMIT_KIB KEYS PROGRAM: the screen goes to DIR/screen.txt, the exit
+# status to $status. LIMIT_KIB "-" sets no limit.
+run() {
+  local dir=$1 limit=$2 keys=$3 program=$4
+  status=0
+  (
+    cd "$dir"
+    [ "$limit" = - ] || ulimit -f "$limit"
+    printf %b "$keys" | "$program" >screen.txt
+  ) || status=$?
+}
+
+# expect_stop DIR MESSAGE: exit status 0 and MESSAGE on a line of its own.
+expect_stop() {
+  [ "$status" = 0 ] || fail "exit status $status, expected 0"
+  grep -qxF -- "$2" "$1/screen.txt" || fail "no \"$2\" on the screen: $(cat "$1/screen.txt")"
+}
+
+# The file to send and, through vornt with no limit, its standard YAPP capture.
+src=$work/src
+mkdir "$src"
+head -c 1048576 /dev/urandom >"$src/DATA.BIN"
+(cd "$src" && printf 'DATA.BIN\r\r' | "$vornt" >/dev/null)
+capture() {
+  mkdir -p "$1"
+  rm -f "$1"/*
+  cat "$src/YAPP.HEA" "$src/YAPP.OUT" >"$1/YAPP.IN"
+}
+
+# ---- Decoding ----
+
+# 100 KiB hold 400 packets of 256 bytes; the 401st write stores nothing.
+case_name="decode, file-size limit"
+dir=$work/decode_limit
+capture "$dir"
+run "$dir" 100 '\rS' "$vornc"
+expect_stop "$dir" "$kDecodeFull"
+size=$(file_size "$dir/DATA.BIN")
+[ "$size" = 102400 ] || fail "decoded file holds $size bytes, expected 102400"
+cmp -s -n 102400 "$dir/DATA.BIN" "$src/DATA.BIN" || fail "decoded bytes differ from the original"
+[ -e "$dir/YAPP.IN" ] || fail "the capture is not YAPP.IN any more"
+[ ! -e "$dir/YAPP.BAK" ] || fail "the capture was renamed"
+[ ! -e "$dir/YAPP.BRK" ] || fail "YAPP.BRK was made"
+[ ! -e "$dir/YAPP.ERR" ] || fail "YAPP.ERR was made"
+
+if [ -w /dev/full ]; then
+  case_name="decode, no space left"
+  dir=$work/decode_enospc
+  capture "$dir"
+  ln -s /dev/full "$dir/DATA.BIN"
+  run "$dir" - '\rS' "$vornc"
+  expect_stop "$dir" "$kDecodeFull"
+  [ -e "$dir/YAPP.IN" ] || fail "the capture is not YAPP.IN any more"
+fi
+
+# ---- Encoding ----
+
+# 129 KiB hold exactly 512 packets of 258 bytes (2 + 256), and the small
+# YAPP.SND and YAPP.HEA fit well under the limit.
+case_name="encode, file-size limit"
+dir=$work/encode_limit
+mkdir "$dir"
+cp "$src/DATA.BIN" "$dir/"
+run "$dir" 129 'DATA.BIN\r\r' "$vornt"
+expect_stop "$dir" "$kEncodeFull"
+size=$(file_size "$dir/YAPP.OUT")
+[ "$size" = $((512 * 258)) ] || fail "YAPP.OUT holds $size bytes, expected $((512 * 258))"
+# Packet k: 0x02, 0x00 (256 data bytes), bytes 256k to 256k+255 of the file;
+# no end-of-file packet.
+packets=$(od -An -v -tx1 -w258 "$dir/YAPP.OUT")
+[ "$(cut -c1-6 <<<"$packets" | sort -u)" = " 02 00" ] || fail "YAPP.OUT holds other than full data packets"
+expected_data=$(head -c $((512 * 256)) "$src/DATA.BIN" | od -An -v -tx1 -w256)
+[ "$(cut -c7- <<<"$packets")" = "$expected_data" ] || fail "the packets' data differ from the file"
+cmp -s "$dir/YAPP.HEA" "$src/YAPP.HEA" || fail "YAPP.HEA differs from a run with room"
+
+if [ -w /dev/full ]; then
+  case_name="encode data, no space left"
+  dir=$work/encode_enospc
+  mkdir "$dir"
+  cp "$src/DATA.BIN" "$dir/"
+  ln -s /dev/full "$dir/YAPP.OUT"
+  run "$dir" - 'DATA.BIN\r\r' "$vornt"
+  expect_stop "$dir" "$kEncodeFull"
+  grep -qF "Writing data file    : DATA.BIN" "$dir/screen.txt" || fail "stopped before the data file"
+
+  # The header write fails: the stop follows the header file's line, before
+  # its length line.
+  case_name="encode header, no space left"
+  dir=$work/encode_header
+  mkdir "$dir"
+  cp "$src/DATA.BIN" "$dir/"
+  ln -s /dev/full "$dir/YAPP.HEA"
+  run "$dir" - 'DATA.BIN\r\r' "$vornt"
+  expect_stop "$dir" "$kEncodeFull"
+  grep -qxF "Writing header file  : YAPP.HEA" "$dir/screen.txt" || fail "no header file line"
+  ! grep -qF "length  :" "$dir/screen.txt" || fail "a length line follows the failed header write"
+  [ ! -e "$dir/YAPP.OUT" ] || fail "YAPP.OUT was made after the header failed"
+else
+  echo "note: /dev/full is not writable here; the cases without space were not run"
+fi
+
+((failures == 0)) && echo "ok: full disk while decoding and encoding"
