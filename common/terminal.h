@@ -48,6 +48,8 @@ class TerminalBackend : public console::Backend {
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   bool wait_for_key() override;
+  // Right after an Esc on a terminal this waits up to kEscTimeoutMs, to tell a
+  // lone Esc from the start of a key's sequence.
   bool key_waiting() override;
   // Esc when called without a key waiting and none comes.
   uint8_t take_key() override;

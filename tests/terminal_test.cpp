@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -274,6 +276,68 @@ std::vector<uint8_t> take_keys(TerminalBackend& backend, size_t count) {
   std::vector<uint8_t> keys;
   while (keys.size() < count && backend.wait_for_key()) keys.push_back(backend.take_key());
   return keys;
+}
+
+// ---- Locale ----
+
+// Sets the locale variables for its lifetime and puts the old values back.
+class LocaleVariables {
+ public:
+  LocaleVariables(const char* lc_all, const char* lc_ctype, const char* lang) {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+    set("LC_ALL", lc_all);
+    set("LC_CTYPE", lc_ctype);
+    set("LANG", lang);
+  }
+  ~LocaleVariables() {
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+      set(kNames[i], saved_[i] ? saved_[i]->c_str() : nullptr);
+    }
+  }
+
+ private:
+  static void set(const char* name, const char* value) {
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  }
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST(Terminal, Utf8FromTheLocale) {
+  struct Row {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  };
+  // The xx_XX locales are installed nowhere: their names decide.
+  const Row rows[] = {
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "C", false},
+      {nullptr, nullptr, "C.UTF-8", true},
+      {nullptr, nullptr, "xx_XX.UTF-8", true},
+      {nullptr, nullptr, "xx_XX.utf8", true},
+      {nullptr, nullptr, "xx_XX.ISO-8859-1", false},
+      {"", "", "xx_XX.Utf-8", true},
+      {nullptr, "xx_XX.UTF-8", "C", true},
+      {"xx_XX.ISO-8859-1", "xx_XX.UTF-8", "xx_XX.UTF-8", false},
+      {"C", nullptr, "xx_XX.UTF-8", false},
+  };
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.lc_all ? row.lc_all : "-") + " " +
+                 (row.lc_ctype ? row.lc_ctype : "-") + " " + (row.lang ? row.lang : "-"));
+    LocaleVariables variables(row.lc_all, row.lc_ctype, row.lang);
+    EXPECT_EQ(terminal::locale_is_utf8(), row.utf8);
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);  // the process locale is left alone
+  }
 }
 
 // ---- Keys ----
