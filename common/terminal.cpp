@@ -431,8 +431,10 @@ void TerminalBackend::paint(const console::Screen& screen, int anchor_row) {
   g_shared.screen_active = 1;
   painted_version_ = screen.version();
   next_paint_ = std::chrono::steady_clock::now() + kPaintInterval;
-  const int leave_row = std::max(screen.row(), last_nonblank_row(screen)) - view_top_ + 1;
-  update_leave_sequence(std::clamp(leave_row, 1, view_rows));
+  // The shell goes on at the first row below all text, or at the cursor's
+  // row when that is lower and still empty, so a finished screen stays whole.
+  const int leave_row = std::max(screen.row(), last_nonblank_row(screen) + 1) - view_top_ + 1;
+  update_leave_sequence(std::max(leave_row, 1), view_rows);
 }
 
 // Writes the changed span of one row; a blank tail is cleared in one go.
@@ -468,11 +470,12 @@ void TerminalBackend::place_cursor(std::string& out, int view_row, int column) {
 }
 
 // The sequence the signal handlers and finish() use to leave the screen:
-// column 1 of the terminal row below `view_row`, scrolling when it is the last.
-void TerminalBackend::update_leave_sequence(int view_row) {
+// column 1 of terminal row `view_row`, scrolling once when that lies below the
+// last of the `view_rows`.
+void TerminalBackend::update_leave_sequence(int view_row, int view_rows) {
   std::string leave;
-  append_cursor_position(leave, view_row, 1);
-  leave += "\r\n";
+  append_cursor_position(leave, std::min(view_row, view_rows), 1);
+  if (view_row > view_rows) leave += "\r\n";
   g_shared.leave_length = 0;
   const size_t length = std::min(leave.size(), sizeof g_shared.leave);
   std::memcpy(g_shared.leave, leave.data(), length);

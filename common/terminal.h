@@ -71,7 +71,7 @@ class TerminalBackend : public console::Backend {
   void paint_row(std::string& out, const console::Screen& screen, int model_row, int view_row);
   void place_cursor(std::string& out, int view_row, int column);
   void append_cell(std::string& out, uint8_t byte) const { out += glyphs_[byte]; }
-  void update_leave_sequence(int view_row);
+  void update_leave_sequence(int view_row, int view_rows);
   void write_text_screen(const console::Screen& screen);
   void write_all(const std::string& bytes);
 

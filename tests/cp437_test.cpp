@@ -67,12 +67,16 @@ TEST(Cp437, Utf8BothWays) {
 
 TEST(Cp437, FromUtf8RejectsWhatItCannotTranslate) {
   const char* inputs[] = {
-      "\xe2\x82\xac",  // euro sign: no byte in the code page
-      "\x80",          // continuation byte without a lead
-      "\xc3",          // lead byte cut off
-      "a\xc3x",        // lead byte without its continuation
-      "\xe2\x95",      // three-byte character cut off
-      "\xff",          // never a UTF-8 byte
+      "\xe2\x82\xac",      // euro sign: no byte in the code page
+      "\x80",              // continuation byte without a lead
+      "\xc3",              // lead byte cut off
+      "a\xc3x",            // lead byte without its continuation
+      "\xe2\x95",          // three-byte character cut off
+      "\xff",              // never a UTF-8 byte
+      "\xc0\xaf",          // overlong "/": must not turn into a separator
+      "\xe0\x80\xaf",      // overlong "/" in three bytes
+      "\xed\xa0\x80",      // a surrogate
+      "\xf4\x90\x80\x80",  // past U+10FFFF
   };
   for (const char* input : inputs) {
     SCOPED_TRACE(input);

@@ -551,14 +551,15 @@ TEST(Terminal, PaintsLazily) {
   EXPECT_EQ(pty.drain_until_quiet(50), "");
 }
 
-TEST(Terminal, FinishLeavesTheCursorBelowTheScreen) {
+TEST(Terminal, FinishLeavesTheCursorBelowTheText) {
   struct Row {
     const char* name;
     int cursor_row;    // where the program leaves its cursor
     int expected_row;  // the terminal row of the shell's prompt afterwards
   };
   // Text stands on rows 1 and 2.
-  const Row rows[] = {{"cursor above the text", 1, 3}, {"cursor below the text", 6, 7}};
+  // An empty cursor row takes the prompt itself.
+  const Row rows[] = {{"cursor above the text", 1, 3}, {"cursor below the text", 6, 6}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Pty pty(30, 80);
