@@ -1,26 +1,28 @@
 #!/usr/bin/env bash
 # Benchmark of vornt and vornc on files of random bytes: wall time as a ratio
-# to cp of the same bytes, and peak resident memory. Prints a markdown table.
+# to cp of the same bytes and to the floor of one write per packet, and peak
+# resident memory. Prints markdown tables.
 #
 #   bench/run.sh [SIZE_MIB...]        sizes default to 1 64 256
 #
 # Environment:
 #   VORN_BUILD_DIR  build here (Release, no tests) instead of the release preset
 #   BENCH_TMP       where the temporary directory goes (default: $TMPDIR or /tmp);
-#                   it needs about 6 times the largest size free
+#                   it needs about 5 times the largest size free
 #   BENCH_RUNS      runs per measurement, the best one counts (default 3)
-#   BENCH_TMUX      1 (default): also decode the largest capture in tmux at
-#                   80x25, standard output a terminal, and compare; 0: skip
+#   BENCH_TMUX      1 (default): also decode the largest standard capture in a
+#                   tmux pane of 80x25, output to the pane and output to a file
+#                   taking turns, and compare; 0: skip
 #
 # Each file is encoded by vornt; YAPP.HEA and YAPP.OUT joined give a standard
 # YAPP capture, decoded by vornc in mode S, and the same packets with checksum
 # bytes added give a YappC capture, decoded in mode C. Every decoded file is
 # compared with the original. Times are the best of BENCH_RUNS runs with the
-# page cache warm; the cp column copies the program's input file to a new file
+# page cache warm and nothing left to write back; the cp column copies the program's input file to a new file
 # in the same directory. Output files are removed before each run, so every
 # program writes a new file as cp does. The floor row copies the file with one
 # write call per 256 bytes and nothing else: what the design's one host write
-# per packet costs on this machine.
+# per packet costs on this machine, which no program of this design can beat.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -82,6 +84,7 @@ measure() {
   for ((i = 0; i < runs; i++)); do
     rm -f "$dir/$remove"
     if [ -n "${before_run:-}" ]; then "$before_run" "$dir"; fi
+    sync  # no writeback of earlier runs during this one
     (cd "$dir" && printf %b "$keys" | "$run" "$work/result" "$@" >"$dir/screen.txt")
     read -r seconds kib status <"$work/result"
     [ "$status" = 0 ] || fail "$* in $dir ended with $status; screen: $(cat "$dir/screen.txt")"
@@ -98,10 +101,12 @@ restore_capture() {
 }
 
 rows=()
-# add_row SIZE PROGRAM SECONDS CP_SECONDS KIB
+# add_row SIZE PROGRAM SECONDS CP_SECONDS KIB: against cp and the floor of the
+# same size ($floor_s).
 add_row() {
-  rows+=("$(awk -v size="$1" -v prog="$2" -v s="$3" -v cp="$4" -v kib="$5" 'BEGIN {
-    printf "| %s MiB | %s | %.3f | %.3f | %.2f | %.1f |", size, prog, s, cp, s / cp, kib / 1024 }')")
+  rows+=("$(awk -v size="$1" -v prog="$2" -v s="$3" -v cp="$4" -v kib="$5" -v floor="$floor_s" 'BEGIN {
+    printf "| %s MiB | %s | %.3f | %.3f | %.2f | %.2f | %.1f |",
+      size, prog, s, cp, s / cp, s / floor, kib / 1024 }')")
 }
 
 time_cp() {
@@ -120,6 +125,7 @@ for size in "${sizes[@]}"; do
   time_cp "$dir" FILE.BIN
   before_run=
   measure "$dir" "" COPY.BIN "$work/write_floor" FILE.BIN COPY.BIN
+  floor_s=$best_s
   add_row "$size" "floor: a write per 256 bytes" "$best_s" "$cp_s" "$peak_kib"
   rm -f "$dir/COPY.BIN"
   measure "$dir" 'FILE.BIN\r\r' YAPP.OUT "$vornt"
@@ -137,35 +143,50 @@ for size in "${sizes[@]}"; do
     restore_capture "$sub"
     cmp -s "$sub/FILE.BIN" "$dir/FILE.BIN" || fail "mode $mode: decoded file differs at $size MiB"
     add_row "$size" "vornc mode $mode" "$best_s" "$cp_s" "$peak_kib"
-    [ "$mode" != S ] || s_time=$best_s
     rm -f "$sub/FILE.BIN"
     [ "$mode" = S ] || rm -f "$sub/YAPP.IN"
   done
   last=$dir
   last_size=$size
-  last_s_time=$s_time
 done
 
-echo "| Size | Program | Wall (s) | cp (s) | Ratio to cp | Peak RSS (MiB) |"
-echo "|---:|---|---:|---:|---:|---:|"
+echo "| Size | Program | Wall (s) | cp (s) | Ratio to cp | Ratio to floor | Peak RSS (MiB) |"
+echo "|---:|---|---:|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 
-# The largest standard capture decoded again with standard output a terminal:
-# a script in a tmux pane of 80x25 times the run with the same runner.
+# The largest standard capture decoded again by a script in a tmux pane of
+# 80x25, with the same runner, taking turns between output to the pane and
+# output to a file, so that both are measured in the same minute. The keys come
+# from a pipe in both, so only the painting differs.
+best_of() {
+  local best='' seconds kib status file
+  for file in "$@"; do
+    read -r seconds kib status <"$file"
+    [ "$status" = 0 ] || fail "the decode in tmux ended with $status"
+    if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best=$seconds
+    fi
+  done
+  echo "$best"
+}
+
 if [ "$use_tmux" = 1 ] && command -v tmux >/dev/null; then
   sub=$last/s
   cat >"$work/in_pane.sh" <<EOF
-#!/usr/bin/env bash
 cd "$sub"
-for ((i = 0; i < $runs; i++)); do
+decode() {
   rm -f FILE.BIN
   [ ! -e YAPP.BAK ] || mv YAPP.BAK YAPP.IN
-  printf '\\rS' | "$run" "$work/pane.\$i" "$vornc"
+  printf '\\rS' | "$run" "\$@" "$vornc"
+}
+for ((i = 0; i < $runs; i++)); do
+  decode "$work/pane.tty.\$i"
+  decode "$work/pane.file.\$i" >"$work/pane.screen"
 done
 touch "$work/pane.done"
 EOF
-  chmod +x "$work/in_pane.sh"
-  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 "$work/in_pane.sh; sleep 600"
+  unset TMUX
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 "bash $work/in_pane.sh; sleep 600"
   for ((wait = 0; wait < 6000; wait++)); do
     [ ! -e "$work/pane.done" ] || break
     sleep 0.1
@@ -173,18 +194,12 @@ EOF
   [ -e "$work/pane.done" ] || fail "the decode in tmux did not finish"
   restore_capture "$sub"
   cmp -s "$sub/FILE.BIN" "$last/FILE.BIN" || fail "the decode in tmux gave a different file"
-  tty_s=
-  for ((i = 0; i < runs; i++)); do
-    read -r seconds kib status <"$work/pane.$i"
-    [ "$status" = 0 ] || fail "the decode in tmux ended with $status"
-    if [ -z "$tty_s" ] || awk -v a="$seconds" -v b="$tty_s" 'BEGIN { exit !(a < b) }'; then
-      tty_s=$seconds
-    fi
-  done
+  tty_s=$(best_of "$work"/pane.tty.*)
+  file_s=$(best_of "$work"/pane.file.*)
   echo
-  echo "| Size | vornc mode S | Wall (s) | Ratio to output not a terminal |"
+  echo "| Size | vornc mode S in tmux, output to | Wall (s) | Ratio to output to a file |"
   echo "|---:|---|---:|---:|"
-  awk -v size="$last_size" -v a="$tty_s" -v b="$last_s_time" 'BEGIN {
-    printf "| %s MiB | output not a terminal | %.3f | 1.00 |\n", size, b
-    printf "| %s MiB | output a tmux pane of 80x25 | %.3f | %.2f |\n", size, a, a / b }'
+  awk -v size="$last_size" -v a="$tty_s" -v b="$file_s" 'BEGIN {
+    printf "| %s MiB | a file | %.3f | 1.00 |\n", size, b
+    printf "| %s MiB | the pane (80x25) | %.3f | %.2f |\n", size, a, a / b }'
 fi

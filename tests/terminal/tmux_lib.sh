@@ -233,8 +233,9 @@ visible_screen() { tmux_ capture-pane -p -t vorn; }
 
 # The rows as the program left them. While it runs, the pane. Once it has
 # ended, the rows counted from the first one it drew: the way it gives the
-# terminal back may move its last screen up into the scrollback (the shell
-# goes on below the program's cursor), which hides nothing.
+# terminal back moves its last screen up into the scrollback when text
+# stands on its last row (the shell goes on below all text), which hides
+# nothing.
 screen() {
   if [[ -z $exit_code ]]; then
     visible_screen
