@@ -8,25 +8,13 @@ namespace {
 
 using test::Bytes;
 using test::bytes_of;
-
-Bytes header(std::string_view name, std::string_view size) {
-  Bytes out = {0x01, static_cast<uint8_t>(name.size() + size.size() + 2)};
-  out.insert(out.end(), name.begin(), name.end());
-  out.push_back(0x00);
-  out.insert(out.end(), size.begin(), size.end());
-  out.push_back(0x00);
-  return out;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using test::header_packet;
+using test::operator+;
 
 const Bytes kStx = {0x02, 0x01, 'x'};
 
 TEST(HeaderSearch, HeaderAtStart) {
-  const auto found = decoder::find_header(header("TEST.TXT", "1000") + kStx);
+  const auto found = decoder::find_header(header_packet("TEST.TXT", "1000") + kStx);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->header_size, 16u);
   EXPECT_EQ(found->name, "TEST.TXT");
@@ -36,7 +24,7 @@ TEST(HeaderSearch, HeaderAtStart) {
 TEST(HeaderSearch, TextBeforeHeaderIsSkipped) {
   const Bytes text = bytes_of("Ready to send....... \x05\x01\r\nabcde");
   ASSERT_EQ(text.size(), 30u);
-  const auto found = decoder::find_header(text + header("TEST.TXT", "1000") + kStx);
+  const auto found = decoder::find_header(text + header_packet("TEST.TXT", "1000") + kStx);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->header_size, 46u);
 }
@@ -44,14 +32,14 @@ TEST(HeaderSearch, TextBeforeHeaderIsSkipped) {
 TEST(HeaderSearch, StxBeyondTheBytesAtHandIsNotAccepted) {
   // A 0x01 at 1990 with L = 14 puts its STX at 2006: past the 2000 bytes read.
   Bytes capture(1990, 'a');
-  capture = capture + header("TEST.TXT", "1000") + kStx;
+  capture = capture + header_packet("TEST.TXT", "1000") + kStx;
   EXPECT_FALSE(decoder::find_header(std::span(capture).first(decoder::kHeaderSearchBytes)));
   EXPECT_TRUE(decoder::find_header(capture));
 }
 
 TEST(HeaderSearch, LaterHeaderAfterOneWhoseSizeDoesNotConvert) {
-  const Bytes capture =
-      header("BAD.TXT", "10O0") + bytes_of("\x02 junk ") + header("GOOD.TXT", "77") + kStx;
+  const Bytes capture = header_packet("BAD.TXT", "10O0") + bytes_of("\x02 junk ") +
+                        header_packet("GOOD.TXT", "77") + kStx;
   const auto found = decoder::find_header(capture);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->name, "GOOD.TXT");
@@ -67,7 +55,7 @@ TEST(HeaderSearch, MissingSizeFieldIsSkipped) {
 TEST(HeaderSearch, NameWithDirectoryPartGivesBareName) {
   for (const char* carried :
        {"..\\..\\EVIL.TXT", "C:EVIL.TXT", "/etc/EVIL.TXT", "A:\\X/Y\\EVIL.TXT"}) {
-    const auto found = decoder::find_header(header(carried, "5") + kStx);
+    const auto found = decoder::find_header(header_packet(carried, "5") + kStx);
     ASSERT_TRUE(found) << carried;
     EXPECT_EQ(found->name, "EVIL.TXT") << carried;
   }
