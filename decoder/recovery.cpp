@@ -1,5 +1,6 @@
 #include "recovery.h"
 
+#include "dos_names.h"
 #include "packet.h"
 #include "program_end.h"
 #include "routines.h"
@@ -41,8 +42,7 @@ void write_resume_request(std::string_view yapp_path, int64_t counted_length) {
 }  // namespace
 
 std::string backup_name(std::string_view capture_name) {
-  const size_t name_start = capture_name.find_last_of(":\\/") + 1;  // npos + 1 is 0
-  const size_t dot = capture_name.find('.', name_start);
+  const size_t dot = capture_name.find('.', dos_names::directory_part(capture_name).size());
   if (dot == std::string_view::npos) return std::string(capture_name) + ".BAK";
   return std::string(capture_name.substr(0, dot + 1)) + "BAK";
 }

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "dos_names.h"
 #include "packet.h"
 #include "program_end.h"
 #include "routines.h"
@@ -97,8 +98,7 @@ void write_data_file(console::Console& console, Encoder& encoder) {
 
 std::string name_to_open(std::string_view typed_name, std::string_view entry_name) {
   if (typed_name.find('?') == std::string_view::npos) return std::string(typed_name);
-  const size_t name_start = typed_name.find_last_of(":\\/") + 1;  // npos + 1 is 0
-  return std::string(typed_name.substr(0, name_start)) + std::string(entry_name);
+  return dos_names::directory_part(typed_name) + std::string(entry_name);
 }
 
 void write_header_and_data(console::Console& console, Encoder& encoder) {
