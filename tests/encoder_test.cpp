@@ -215,3 +215,45 @@ TEST_F(EncoderTest, SizeThatNoHeaderCanAnnounceIsRefusedBeforeWriting) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole program, from its first screen.
+class EncoderRunTest : public test::TempDirTest {
+ protected:
+  int run(std::string_view keys) {
+    screen = std::make_unique<test::ScriptedConsole>();
+    screen->keys.type(keys);
+    return encoder::run(screen->console);
+  }
+  std::unique_ptr<test::ScriptedConsole> screen;
+};
+
+TEST_F(EncoderRunTest, ReadOnlyOldSendRequestStopsAtItsRemoval) {
+  make_file("YAPP.SND", "YPUT OLD.TXT\r\n", true);
+  EXPECT_EQ(run(""), 5);
+  EXPECT_EQ(screen->row(7),
+            "Runtime error 005 at erase YAPP.SND.");  // right below the configuration lines
+}
+
+TEST_F(EncoderRunTest, EscInTheBrowserLeavesNoSendRequestUnderTheYappPath) {
+  make_dir("WORK");
+  make_file("VORN.CFG", "WORK\r\n");
+  make_file("WORK/YAPP.SND", "old");
+  make_file("YAPP.SND", "in the current directory");
+  EXPECT_EQ(run("NOPE.TXT\r*.*\r\x1b"), 0);
+  EXPECT_FALSE(exists("WORK/YAPP.SND"));
+  EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "in the current directory");
+}
+
+TEST_F(EncoderRunTest, MissingYappPathWritesIntoTheCurrentDirectory) {
+  make_file("VORN.CFG", "NODIR\r\nx\r\nYPUT\r\nNO\r\n");
+  make_file("A.TXT", "abc");
+  EXPECT_EQ(run("a.txt\r"), 0);
+  EXPECT_EQ(screen->row(6), "Path for YAPP files  : Not found, using current!");
+  EXPECT_EQ(screen->row(8), "Yapp send description: FALSE");
+  EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT A.TXT\r\n");
+  EXPECT_EQ(read_file("YAPP.HEA"), header_packet("A.TXT", "3"));
+}
+
+}  // namespace
