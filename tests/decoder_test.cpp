@@ -2,6 +2,8 @@
 // lines, block decoding, verdict, and the break, resume and join files.
 #include "decoder.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "program_end.h"
@@ -372,6 +374,32 @@ TEST_F(DecoderTest, OlderBackupIsReplaced) {
   make_file("YAPP.IN", capture);
   EXPECT_EQ(decode("S"), 0);
   EXPECT_EQ(read_file("YAPP.BAK"), capture);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DecoderTest, WholeRunWithConfiguredPaths) {
+  make_dir("WORK");
+  make_dir("DOWN");
+  std::string down = "C:" + dir().string() + "/DOWN";
+  std::replace(down.begin(), down.end(), '/', '\\');
+  make_file("VORN.CFG", ";paths\r\n\r\nWORK  work files\r\n" + down + "\r\n");
+  const Bytes data = sample_data(700);
+  make_file("WORK/YAPP.IN", capture_of("NEWS.TXT", data, true, "BBS text\r\n"));
+  test::ScriptedConsole s;
+  s.keys.type("\rc");
+  EXPECT_EQ(decoder::run(s.console), 0);
+  EXPECT_EQ(s.row(5), "Reading VORN.CFG.....");
+  EXPECT_EQ(s.row(6), "Path for YAPP files  : WORK\\");
+  EXPECT_EQ(s.row(7), "Path for decoded file: " + down + "\\");
+  EXPECT_EQ(s.row(9), "File to process [or?]: WORK\\YAPP.IN");
+  EXPECT_EQ(s.row(16), "Writing file         : " + down + "\\NEWS.TXT");
+  EXPECT_EQ(s.row(24), "OK !");
+  EXPECT_EQ(read_file("DOWN/NEWS.TXT"), data);
+  EXPECT_TRUE(exists("WORK/YAPP.BAK"));
+  EXPECT_TRUE(s.keys.finished());
 }
 
 }  // namespace
