@@ -18,11 +18,12 @@
 # YAPP capture, decoded by vornc in mode S, and the same packets with checksum
 # bytes added give a YappC capture, decoded in mode C. Every decoded file is
 # compared with the original. Times are the best of BENCH_RUNS runs with the
-# page cache warm and nothing left to write back; the cp column copies the program's input file to a new file
-# in the same directory. Output files are removed before each run, so every
-# program writes a new file as cp does. The floor row copies the file with one
-# write call per 256 bytes and nothing else: what the design's one host write
-# per packet costs on this machine, which no program of this design can beat.
+# page cache warm and nothing left to write back; the cp column copies the
+# program's input file to a new file in the same directory. Output files are
+# removed before each run, so every program writes a new file as cp does. The
+# floor row copies the file with one write call per 256 bytes and nothing else:
+# what the design's one host write per packet costs on this machine, which no
+# program of this design can beat.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,19 +33,30 @@ use_tmux=${BENCH_TMUX:-1}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1 64 256)
 
-# GCC 12 reports false array-bounds and restrict warnings inside std::string
-# at -O3, which -Werror turns into errors; -O2 builds clean.
-release_flags=(-DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG")
+# GCC 12 at -O3 gives false array-bounds, restrict and stringop warnings inside
+# the standard library, which -Werror would turn into errors; they stay
+# warnings here. (-O3 matters: it vectorizes the YappC checksum.)
+release_flags=()
+if "${CXX:-c++}" -v 2>&1 | grep -q "^gcc version 12\."; then
+  kept=(array-bounds restrict stringop-overread stringop-overflow)
+  release_flags=(-DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG ${kept[*]/#/-Wno-error=}")
+fi
+build_log=$(mktemp)
 if [ -n "${VORN_BUILD_DIR:-}" ]; then
   build=$VORN_BUILD_DIR
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF \
-    "${release_flags[@]}" >/dev/null
-  cmake --build "$build" -j "$(nproc)" >/dev/null
+  configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF)
+  compile_all=(cmake --build "$build" -j "$(nproc)")
 else
   build=$root/build/release
-  (cd "$root" && cmake --preset release "${release_flags[@]}" >/dev/null &&
-    cmake --build --preset release >/dev/null)
+  configure=(cmake --preset release)
+  compile_all=(cmake --build --preset release)
 fi
+if ! (cd "$root" && "${configure[@]}" "${release_flags[@]}" && "${compile_all[@]}") \
+  >"$build_log" 2>&1; then
+  cat "$build_log" >&2
+  exit 1
+fi
+rm -f "$build_log"
 vornt=$build/encoder/vornt
 vornc=$build/decoder/vornc
 

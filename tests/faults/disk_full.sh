@@ -8,8 +8,8 @@
 #   disk_full.sh VORNC VORNT
 set -euo pipefail
 
-vornc=$1
-vornt=$2
+vornc=$(realpath "$1")
+vornt=$(realpath "$2")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-disk-full.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -14,8 +14,8 @@ if ! command -v tmux >/dev/null; then
 fi
 unset TMUX  # a server of our own, also when the tests run inside tmux
 
-vornc=$1
-vornt=$2
+vornc=$(realpath "$1")
+vornt=$(realpath "$2")
 size_mib=200
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-signals.XXXXXX")
