@@ -64,7 +64,9 @@ capture_size=$(file_size "$dec/YAPP.IN")
 # The pane runs vornc in the foreground on the pane's terminal, under a pid
 # written down first; then records how it ended and the terminal's modes. The
 # pane's shell traps Ctrl-C so that it lives on to run stty (the program still
-# gets the default action, as a trap is not inherited).
+# gets the default action, as a trap is not inherited). The shell is not
+# interactive: an interactive bash puts back its own terminal modes when a job
+# dies of a signal, which would hide a program that left raw mode on.
 cat >"$work/pane.sh" <<EOF
 trap : INT
 cd "$dec"
