@@ -33,14 +33,6 @@ use_tmux=${BENCH_TMUX:-1}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1 64 256)
 
-# GCC 12 at -O3 gives false array-bounds, restrict and stringop warnings inside
-# the standard library, which -Werror would turn into errors; they stay
-# warnings here. (-O3 matters: it vectorizes the YappC checksum.)
-release_flags=()
-if "${CXX:-c++}" -v 2>&1 | grep -q "^gcc version 12\."; then
-  kept=(array-bounds restrict stringop-overread stringop-overflow)
-  release_flags=(-DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG ${kept[*]/#/-Wno-error=}")
-fi
 build_log=$(mktemp)
 if [ -n "${VORN_BUILD_DIR:-}" ]; then
   build=$VORN_BUILD_DIR
@@ -51,7 +43,7 @@ else
   configure=(cmake --preset release)
   compile_all=(cmake --build --preset release)
 fi
-if ! (cd "$root" && "${configure[@]}" "${release_flags[@]}" && "${compile_all[@]}") \
+if ! (cd "$root" && "${configure[@]}" && "${compile_all[@]}") \
   >"$build_log" 2>&1; then
   cat "$build_log" >&2
   exit 1
