@@ -1,0 +1,591 @@
+// The decoder on damaged captures: a valid header followed by arbitrary bytes,
+// decoded in mode C, S or J in a scratch directory, and the outcome checked
+// against a model of the packet loop and its files written here.
+//
+// Input: flags (3 bytes), the length of an older "YAPP.BRK" (2 bytes), a raw
+// announced length (2 bytes), then either the bytes after the first STX, or
+// (framed, flag bit 2 of the third byte) two bytes per data packet from which
+// whole packets are built, damaged as those bytes say; framed streams reach
+// the long runs of good packets that random bytes seldom make.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "decoder.h"
+#include "fuzz_support.h"
+#include "program_end.h"
+#include "scripted_backend.h"
+
+namespace {
+
+using fuzz::Bytes;
+using fuzz::check;
+
+constexpr size_t kMaxStream = 4096;
+constexpr size_t kMaxFramed = 8192;
+constexpr size_t kMaxPartial = 4500;
+
+// The mode question's answers: the keys and the mode they give. F9 and Del
+// give 0 first, which is shown and asked again, then the codes of C and S.
+struct KeyChoice {
+  std::string_view keys;
+  char mode;
+};
+constexpr KeyChoice kKeyChoices[] = {
+    {"C", 'C'},
+    {"c", 'C'},
+    {"S", 'S'},
+    {"s", 'S'},
+    {"J", 'J'},
+    {"j", 'J'},
+    {std::string_view("\0C", 2), 'C'},
+    {std::string_view("\0S", 2), 'S'},
+};
+
+// Names a header can carry: the bare name the decoder keeps and whether DOS
+// can hold it. Some meet the work files, the capture or its backup name.
+struct NameChoice {
+  std::string_view carried;
+  std::string_view bare;
+  bool creatable;
+};
+constexpr NameChoice kNameChoices[] = {
+    {"TEST.TXT", "TEST.TXT", true},
+    {"..\\UP\\X.DAT", "X.DAT", true},
+    {"c:\\tmp/low.txt", "low.txt", true},
+    {"", "", false},
+    {"YAPP.IN", "YAPP.IN", true},
+    {"YAPP.BRK", "YAPP.BRK", true},
+    {"YAPP.ERR", "YAPP.ERR", true},
+    {"YAPP.BAK", "YAPP.BAK", true},
+    {"CAPTURE", "CAPTURE", true},
+    {"CAPTURE.BAK", "CAPTURE.BAK", true},
+    {"D", "D", true},
+    {"A*B.TXT", "A*B.TXT", false},
+    {".PROFILE", ".PROFILE", false},
+    {"IN.BAK", "IN.BAK", true},
+    {"Y", "Y", true},
+    {"R:SUB\\NOTES.TXT", "NOTES.TXT", true},
+};
+
+// Capture names and their backup names.
+struct CaptureChoice {
+  std::string_view name;
+  std::string_view backup;
+};
+constexpr CaptureChoice kCaptureChoices[] = {
+    {"YAPP.IN", "YAPP.BAK"},
+    {"CAPTURE", "CAPTURE.BAK"},
+    {"IN.BAK", "IN.BAK"},
+    {"YAPP.IN", "YAPP.BAK"},
+};
+
+constexpr std::string_view kTextBefore = "*** Connected to BBS, sending YAPP ***\r\n";
+constexpr std::string_view kOldRequest = "an older resume request, longer than a new one\r\n";
+// Directories that always exist in the scratch directory.
+const std::set<std::string> kDirectories = {"Y", "D"};
+
+enum class LengthChoice { Raw, Whole, OneMore, Less };
+
+struct Case {
+  KeyChoice key;
+  bool wrong_key_first = false;
+  LengthChoice length_choice = LengthChoice::Raw;
+  bool text_before = false;
+  bool old_request = false;
+  NameChoice name;
+  bool old_partial = false;
+  bool yapp_dir = false;
+  bool decoded_dir = false;
+  CaptureChoice capture;
+  uint16_t partial_length = 0;
+  int16_t raw_length = 0;
+  Bytes stream;  // the capture after the header: STX, then the fuzz bytes
+};
+
+// Packets from pairs of bytes: the length byte and damage bits. Bit 0 puts the
+// checksum off by one, bit 1 cuts the stream short by 1 to 16 bytes (bits 4 to
+// 7) and ends it, bit 2 ends the stream with the end-of-file packet instead,
+// bit 3 leaves the checksum byte out. The data bytes are made up, so that a
+// few input bytes give long streams. The first packet always starts with STX.
+Bytes framed_stream(const Bytes& records, int checksum_bytes) {
+  Bytes stream;
+  for (size_t i = 0; i < records.size() && stream.size() < kMaxFramed; i += 2) {
+    const uint8_t length = records[i];
+    const uint8_t damage = i + 1 < records.size() ? records[i + 1] : 0;
+    if ((damage & 4) != 0 && !stream.empty()) {
+      stream.insert(stream.end(), {0x03, 0x01});
+      break;
+    }
+    stream.insert(stream.end(), {0x02, length});
+    uint8_t sum = 0;
+    for (size_t k = 0; k < (length == 0 ? 256u : length); ++k) {
+      const auto byte = static_cast<uint8_t>(k * 13 + i * 7 + damage);
+      stream.push_back(byte);
+      sum = static_cast<uint8_t>(sum + byte);
+    }
+    if (checksum_bytes == 1 && (damage & 8) == 0) stream.push_back(sum + (damage & 1));
+    if ((damage & 2) != 0) {
+      stream.resize(stream.size() - std::min<size_t>(stream.size() - 1, 1 + (damage >> 4)));
+      break;
+    }
+  }
+  if (stream.empty()) stream.push_back(0x02);
+  return stream;
+}
+
+Case read_case(std::span<const uint8_t> input) {
+  fuzz::InputReader in(input);
+  Case c;
+  const uint8_t a = in.byte();
+  const uint8_t b = in.byte();
+  const uint8_t d = in.byte();
+  c.key = kKeyChoices[a & 7];
+  c.wrong_key_first = (a & 8) != 0;
+  c.length_choice = static_cast<LengthChoice>((a >> 4) & 3);
+  c.text_before = (a & 0x40) != 0;
+  c.old_request = (a & 0x80) != 0;
+  c.name = kNameChoices[b & 15];
+  c.old_partial = (b & 0x10) != 0;
+  c.yapp_dir = (b & 0x20) != 0;
+  c.decoded_dir = (b & 0x40) != 0;
+  c.capture = kCaptureChoices[d & 3];
+  c.partial_length = static_cast<uint16_t>(in.u16() % kMaxPartial);
+  c.raw_length = static_cast<int16_t>(in.u16());
+  const Bytes rest = in.rest(kMaxStream);
+  if ((d & 4) != 0) {
+    c.stream = framed_stream(rest, c.key.mode == 'S' ? 0 : 1);
+  } else {
+    c.stream = Bytes{0x02};
+    c.stream.insert(c.stream.end(), rest.begin(), rest.end());
+  }
+  return c;
+}
+
+std::string upper(std::string_view name) {
+  std::string out(name);
+  for (char& ch : out) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return out;
+}
+
+Bytes bytes_of(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+Bytes partial_data(size_t n) {
+  Bytes out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(i * 31 + 7);
+  return out;
+}
+
+// The resume request for `count` bytes: ACK 0x01 NAK, K, 'R' NUL, the digits,
+// NUL 'C' NUL, with K the number of bytes after it.
+Bytes resume_request(int64_t count) {
+  const std::string digits = std::to_string(count);
+  Bytes out{0x06, 0x01, 0x15, static_cast<uint8_t>(5 + digits.size()), 'R', 0x00};
+  out.insert(out.end(), digits.begin(), digits.end());
+  out.insert(out.end(), {0x00, 'C', 0x00});
+  return out;
+}
+
+Bytes header_packet(std::string_view name, int32_t length) {
+  const std::string size = std::to_string(length);
+  Bytes out{0x01, 0};
+  if (name.empty()) {
+    out.push_back(0x00);  // an empty name field is a NUL passed over, then the ending NUL
+  } else {
+    out.insert(out.end(), name.begin(), name.end());
+  }
+  out.push_back(0x00);
+  out.insert(out.end(), size.begin(), size.end());
+  out.push_back(0x00);
+  out[1] = static_cast<uint8_t>(out.size() - 2);
+  return out;
+}
+
+// ---- The model ----
+
+enum class End {
+  UnableToOpen,
+  JoinWithoutPartial,
+  ShortRead,
+  NoStart,
+  ChecksumBreak,
+  StreamEnded,  // standard mode: a data read brought nothing
+  Reached,      // counted length == announced length
+};
+
+struct Loop {
+  End end = End::Reached;
+  Bytes written;  // data of the packets taken, in order
+  int64_t packets = 0;
+};
+
+// The packet loop on `stream` (which starts at the first STX): at least one
+// packet, until `start + written` equals `announced`.
+Loop run_loop(const Bytes& stream, int checksum_bytes, int64_t start,
+              std::optional<int64_t> announced) {
+  Loop loop;
+  size_t at = 0;
+  do {
+    if (at >= stream.size()) return loop.end = End::ShortRead, loop;
+    if (stream[at] != 0x02) return loop.end = End::NoStart, loop;
+    if (at + 1 >= stream.size()) return loop.end = End::ShortRead, loop;
+    const size_t n = stream[at + 1] == 0 ? 256 : stream[at + 1];
+    const size_t requested = n + static_cast<size_t>(checksum_bytes);
+    const size_t data = at + 2;
+    const size_t arrived = std::min(requested, stream.size() - data);
+    size_t taken = 0;
+    if (checksum_bytes == 1) {
+      if (arrived < requested) return loop.end = End::ChecksumBreak, loop;
+      unsigned sum = 0;
+      for (size_t i = 0; i < n; ++i) sum += stream[data + i];
+      if (sum % 256 != stream[data + n]) return loop.end = End::ChecksumBreak, loop;
+      taken = n;
+    } else {
+      if (arrived == 0) return loop.end = End::StreamEnded, loop;
+      taken = arrived;
+    }
+    loop.written.insert(loop.written.end(), stream.begin() + static_cast<ptrdiff_t>(data),
+                        stream.begin() + static_cast<ptrdiff_t>(data + taken));
+    ++loop.packets;
+    at = data + arrived;
+  } while (!announced || start + static_cast<int64_t>(loop.written.size()) != *announced);
+  loop.end = End::Reached;
+  return loop;
+}
+
+enum class Outcome {
+  UnableToOpen,
+  JoinWithoutPartial,
+  ShortRead,
+  NoStart,
+  ChecksumBreak,  // the break report straight from the loop
+  ShortBreak,     // the break report from the length verdict
+  Ok,
+  TooBig,
+};
+
+constexpr const char* kOutcomeNames[] = {
+    "unable to open", "join without partial", "short read", "no start",
+    "checksum break", "short break",          "OK",         "too big"};
+
+struct Expected {
+  Outcome outcome = Outcome::Ok;
+  int checksum_bytes = 1;
+  std::string decoded_dos;
+  int32_t announced = 0;
+  size_t header_size = 0;
+  int64_t counted = 0;
+  int64_t first_block = 0;
+  int64_t packets = 0;
+  std::map<std::string, Bytes> files;
+};
+
+class Model {
+ public:
+  Model(const Case& c, int32_t announced) : c_(c) {
+    const std::string yapp = c.yapp_dir ? "Y/" : "";
+    capture_ = yapp + std::string(c.capture.name);
+    backup_ = yapp + std::string(c.capture.backup);
+    partial_ = yapp + "YAPP.BRK";
+    request_ = yapp + "YAPP.ERR";
+    decoded_ = (c.decoded_dir ? "D/" : "") + upper(c.name.bare);
+    e_.checksum_bytes = c.key.mode == 'S' ? 0 : 1;
+    e_.decoded_dos = (c.decoded_dir ? "D\\" : "") + std::string(c.name.bare);
+    e_.announced = announced;
+  }
+
+  Expected run(const std::map<std::string, Bytes>& files, size_t header_size) {
+    e_.files = files;
+    e_.header_size = header_size;
+    const bool join = c_.key.mode == 'J';
+    // The decoder refuses to create the decoded file over the capture or, when
+    // joining, over the partial data it is to be joined to.
+    if (!c_.name.creatable || kDirectories.count(decoded_) != 0 || decoded_ == capture_ ||
+        (join && decoded_ == partial_ && files.count(partial_) != 0)) {
+      return finish(Outcome::UnableToOpen);
+    }
+    Bytes& decoded = e_.files[decoded_] = {};
+    if (join) {
+      // A decoded file named "YAPP.BRK" under the YAPP path, created just now,
+      // is what the join step finds: it joins nothing.
+      if (e_.files.count(partial_) == 0) return finish(Outcome::JoinWithoutPartial);
+      decoded = e_.files[partial_];
+      e_.counted = static_cast<int64_t>(decoded.size());
+      e_.first_block = (e_.counted + 255) / 256;
+    }
+    const Loop loop = run_loop(c_.stream, e_.checksum_bytes, e_.counted, e_.announced);
+    decoded.insert(decoded.end(), loop.written.begin(), loop.written.end());
+    e_.counted += static_cast<int64_t>(loop.written.size());
+    e_.packets = loop.packets;
+    switch (loop.end) {
+      case End::ShortRead:
+        return finish(Outcome::ShortRead);
+      case End::NoStart:
+        return finish(Outcome::NoStart);
+      case End::ChecksumBreak:
+        backup_rename();
+        break_report();
+        return finish(Outcome::ChecksumBreak);
+      default:
+        break;
+    }
+    if (e_.counted < e_.announced) {
+      break_report();
+      return finish(Outcome::ShortBreak);
+    }
+    if (join) {
+      for (const std::string& name : {request_, partial_}) {
+        if (name != decoded_) e_.files.erase(name);
+      }
+    }
+    backup_rename();
+    return finish(e_.counted == e_.announced ? Outcome::Ok : Outcome::TooBig);
+  }
+
+ private:
+  Expected finish(Outcome outcome) {
+    e_.outcome = outcome;
+    return e_;
+  }
+
+  void rename(const std::string& from, const std::string& to) {
+    e_.files[to] = e_.files.at(from);
+    e_.files.erase(from);
+  }
+
+  // The capture gets its backup name, unless it bears it already or the
+  // decoded file bears it.
+  void backup_rename() {
+    if (backup_ == capture_ || backup_ == decoded_) return;
+    e_.files.erase(backup_);
+    rename(capture_, backup_);
+  }
+
+  void break_report() {
+    if (decoded_ != partial_) {
+      e_.files.erase(partial_);
+      rename(decoded_, partial_);
+    }
+    if (e_.checksum_bytes == 1) {
+      e_.files[request_] = resume_request(e_.counted);
+    } else {
+      e_.files.erase(partial_);
+    }
+  }
+
+  const Case& c_;
+  std::string capture_, backup_, partial_, request_, decoded_;
+  Expected e_;
+};
+
+int32_t announced_length(const Case& c, const std::map<std::string, Bytes>& files) {
+  if (c.length_choice == LengthChoice::Raw) return c.raw_length;
+  int64_t start = 0;
+  const std::string partial = std::string(c.yapp_dir ? "Y/" : "") + "YAPP.BRK";
+  if (c.key.mode == 'J' && files.count(partial) != 0) {
+    start = static_cast<int64_t>(files.at(partial).size());
+  }
+  const int checksum_bytes = c.key.mode == 'S' ? 0 : 1;
+  const int64_t whole =
+      start + static_cast<int64_t>(run_loop(c.stream, checksum_bytes, start, {}).written.size());
+  switch (c.length_choice) {
+    case LengthChoice::OneMore:
+      return static_cast<int32_t>(whole + 1);
+    case LengthChoice::Less:
+      return static_cast<int32_t>(whole - (c.raw_length & 0xFF));
+    default:
+      return static_cast<int32_t>(whole);
+  }
+}
+
+// ---- Running the decoder and checking it ----
+
+struct Run {
+  int exit_code = 0;
+  console::Screen screen;
+};
+
+Run run_decoder(const Case& c) {
+  console::ScriptedBackend keys;
+  if (c.wrong_key_first) keys.type("x");
+  keys.type(c.key.keys);
+  console::Console console(keys);
+  decoder::Decoder d;
+  d.yapp_path = c.yapp_dir ? "Y\\" : "";
+  d.decoded_path = c.decoded_dir ? "D\\" : "";
+  d.capture_name = d.yapp_path + std::string(c.capture.name);
+  console.go_to(1, 10);
+  Run run;
+  run.exit_code = run_program(console, [&] { decoder::decode_capture(console, d); });
+  run.screen = console.screen();
+  return run;
+}
+
+class Checker {
+ public:
+  Checker(const Expected& e, const Run& run, std::string context)
+      : e_(e), screen_(run.screen), context_(std::move(context)) {
+    context_ += "\nexpected outcome: ";
+    context_ += kOutcomeNames[static_cast<int>(e.outcome)];
+    context_ +=
+        ", counted " + std::to_string(e.counted) + "\nscreen:\n" + fuzz::screen_dump(screen_);
+  }
+
+  void that(bool holds, std::string_view property) const { check(holds, property, context_); }
+
+  // The row that starts with `label`, without the label; nothing when none does.
+  std::optional<std::string> value_after(std::string_view label) const {
+    for (int r = 1; r <= console::kRows; ++r) {
+      const std::string text = screen_.row_text(r);
+      if (!text.starts_with(label)) continue;
+      std::string value = text.substr(label.size());
+      value.erase(value.find_last_not_of(' ') + 1);
+      return value;
+    }
+    return std::nullopt;
+  }
+
+  // The last `n` rows that hold text, top first.
+  std::vector<std::string> last_rows(size_t n) const {
+    std::vector<std::string> rows;
+    for (int r = console::kRows; r > 0 && rows.size() < n; --r) {
+      std::string text = fuzz::row_text(screen_, r);
+      if (!text.empty() || !rows.empty()) rows.insert(rows.begin(), text);
+    }
+    return rows;
+  }
+
+  void info_lines() const {
+    that(value_after("Writing file         : ").value_or("\x01") == e_.decoded_dos,
+         "the decoded file name is shown");
+    that(value_after("Received length      : ") == std::to_string(e_.announced),
+         "the announced length is shown");
+    that(value_after("Removing header      : ") == std::to_string(e_.header_size),
+         "the header size is shown");
+    const int64_t total =
+        e_.announced > 0 ? (int64_t{e_.announced} + 255) / 256 : -(-int64_t{e_.announced} / 256);
+    const std::string counter = e_.packets > 0 ? std::to_string(e_.first_block + e_.packets) : "";
+    that(value_after("256 byte blocks      : ") == std::to_string(total) + "/" + counter,
+         "the block total and the block counter are shown");
+  }
+
+  void last_words() const {
+    const auto counted = value_after("Counted length       : ");
+    const bool verdict = e_.outcome == Outcome::ShortBreak || e_.outcome == Outcome::Ok ||
+                         e_.outcome == Outcome::TooBig;
+    that(verdict ? counted == std::to_string(e_.counted) : !counted,
+         "the counted length is shown after the loop, and only then");
+    that(screen_.bells() == (e_.outcome == Outcome::Ok ? 0u : 1u), "one bell unless OK");
+    switch (e_.outcome) {
+      case Outcome::UnableToOpen:
+        return message("Unable to open file: " + e_.decoded_dos);
+      case Outcome::JoinWithoutPartial:
+        return message("To JOIN ??? Can`t find YAPP.BRK !");
+      case Outcome::ShortRead:
+        return message("All bytes requested not received (disc error??)");
+      case Outcome::NoStart:
+        return message(
+            "Start of block expected, not found! (trying to decode YappC as standard??)");
+      case Outcome::ChecksumBreak:
+      case Outcome::ShortBreak:
+        return break_lines();
+      case Outcome::Ok:
+        that(last_rows(3) ==
+                 std::vector<std::string>{"Counted length       : " + std::to_string(e_.counted),
+                                          "", "OK !"},
+             "OK ! follows the counted length");
+        return;
+      case Outcome::TooBig:
+        return message("File size is too BIG!");
+    }
+  }
+
+ private:
+  void message(std::string text) const {
+    text.erase(text.find_last_not_of(' ') + 1);
+    that(last_rows(1) == std::vector<std::string>{text}, "the last row is the message");
+  }
+
+  void break_lines() const {
+    const std::vector<std::string> yappc = {"Checksum error!!    ->YAPP.ERR created",
+                                            "Partial file        ->YAPP.BRK created",
+                                            "Length               : " + std::to_string(e_.counted)};
+    const std::vector<std::string> standard = {"Length   error!!    ->Try again!",
+                                               "Standard yapp does not", "support RESUME !"};
+    that(last_rows(3) == (e_.checksum_bytes == 1 ? yappc : standard),
+         "the break report's lines end the screen");
+  }
+
+  const Expected& e_;
+  const console::Screen& screen_;
+  std::string context_;
+};
+
+std::string describe_files(const std::map<std::string, Bytes>& files) {
+  std::string out;
+  for (const auto& [name, bytes] : files) {
+    out += "  " + name + " (" + std::to_string(bytes.size()) + " bytes)\n";
+  }
+  return out;
+}
+
+std::string describe(const Case& c, int32_t announced) {
+  return std::string("mode ") + c.key.mode + ", header name \"" + fuzz::escaped(c.name.carried) +
+         "\", announced " + std::to_string(announced) + ", capture " + (c.yapp_dir ? "Y\\" : "") +
+         std::string(c.capture.name) + ", decoded path " + (c.decoded_dir ? "D\\" : "\"\"") +
+         ", old YAPP.BRK " +
+         (c.old_partial ? std::to_string(c.partial_length) + " bytes" : "none") + ", stream of " +
+         std::to_string(c.stream.size()) + " bytes";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Case c = read_case({data, size});
+  fuzz::ScratchDir& dir = fuzz::ScratchDir::get();
+  dir.clear();
+  for (const std::string& name : kDirectories) std::filesystem::create_directory(dir.path() / name);
+
+  const std::string yapp = c.yapp_dir ? "Y/" : "";
+  std::map<std::string, Bytes> files;
+  if (c.old_partial) files[yapp + "YAPP.BRK"] = partial_data(c.partial_length);
+  if (c.old_request) files[yapp + "YAPP.ERR"] = bytes_of(kOldRequest);
+  const int32_t announced = announced_length(c, files);
+  Bytes capture = c.text_before ? bytes_of(kTextBefore) : Bytes{};
+  const Bytes header = header_packet(c.name.carried, announced);
+  capture.insert(capture.end(), header.begin(), header.end());
+  const size_t header_size = capture.size();
+  capture.insert(capture.end(), c.stream.begin(), c.stream.end());
+  files[yapp + std::string(c.capture.name)] = capture;
+  for (const auto& [name, bytes] : files) dir.write_file(name, bytes);
+
+  const Expected e = Model(c, announced).run(files, header_size);
+  const Run run = run_decoder(c);
+  const Checker checker(e, run, describe(c, announced));
+  checker.that(run.exit_code == 0, "the decoder ends with exit code 0");
+  checker.info_lines();
+  checker.last_words();
+
+  const std::map<std::string, Bytes> found = dir.files();
+  checker.that(found == e.files, "the files are as the model says:\nfound\n" +
+                                     describe_files(found) + "expected\n" +
+                                     describe_files(e.files));
+  if (e.outcome == Outcome::ChecksumBreak || e.outcome == Outcome::ShortBreak) {
+    const auto partial = found.find(yapp + "YAPP.BRK");
+    const uint64_t held = partial == found.end() ? 0 : partial->second.size();
+    checker.that(e.checksum_bytes == 0 || held == static_cast<uint64_t>(e.counted),
+                 "YAPP.BRK holds exactly the length the break report shows");
+  }
+  return 0;
+}

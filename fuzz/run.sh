@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (the fuzz preset) and runs each for a bounded
+# time, starting from a copy of its seed corpus in a temporary directory, so
+# that the work tree stays clean. Prints each target's executions per second
+# and coverage, and fails when any target finds a broken property or a crash.
+#
+#   fuzz/run.sh [SECONDS [TARGET...]]    default: 60 seconds, every target
+#
+# FUZZ_BUILD_DIR   build directory (default: the preset's build/fuzz)
+# Inputs that broke a target are kept under $FUZZ_BUILD_DIR/findings/.
+set -uo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${1:-60}
+shift $(($# > 0 ? 1 : 0))
+targets=("$@")
+[[ ${#targets[@]} -gt 0 ]] || targets=(header_fuzz decode_fuzz config_fuzz key_fuzz)
+build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
+findings=$build/findings
+
+# Inputs longer than this are of no use to the target (it caps them anyway).
+declare -A max_len=([header_fuzz]=4096 [decode_fuzz]=4200 [config_fuzz]=4096 [key_fuzz]=300)
+
+echo "== building the fuzz targets in $build"
+(cd "$root" && cmake --preset fuzz -B "$build" > /dev/null) || exit 1
+cmake --build "$build" --parallel "$(nproc)" -- --quiet > /dev/null || {
+  cmake --build "$build" --parallel 1  # again, to show the error
+  exit 1
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-fuzz-run.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+clean=0
+broken=0
+for target in "${targets[@]}"; do
+  binary=$build/fuzz/$target
+  if [[ ! -x $binary || ! -d $root/fuzz/corpus/$target ]]; then
+    echo "== $target: no such target" >&2
+    broken=$((broken + 1))
+    continue
+  fi
+  mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
+  cp -R "$root/fuzz/corpus/$target/." "$work/$target/corpus/"
+  log=$work/$target/log
+  echo "== $target: ${seconds} s"
+  (cd "$work/$target" &&
+    timeout $((seconds + 300)) "$binary" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=3072 -max_len="${max_len[$target]:-4096}" -print_final_stats=1 \
+      -artifact_prefix="$work/$target/artifacts/" "$work/$target/corpus" > "$log" 2>&1)
+  status=$?
+  done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
+  execs=$(sed -n 's/^stat::average_exec_per_sec:[[:space:]]*//p' "$log")
+  runs=$(sed -n 's/^stat::number_of_executed_units:[[:space:]]*//p' "$log")
+  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<< "$done_line")
+  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<< "$done_line")
+  corpus=$(sed -n 's/.* corp: \([0-9]*\/[0-9a-zA-Z]*\).*/\1/p' <<< "$done_line")
+  artifacts=$(find "$work/$target/artifacts" -type f | wc -l)
+  echo "   runs: ${runs:-?}  exec/s: ${execs:-?}  cov: ${cov:-?}  ft: ${ft:-?}  corpus: ${corpus:-?}"
+  if [[ $status -ne 0 || $artifacts -ne 0 || -z $done_line ]]; then
+    broken=$((broken + 1))
+    echo "   FAILED (exit status $status)"
+    grep -E -A12 '^\*\*\* Property broken|ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error:' \
+      "$log" | head -n 60
+    tail -n 8 "$log"
+    mkdir -p "$findings/$target"
+    cp "$log" "$findings/$target/log"
+    find "$work/$target/artifacts" -type f -exec cp {} "$findings/$target/" \;
+    echo "   log and inputs kept in $findings/$target"
+    echo "   reproduce with: $binary INPUT"
+  else
+    clean=$((clean + 1))
+  fi
+done
+
+echo "== fuzz targets: $clean clean, $broken with findings"
+[[ $broken -eq 0 ]]
