@@ -12,11 +12,13 @@ enum class DosError : uint8_t {
   InvalidHandle = 6,
   NotSameDrive = 17,
   NoMoreFiles = 18,
-  ReadFault = 100,   // also: the console's input has ended
+  ReadFault = 100,  // also: the console's input has ended
   WriteFault = 101,
   WriteProtected = 150,
   DriveNotReady = 152,
   GeneralFailure = 162,
 };
 
-inline bool failed(DosError e) { return e != DosError::None; }
+inline bool failed(DosError e) {
+  return e != DosError::None;
+}

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-void end_program(int exit_code) { throw ProgramEnd{exit_code, {}}; }
+void end_program(int exit_code) {
+  throw ProgramEnd{exit_code, {}};
+}
 
 std::string runtime_error_text(DosError code, std::string_view where) {
   char digits[8];

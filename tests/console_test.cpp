@@ -85,7 +85,9 @@ TEST(Console, NumbersInDecimal) {
 
 TEST(Console, ReadLineEchoesAndEdits) {
   ScriptedConsole s;
-  s.keys.type("abX\bc").extended(75).type("\x1b\x01" "d\r");
+  s.keys.type("abX\bc").extended(75).type(
+      "\x1b\x01"
+      "d\r");
   s.console.write("> ");
   EXPECT_EQ(s.console.read_line(), "abcd");
   EXPECT_EQ(s.row(1), "> abcd");
