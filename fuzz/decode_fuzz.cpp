@@ -215,8 +215,6 @@ Bytes header_packet(std::string_view name, int32_t length) {
 // ---- The model ----
 
 enum class End {
-  UnableToOpen,
-  JoinWithoutPartial,
   ShortRead,
   NoStart,
   ChecksumBreak,
@@ -235,24 +233,28 @@ struct Loop {
 Loop run_loop(const Bytes& stream, int checksum_bytes, int64_t start,
               std::optional<int64_t> announced) {
   Loop loop;
+  const auto ended = [&loop](End end) {
+    loop.end = end;
+    return loop;
+  };
   size_t at = 0;
   do {
-    if (at >= stream.size()) return loop.end = End::ShortRead, loop;
-    if (stream[at] != 0x02) return loop.end = End::NoStart, loop;
-    if (at + 1 >= stream.size()) return loop.end = End::ShortRead, loop;
+    if (at >= stream.size()) return ended(End::ShortRead);
+    if (stream[at] != 0x02) return ended(End::NoStart);
+    if (at + 1 >= stream.size()) return ended(End::ShortRead);
     const size_t n = stream[at + 1] == 0 ? 256 : stream[at + 1];
     const size_t requested = n + static_cast<size_t>(checksum_bytes);
     const size_t data = at + 2;
     const size_t arrived = std::min(requested, stream.size() - data);
     size_t taken = 0;
     if (checksum_bytes == 1) {
-      if (arrived < requested) return loop.end = End::ChecksumBreak, loop;
+      if (arrived < requested) return ended(End::ChecksumBreak);
       unsigned sum = 0;
       for (size_t i = 0; i < n; ++i) sum += stream[data + i];
-      if (sum % 256 != stream[data + n]) return loop.end = End::ChecksumBreak, loop;
+      if (sum % 256 != stream[data + n]) return ended(End::ChecksumBreak);
       taken = n;
     } else {
-      if (arrived == 0) return loop.end = End::StreamEnded, loop;
+      if (arrived == 0) return ended(End::StreamEnded);
       taken = arrived;
     }
     loop.written.insert(loop.written.end(), stream.begin() + static_cast<ptrdiff_t>(data),
@@ -260,8 +262,7 @@ Loop run_loop(const Bytes& stream, int checksum_bytes, int64_t start,
     ++loop.packets;
     at = data + arrived;
   } while (!announced || start + static_cast<int64_t>(loop.written.size()) != *announced);
-  loop.end = End::Reached;
-  return loop;
+  return ended(End::Reached);
 }
 
 enum class Outcome {
@@ -310,7 +311,8 @@ class Model {
     e_.header_size = header_size;
     const bool join = c_.key.mode == 'J';
     // The decoder refuses to create the decoded file over the capture or, when
-    // joining, over the partial data it is to be joined to.
+    // joining, over the partial data it is to be joined to; it compares files
+    // that exist, so a "YAPP.BRK" that is not there yet is no obstacle.
     if (!c_.name.creatable || kDirectories.count(decoded_) != 0 || decoded_ == capture_ ||
         (join && decoded_ == partial_ && files.count(partial_) != 0)) {
       return finish(Outcome::UnableToOpen);
@@ -318,7 +320,8 @@ class Model {
     Bytes& decoded = e_.files[decoded_] = {};
     if (join) {
       // A decoded file named "YAPP.BRK" under the YAPP path, created just now,
-      // is what the join step finds: it joins nothing.
+      // is what the join step then finds: it joins nothing, and no "Can`t
+      // find YAPP.BRK" stops the run.
       if (e_.files.count(partial_) == 0) return finish(Outcome::JoinWithoutPartial);
       decoded = e_.files[partial_];
       e_.counted = static_cast<int64_t>(decoded.size());
@@ -438,11 +441,18 @@ class Checker {
       : e_(e), screen_(run.screen), context_(std::move(context)) {
     context_ += "\nexpected outcome: ";
     context_ += kOutcomeNames[static_cast<int>(e.outcome)];
-    context_ +=
-        ", counted " + std::to_string(e.counted) + "\nscreen:\n" + fuzz::screen_dump(screen_);
+    context_ += ", counted " + std::to_string(e.counted);
   }
 
-  void that(bool holds, std::string_view property) const { check(holds, property, context_); }
+  void that(bool holds, std::string_view property) const {
+    that(holds, property, [] { return std::string(); });
+  }
+  // With `more` details, made only when the property is broken.
+  template <typename More>
+  void that(bool holds, std::string_view property, More&& more) const {
+    check(holds, property,
+          [&] { return context_ + "\nscreen:\n" + fuzz::screen_dump(screen_) + more(); });
+  }
 
   // The row that starts with `label`, without the label; nothing when none does.
   std::optional<std::string> value_after(std::string_view label) const {
@@ -532,10 +542,22 @@ class Checker {
   std::string context_;
 };
 
-std::string describe_files(const std::map<std::string, Bytes>& files) {
+// Each file of either set with its sizes, and where the contents part.
+std::string describe_files(const std::map<std::string, Bytes>& found,
+                           const std::map<std::string, Bytes>& expected) {
+  std::map<std::string, std::pair<const Bytes*, const Bytes*>> all;
+  for (const auto& [name, bytes] : found) all[name].first = &bytes;
+  for (const auto& [name, bytes] : expected) all[name].second = &bytes;
+  const auto size = [](const Bytes* b) { return b ? std::to_string(b->size()) : "none"; };
   std::string out;
-  for (const auto& [name, bytes] : files) {
-    out += "  " + name + " (" + std::to_string(bytes.size()) + " bytes)\n";
+  for (const auto& [name, pair] : all) {
+    const auto [got, want] = pair;
+    out += "  " + name + ": found " + size(got) + ", expected " + size(want);
+    if (got && want && *got != *want) {
+      const auto parted = std::mismatch(got->begin(), got->end(), want->begin(), want->end());
+      out += ", first difference at byte " + std::to_string(parted.first - got->begin());
+    }
+    out += "\n";
   }
   return out;
 }
@@ -578,9 +600,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checker.last_words();
 
   const std::map<std::string, Bytes> found = dir.files();
-  checker.that(found == e.files, "the files are as the model says:\nfound\n" +
-                                     describe_files(found) + "expected\n" +
-                                     describe_files(e.files));
+  checker.that(found == e.files, "the files are as the model says",
+               [&] { return "files:\n" + describe_files(found, e.files); });
   if (e.outcome == Outcome::ChecksumBreak || e.outcome == Outcome::ShortBreak) {
     const auto partial = found.find(yapp + "YAPP.BRK");
     const uint64_t held = partial == found.end() ? 0 : partial->second.size();

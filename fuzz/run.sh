@@ -21,15 +21,16 @@ findings=$build/findings
 # Inputs longer than this are of no use to the target (it caps them anyway).
 declare -A max_len=([header_fuzz]=4096 [decode_fuzz]=4200 [config_fuzz]=4096 [key_fuzz]=300)
 
-echo "== building the fuzz targets in $build"
-(cd "$root" && cmake --preset fuzz -B "$build" > /dev/null) || exit 1
-cmake --build "$build" --parallel "$(nproc)" -- --quiet > /dev/null || {
-  cmake --build "$build" --parallel 1  # again, to show the error
-  exit 1
-}
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-fuzz-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+
+echo "== building the fuzz targets in $build"
+if ! { (cd "$root" && cmake --preset fuzz -B "$build") &&
+  cmake --build "$build" --parallel "$(nproc)"; } > "$work/build.log" 2>&1; then
+  tail -n 60 "$work/build.log"
+  echo "== the fuzz targets do not build"
+  exit 1
+fi
 
 clean=0
 broken=0
@@ -49,19 +50,21 @@ for target in "${targets[@]}"; do
       -rss_limit_mb=3072 -max_len="${max_len[$target]:-4096}" -print_final_stats=1 \
       -artifact_prefix="$work/$target/artifacts/" "$work/$target/corpus" > "$log" 2>&1)
   status=$?
+  # The final stats line; after a finding, the last status line before it.
   done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
+  last_line=$(grep -E '^#[0-9]+[[:space:]].* cov: ' "$log" | tail -n 1)
   execs=$(sed -n 's/^stat::average_exec_per_sec:[[:space:]]*//p' "$log")
   runs=$(sed -n 's/^stat::number_of_executed_units:[[:space:]]*//p' "$log")
-  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<< "$done_line")
-  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<< "$done_line")
-  corpus=$(sed -n 's/.* corp: \([0-9]*\/[0-9a-zA-Z]*\).*/\1/p' <<< "$done_line")
+  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<< "$last_line")
+  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<< "$last_line")
+  corpus=$(sed -n 's/.* corp: \([0-9]*\/[0-9a-zA-Z]*\).*/\1/p' <<< "$last_line")
   artifacts=$(find "$work/$target/artifacts" -type f | wc -l)
   echo "   runs: ${runs:-?}  exec/s: ${execs:-?}  cov: ${cov:-?}  ft: ${ft:-?}  corpus: ${corpus:-?}"
   if [[ $status -ne 0 || $artifacts -ne 0 || -z $done_line ]]; then
     broken=$((broken + 1))
     echo "   FAILED (exit status $status)"
-    grep -E -A12 '^\*\*\* Property broken|ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error:' \
-      "$log" | head -n 60
+    grep -E -A40 '^\*\*\* Property broken|ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error:' \
+      "$log" | head -n 80
     tail -n 8 "$log"
     mkdir -p "$findings/$target"
     cp "$log" "$findings/$target/log"
