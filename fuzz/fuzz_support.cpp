@@ -6,6 +6,8 @@
 #include <iterator>
 #include <random>
 
+#include <sanitizer/common_interface_defs.h>
+
 namespace fs = std::filesystem;
 
 namespace fuzz {
@@ -28,7 +30,21 @@ Bytes InputReader::rest(size_t limit) {
   return Bytes(taken.begin(), taken.end());
 }
 
+namespace {
+
+const fs::path* g_scratch = nullptr;  // the scratch directory once it is made
+
+void remove_scratch_dir() {
+  if (g_scratch == nullptr) return;
+  std::error_code ignored;
+  fs::current_path(fs::temp_directory_path(), ignored);
+  fs::remove_all(*g_scratch, ignored);
+}
+
+}  // namespace
+
 void fail(std::string_view property, std::string_view details) {
+  remove_scratch_dir();
   std::fprintf(stderr, "\n*** Property broken: %.*s\n%.*s\n", static_cast<int>(property.size()),
                property.data(), static_cast<int>(details.size()), details.data());
   std::fflush(stderr);
@@ -55,19 +71,10 @@ std::string escaped(std::span<const uint8_t> bytes) {
   return escaped(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-namespace {
-
-void remove_scratch_dir() {
-  std::error_code ignored;
-  fs::current_path(fs::temp_directory_path(), ignored);
-  fs::remove_all(ScratchDir::get().path(), ignored);
-}
-
-}  // namespace
-
 ScratchDir& ScratchDir::get() {
-  static ScratchDir dir;
-  return dir;
+  // Never destroyed: the exit handlers below still need its path.
+  static ScratchDir* const dir = new ScratchDir();
+  return *dir;
 }
 
 ScratchDir::ScratchDir() {
@@ -79,7 +86,10 @@ ScratchDir::ScratchDir() {
   }
   path_ = fs::canonical(path_);
   fs::current_path(path_);
+  g_scratch = &path_;
+  // Removed at the end, also when a sanitizer or a broken property ends the run.
   std::atexit(remove_scratch_dir);
+  __sanitizer_set_death_callback(remove_scratch_dir);
 }
 
 void ScratchDir::clear() {
