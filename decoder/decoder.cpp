@@ -138,9 +138,13 @@ void decode_capture(console::Console& console, Decoder& decoder) {
   capture.rewind();
   capture.read_block(std::span(decoder.buffer).first(header.header_size));
 
+  // Looked for before the decoded file is made, so that a decoded file called
+  // "YAPP.BRK" is never taken for the partial data it was to follow.
+  const std::optional<std::string> partial =
+      decoder.join ? find_partial_data(decoder.yapp_path) : std::nullopt;
   dosfs::File decoded = create_decoded_file(console, decoder);
   if (decoder.join) {
-    decoder.counted_length = join_step(console, decoder.yapp_path, decoder.buffer, decoded);
+    decoder.counted_length = join_step(console, partial, decoder.buffer, decoded);
     decoder.block_counter = (decoder.counted_length + 255) / 256;
   }
 

@@ -74,14 +74,18 @@ void break_report(console::Console& console, std::string_view yapp_path, int64_t
   end_program(0);
 }
 
-int64_t join_step(console::Console& console, std::string_view yapp_path, std::span<uint8_t> buffer,
-                  dosfs::File& decoded) {
-  const std::string partial = std::string(yapp_path) + "YAPP.BRK";
+std::optional<std::string> find_partial_data(std::string_view yapp_path) {
   dosfs::Search search;
-  if (search.first_match(partial, dosfs::kAnyEntry) != DosError::None) {
-    fatal_stop(console, "To JOIN ??? Can`t find YAPP.BRK !");
+  if (search.first_match(std::string(yapp_path) + "YAPP.BRK", dosfs::kAnyEntry) != DosError::None) {
+    return std::nullopt;
   }
-  dosfs::File source = dosfs::open_read(std::string(yapp_path) + search.record().name);
+  return std::string(yapp_path) + search.record().name;
+}
+
+int64_t join_step(console::Console& console, const std::optional<std::string>& partial,
+                  std::span<uint8_t> buffer, dosfs::File& decoded) {
+  if (!partial) fatal_stop(console, "To JOIN ??? Can`t find YAPP.BRK !");
+  dosfs::File source = dosfs::open_read(*partial);
   const auto chunk = buffer.first(kJoinChunk);
   int64_t copied = 0;
   for (;;) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,10 +31,14 @@ void backup_rename(std::string_view capture_name, std::string_view decoded_name)
                                int64_t counted_length, std::string_view decoded_name,
                                int checksum_bytes);
 
-// Copies "YAPP.BRK" under the YAPP path to the decoded file through `buffer`
-// and gives the number of bytes written; a fatal stop when there is no such
-// file. The copy ends early, without a message, when the disk is full.
-int64_t join_step(console::Console& console, std::string_view yapp_path, std::span<uint8_t> buffer,
-                  dosfs::File& decoded);
+// The partial data file "YAPP.BRK" under the YAPP path, named as the search
+// finds it, or nothing when there is none.
+std::optional<std::string> find_partial_data(std::string_view yapp_path);
+
+// Copies the partial data file to the decoded file through `buffer` and gives
+// the number of bytes written; a fatal stop when no partial data was found.
+// The copy ends early, without a message, when the disk is full.
+int64_t join_step(console::Console& console, const std::optional<std::string>& partial,
+                  std::span<uint8_t> buffer, dosfs::File& decoded);
 
 }  // namespace decoder

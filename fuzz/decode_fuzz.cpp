@@ -319,10 +319,9 @@ class Model {
     }
     Bytes& decoded = e_.files[decoded_] = {};
     if (join) {
-      // A decoded file named "YAPP.BRK" under the YAPP path, created just now,
-      // is what the join step then finds: it joins nothing, and no "Can`t
-      // find YAPP.BRK" stops the run.
-      if (e_.files.count(partial_) == 0) return finish(Outcome::JoinWithoutPartial);
+      // The partial data are looked for before the decoded file is created,
+      // so a decoded file named "YAPP.BRK" is never taken for them.
+      if (files.count(partial_) == 0) return finish(Outcome::JoinWithoutPartial);
       decoded = e_.files[partial_];
       e_.counted = static_cast<int64_t>(decoded.size());
       e_.first_block = (e_.counted + 255) / 256;

@@ -150,6 +150,14 @@ TEST_F(DecoderTest, JoinNeverReplacesThePartialData) {
   EXPECT_EQ(read_file("YAPP.BRK"), partial);
 }
 
+TEST_F(DecoderTest, DecodedFileNamedLikeMissingPartialDataIsNotJoinedToItself) {
+  make_file("YAPP.IN", capture_of("YAPP.BRK", sample_data(500), true));
+  EXPECT_EQ(decode("J"), 0);
+  EXPECT_EQ(last_row(), "To JOIN ??? Can`t find YAPP.BRK !");
+  EXPECT_EQ(read_file("YAPP.BRK"), Bytes{});  // the decoded file, created and left empty
+  EXPECT_TRUE(exists("YAPP.IN"));
+}
+
 TEST_F(DecoderTest, DecodedFileThatCannotBeCreated) {
   // An empty name field: two NULs after the length byte.
   make_file("YAPP.IN",
