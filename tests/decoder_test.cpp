@@ -376,6 +376,14 @@ TEST_F(DecoderTest, BackupNameNamingTheDecodedFileLeavesBoth) {
   EXPECT_TRUE(exists("YAPP.IN"));
 }
 
+TEST_F(DecoderTest, CaptureThatAlreadyBearsItsBackupNameIsKept) {
+  const Bytes capture = capture_of("A.TXT", sample_data(10), false);
+  make_file("CAP.Bak", capture);
+  EXPECT_EQ(decode("S", "CAP.Bak"), 0);
+  EXPECT_EQ(row(24), "OK !");
+  EXPECT_EQ(read_file("CAP.Bak"), capture);
+}
+
 TEST_F(DecoderTest, OlderBackupIsReplaced) {
   make_file("YAPP.BAK", "older capture");
   const Bytes capture = capture_of("A.TXT", sample_data(10), false);
