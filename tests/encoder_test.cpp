@@ -137,6 +137,16 @@ TEST_F(EncoderTest, EntryNameIsSentNeverTheTypedPath) {
   EXPECT_EQ(read_file("YAPP.OUT"), (data_packets(data, false) + Bytes{0x03, 0x01}));
 }
 
+TEST_F(EncoderTest, LongHostNameIsSentUnderItsShortAlias) {
+  config.description = false;
+  const Bytes data = sample_data(40);
+  make_file("long report.txt", data);
+  ASSERT_EQ(encode("long report.txt"), 0) << screen->dump();
+  EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT LONGRE~1.TXT\r\n");
+  EXPECT_EQ(read_file("YAPP.HEA"), header_packet("LONGRE~1.TXT", "40"));
+  EXPECT_EQ(read_file("YAPP.OUT"), (data_packets(data, false) + Bytes{0x03, 0x01}));
+}
+
 TEST_F(EncoderTest, WildcardNameOpensTheEntryFound) {
   config.description = false;
   make_dir("docs");
