@@ -19,6 +19,11 @@ struct PacketCase {
   const char* last_line;  // empty when the loop returned
 };
 
+// Test listings name the case, not its bytes.
+void PrintTo(const PacketCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BlockDecoderTest : public test::TempDirTest,
                          public ::testing::WithParamInterface<PacketCase> {};
 

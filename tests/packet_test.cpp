@@ -43,6 +43,11 @@ struct CandidateCase {
   const char* size_text;
 };
 
+// Test listings name the case, not its bytes.
+void PrintTo(const CandidateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class HeaderCandidate : public ::testing::TestWithParam<CandidateCase> {};
 
 TEST_P(HeaderCandidate, TestAndFields) {
