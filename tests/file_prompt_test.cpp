@@ -412,3 +412,39 @@ TEST_F(FilePromptTest, EncoderSearchesALongerQuestionNameAfterHelp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names that cannot be found end in the not-found dialogue, whatever they
+// hold. (In the decoder a "?" always means help, a "*" a new pass.)
+TEST_F(FilePromptTest, BadNamesGoToTheNotFoundDialogue) {
+  make_dir("DIR");
+  make_file("DIR/YAPP.IN", "capture");
+  for (const std::string& name : {std::string("D:\\YAPP.IN"), std::string("NODIR\\YAPP.IN"),
+                                  std::string("DIR\\YAPP.IN\\X"), std::string(255, 'L')}) {
+    SCOPED_TRACE(name.substr(0, 20));
+    test::ScriptedConsole sc;
+    sc.keys.type(name + "\r");
+    EXPECT_EQ(end_code([&] { choose_capture(sc); }), 100);
+    // The echo of a 255-character name from column 24 takes four rows.
+    const int first = name.size() > 57 ? 14 : 11;
+    const std::string message = "File   *" + name + "*   not found !";
+    EXPECT_EQ(sc.console.screen().row_text(first),
+              message.substr(0, 80).append(80 - std::min<size_t>(80, message.size()), ' '));
+    EXPECT_EQ(sc.console.screen().row_text(sc.console.row()).substr(0, 51), kMaskPrompt);
+  }
+}
+
+TEST_F(FilePromptTest, MasksNamingMissingPlacesListNothing) {
+  for (const char* mask :
+       {"D:\\*.*", "C:\\NO\\SUCH\\*.*", "N?\\*.*", std::string(255, 'M').c_str()}) {
+    test::ScriptedConsole sc;
+    sc.console.go_to(1, 5);
+    sc.keys.type("\r");
+    file_prompt::directory_browser(sc.console, mask);
+    EXPECT_EQ(sc.row(5), "") << mask;
+    EXPECT_EQ(sc.row(8), kClosing) << mask;
+  }
+}
+
+}  // namespace
