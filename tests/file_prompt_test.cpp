@@ -436,8 +436,8 @@ TEST_F(FilePromptTest, BadNamesGoToTheNotFoundDialogue) {
 }
 
 TEST_F(FilePromptTest, MasksNamingMissingPlacesListNothing) {
-  for (const char* mask :
-       {"D:\\*.*", "C:\\NO\\SUCH\\*.*", "N?\\*.*", std::string(255, 'M').c_str()}) {
+  const std::string masks[] = {"D:\\*.*", "C:\\NO\\SUCH\\*.*", "N?\\*.*", std::string(255, 'M')};
+  for (const std::string& mask : masks) {
     test::ScriptedConsole sc;
     sc.console.go_to(1, 5);
     sc.keys.type("\r");
