@@ -20,19 +20,12 @@ bool switches_off(std::string_view line) {
   return line.find("NO") != std::string_view::npos || line.find("no") != std::string_view::npos;
 }
 
-void show_line(console::Console& console, std::string_view label, std::string_view value) {
-  console.write(label);
-  console.write(value);
-  console.end_line();
-}
-
 // Steps up to closing the file; nothing is shown when it cannot be opened.
 Entries read_entries(console::Console& console, int last_entry) {
   EntryReader reader(last_entry);
   dosfs::File file;
   if (failed(dosfs::try_open_text(kFileName, file))) return reader.entries();
-  console.write(kReading);
-  console.end_line();
+  console.write_line(kReading);
   while (!file.at_end_of_text()) {
     if (reader.take(file.read_line(255))) break;
   }
@@ -95,8 +88,10 @@ EncoderConfig read_encoder_config(console::Console& console) {
   Entries entries = read_entries(console, kEncoderLastEntry);
   const std::string home = dosfs::current_directory();
   test_path(console, kYappLabel, entries.yapp_path);
-  show_line(console, kCommandLabel, entries.send_command);
-  show_line(console, kDescriptionLabel, entries.description ? "TRUE" : "FALSE");
+  console.write(kCommandLabel);
+  console.write_line(entries.send_command);
+  console.write(kDescriptionLabel);
+  console.write_line(entries.description ? "TRUE" : "FALSE");
   dosfs::change_directory(home);
   return {entries.yapp_path, entries.send_command, entries.description};
 }

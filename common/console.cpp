@@ -120,6 +120,11 @@ void Console::end_line() {
   shown_by_the_way();
 }
 
+void Console::write_line(std::string_view text) {
+  write(text);
+  end_line();
+}
+
 void Console::erase_left(size_t& length) {
   if (length == 0) return;
   --length;

@@ -102,6 +102,8 @@ class Console {
   void write(char c);
   void write_number(long long value);
   void end_line();
+  // Write text, then end line.
+  void write_line(std::string_view text);
   // Echoed input, Backspace edits, Enter ends it and moves to the next row.
   // Keys beyond `max_length` characters, control keys and extended keys are
   // not taken into the line.

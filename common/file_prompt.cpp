@@ -70,8 +70,7 @@ std::optional<std::string> decoder_pass(console::Console& console, config::Decod
       read_capture_name(console, config.yapp_path + std::string(kDefaultCaptureName));
   if (refused_capture_name(name)) return std::nullopt;
   console.go_to(kNameColumn, kPromptRow);
-  console.write(name);
-  console.end_line();
+  console.write_line(name);
   if (contains(name, "?")) {
     screens::show_decoder_help(console);
     return std::nullopt;
@@ -108,8 +107,7 @@ void write_entry(console::Console& console, std::string_view name, uint16_t colu
 
 void pause_listing(console::Console& console) {
   console.end_line();
-  console.write(kPause);
-  console.end_line();
+  console.write_line(kPause);
   wait_for_one_of(console, console::kEnter);
 }
 
@@ -117,8 +115,7 @@ void ask_closing_question(console::Console& console) {
   console.end_line();
   console.end_line();
   console.end_line();
-  console.write(kClosingQuestion);
-  console.end_line();
+  console.write_line(kClosingQuestion);
   for (;;) {
     const uint8_t key = wait_for_key(console);
     if (key == console::kEsc) end_program(0);
@@ -145,8 +142,7 @@ void not_found_dialogue(console::Console& console, std::string_view name) {
   console.end_line();
   console.write("File   *");
   console.write(name);
-  console.write("*   not found !");
-  console.end_line();
+  console.write_line("*   not found !");
   console.end_line();
   console.write("ENTER to retry --- OR --- Dir_mask for directory : ");
   const std::string mask = console.read_line(kMaxLine);

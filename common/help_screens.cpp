@@ -22,22 +22,17 @@ std::string repeated(int count, char c) {
   return std::string(static_cast<size_t>(count), c);
 }
 
-void write_line(console::Console& console, std::string_view text) {
-  console.write(text);
-  console.end_line();
-}
-
 // `inner` is the width between the two corner characters.
 void show_banner(console::Console& console, int inner, std::string_view title_line) {
-  write_line(console, kDoubleDownRight + repeated(inner, kDoubleHorizontal) + kDoubleDownLeft);
-  write_line(console, title_line);
-  write_line(console, kSingleUpRight + repeated(inner, kSingleHorizontal) + kDoubleUpLeft);
+  console.write_line(kDoubleDownRight + repeated(inner, kDoubleHorizontal) + kDoubleDownLeft);
+  console.write_line(title_line);
+  console.write_line(kSingleUpRight + repeated(inner, kSingleHorizontal) + kDoubleUpLeft);
   console.end_line();
 }
 
 void show_help(console::Console& console, std::initializer_list<std::string_view> rows) {
   console.clear_screen();
-  for (std::string_view row : rows) write_line(console, row);
+  for (std::string_view row : rows) console.write_line(row);
   console.read_line(255);
 }
 

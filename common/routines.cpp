@@ -7,8 +7,7 @@ void fatal_stop(console::Console& console, std::string_view message) {
   console.end_line();
   console.end_line();
   console.write(static_cast<char>(console::kBell));
-  console.write(message);
-  console.end_line();
+  console.write_line(message);
   end_program(0);
 }
 

@@ -18,11 +18,6 @@ constexpr int kAnswerColumn = 24;
 constexpr int kAnswerRow = 12;
 constexpr uint8_t kAnswerMark = 0xFA;  // a small centred dot
 
-void write_line(console::Console& console, std::string_view text) {
-  console.write(text);
-  console.end_line();
-}
-
 uint8_t upper_case(uint8_t key) {
   return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
 }
@@ -30,7 +25,7 @@ uint8_t upper_case(uint8_t key) {
 // Returns "C", "S" or "J"; any other key is shown and the question asked again.
 char ask_mode(console::Console& console) {
   console.end_line();
-  write_line(console, "Yapp(C) or (S)tandard ");
+  console.write_line("Yapp(C) or (S)tandard ");
   console.write("or (J)oin to previous: ");
   console.write(static_cast<char>(kAnswerMark));
   console.end_line();
@@ -60,9 +55,9 @@ Header find_header_or_stop(console::Console& console, Decoder& decoder, dosfs::F
 
 void show_info_lines(console::Console& console, Decoder& decoder, const Header& header) {
   console.write("Capture file type    : ");
-  write_line(console, decoder.checksum_bytes == 1 ? "YappC" : "Yapp");
+  console.write_line(decoder.checksum_bytes == 1 ? "YappC" : "Yapp");
   console.end_line();
-  write_line(console, "Writing file         : " + decoder.decoded_name);
+  console.write_line("Writing file         : " + decoder.decoded_name);
   console.write("Received length      : ");
   console.write_number(decoder.announced_length);
   console.end_line();
@@ -101,14 +96,14 @@ void give_verdict(console::Console& console, const Decoder& decoder) {
   console.end_line();
   console.end_line();
   if (decoder.counted_length == decoder.announced_length) {
-    write_line(console, "OK !");
+    console.write_line("OK !");
   } else if (decoder.counted_length < decoder.announced_length) {
     break_report(console, decoder.yapp_path, decoder.counted_length, decoder.decoded_name,
                  decoder.checksum_bytes);
   } else {
     console.write("File size is too BIG");
     console.write(static_cast<char>(console::kBell));
-    write_line(console, "!");
+    console.write_line("!");
   }
 }
 

@@ -14,21 +14,16 @@ void show_break_lines(console::Console& console, int64_t counted_length, int che
   const char bell = static_cast<char>(console::kBell);
   if (checksum_bytes == 1) {
     console.write(bell);
-    console.write("Checksum error!!    ->YAPP.ERR created");
-    console.end_line();
-    console.write("Partial file        ->YAPP.BRK created");
-    console.end_line();
+    console.write_line("Checksum error!!    ->YAPP.ERR created");
+    console.write_line("Partial file        ->YAPP.BRK created");
     console.write("Length               : ");
     console.write_number(counted_length);
     console.end_line();
   } else {
     console.write(bell);
-    console.write("Length   error!!    ->Try again!");
-    console.end_line();
-    console.write("Standard yapp does not");
-    console.end_line();
-    console.write("support RESUME !");
-    console.end_line();
+    console.write_line("Length   error!!    ->Try again!");
+    console.write_line("Standard yapp does not");
+    console.write_line("support RESUME !");
   }
 }
 

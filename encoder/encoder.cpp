@@ -27,8 +27,7 @@ void ask_description(console::Console& console, Encoder& encoder) {
 void write_send_request(console::Console& console, const Encoder& encoder) {
   const std::string& yapp_path = encoder.config.yapp_path;
   console.end_line();
-  console.write("Writing send req.    : " + yapp_path + "YAPP.SND");
-  console.end_line();
+  console.write_line("Writing send req.    : " + yapp_path + "YAPP.SND");
   dosfs::File request;
   if (dosfs::try_create(yapp_path + "YAPP.SND", request) != DosError::None) {
     fatal_stop(console, "Unable to open file: " + yapp_path + "Yapp.snd");

@@ -12,12 +12,6 @@ namespace {
 
 constexpr char kWriteError[] = "Write error ! (disk may be full!)";
 
-void write_line(console::Console& console, std::string_view label, std::string_view value) {
-  console.write(label);
-  console.write(value);
-  console.end_line();
-}
-
 dosfs::File create_or_stop(console::Console& console, const std::string& yapp_path,
                            std::string_view name, std::string_view name_in_message) {
   dosfs::File file;
@@ -37,7 +31,8 @@ void write_header_file(console::Console& console, Encoder& encoder) {
   dosfs::File header_file = create_or_stop(console, yapp_path, "YAPP.HEA", "Yapp.hea");
   const std::vector<uint8_t> header =
       packet::make_header(encoder.record.name, static_cast<uint32_t>(encoder.record.size));
-  write_line(console, "Writing header file  : ", yapp_path + "YAPP.HEA");
+  console.write("Writing header file  : ");
+  console.write_line(yapp_path + "YAPP.HEA");
   write_or_stop(console, header_file, header);
   console.write("             length  : ");
   console.write_number(static_cast<long long>(header.size()));
@@ -47,8 +42,10 @@ void write_header_file(console::Console& console, Encoder& encoder) {
 }
 
 void show_data_lines(console::Console& console, Encoder& encoder) {
-  write_line(console, "Writing data file    : ", encoder.record.name);
-  write_line(console, "into output  file    : ", encoder.config.yapp_path + "YAPP.OUT");
+  console.write("Writing data file    : ");
+  console.write_line(encoder.record.name);
+  console.write("into output  file    : ");
+  console.write_line(encoder.config.yapp_path + "YAPP.OUT");
   console.write("             length  : ");
   console.write_number(static_cast<long long>(encoder.record.size));
   console.end_line();
@@ -84,12 +81,10 @@ void write_data_file(console::Console& console, Encoder& encoder) {
   }
   console.end_line();
   console.end_line();
-  console.write("Writing tailer       : 2");
-  console.end_line();
+  console.write_line("Writing tailer       : 2");
   write_or_stop(console, data_file, packet::make_end_of_file());
   console.end_line();
-  console.write("OK !");
-  console.end_line();
+  console.write_line("OK !");
   data_file.close();
   source.close();
 }
