@@ -27,6 +27,7 @@ root=""      # temporary directory of the test
 work=""      # the program's current directory
 ctl=""       # files of the harness: session script, stty dumps, exit code
 socket=""
+starts=0    # each start gets a server socket of its own
 
 # ---- Texts of the screens ----
 
@@ -178,7 +179,6 @@ setup() {
   trap 'exit 143' TERM INT HUP
   work=$root/work
   ctl=$root/ctl
-  socket=$root/tmux.sock
   mkdir -p "$work" "$ctl"
   # The status line off, so all rows of the window belong to the pane.
   printf 'set -g status off\nset -g history-limit 200\n' >"$ctl/tmux.conf"
@@ -208,7 +208,11 @@ start() {
     echo "FAIL: no program at $1"
     exit 1
   fi
+  # A server that is still shutting down can take a new one on the same socket
+  # with it ("server exited unexpectedly"): every start gets a fresh socket.
   tmux_ kill-server 2>/dev/null || true
+  starts=$((starts + 1))
+  socket=$root/tmux.$starts.sock
   rm -f "$ctl/stty_before" "$ctl/stty_after" "$ctl/exit_code"
   exit_code=""
   printf -v command 'exec bash --norc --noprofile %q %q %q %q' \
