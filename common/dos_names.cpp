@@ -17,8 +17,9 @@ bool is_drive_letter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// DEL (0x7F) is an ordinary character in a DOS name.
 bool is_control(uint8_t byte) {
-  return byte < 0x20 || byte == 0x7F;
+  return byte < 0x20;
 }
 
 // Characters that an 8.3 name may not hold (besides its one dot).
@@ -232,7 +233,7 @@ std::vector<std::string> short_names(const std::vector<std::string>& host_names)
 }
 
 std::optional<size_t> find_entry(const std::vector<std::string>& host_names,
-                                 std::string_view dos_component) {
+                                 std::string_view dos_component, Lookup lookup) {
   if (dos_component.empty() || dos_component.find('\0') != std::string_view::npos) {
     return std::nullopt;
   }
@@ -252,6 +253,12 @@ std::optional<size_t> find_entry(const std::vector<std::string>& host_names,
   const std::vector<std::string> views = short_names(host_names);
   for (size_t i = 0; i < views.size(); ++i) {
     if (views[i] == wanted) return i;
+  }
+  if (lookup == Lookup::Create || has_wildcards(dos_component)) return std::nullopt;
+  // As DOS reads a longer name: cut to 8.3, trailing blanks of each part dropped.
+  const std::string cut = padded_form(dos_component);
+  for (size_t i = 0; i < views.size(); ++i) {
+    if (padded_form(views[i]) == cut) return i;
   }
   return std::nullopt;
 }

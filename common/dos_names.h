@@ -50,8 +50,8 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 bool is_valid_short_name(std::string_view dos_name);
 
 // False for a last component DOS cannot create: empty, "." or "..", one that
-// begins with a dot, or one holding a control character (DEL included) or one
-// of "*/:<>?\|.
+// begins with a dot, or one holding a control character (below 0x20) or one of
+// "*/:<>?\|. DEL (0x7F) is allowed, as on a DOS disk.
 bool can_create(std::string_view dos_name);
 
 // The DOS view of the host names of one directory (UTF-8, "." and ".." left
@@ -63,13 +63,20 @@ bool can_create(std::string_view dos_name);
 // equal to another entry's view.
 std::vector<std::string> short_names(const std::vector<std::string>& host_names);
 
+// What a name may reach. An existing file is also reached as DOS reads a
+// longer name, cut to 8.3 ("testfile1.txt" and "TESTFILE.TXT " open
+// TESTFILE.TXT); a file to create is not, so that a long new name never
+// replaces another file.
+enum class Lookup : uint8_t { Existing, Create };
+
 // The entry of a directory (host names, UTF-8) that a DOS name component
 // (code page 437) names: the exact host name first, else the only one equal to
 // it without regard to case, else the one whose view (short_names) it equals
-// without regard to case. Host names that do not translate take part only by
+// without regard to case, else (Lookup::Existing, no wildcard) the one whose
+// view equals its 8.3 cut. Host names that do not translate take part only by
 // their view. Nothing for a component holding a NUL byte.
 std::optional<size_t> find_entry(const std::vector<std::string>& host_names,
-                                 std::string_view dos_component);
+                                 std::string_view dos_component, Lookup lookup = Lookup::Existing);
 
 // The DOS attribute mask rule: plain files (read-only and archive ones too)
 // always pass; an entry with the hidden, system or directory bit passes only

@@ -113,28 +113,28 @@ bool is_directory(const std::string& path) {
 }
 
 // The host name of a DOS name component in a host directory, or nothing.
-std::optional<std::string> find_host_entry(const std::string& directory,
-                                           std::string_view component) {
+std::optional<std::string> find_host_entry(const std::string& directory, std::string_view component,
+                                           dos_names::Lookup lookup = dos_names::Lookup::Existing) {
   if (component.empty() || component.find('\0') != std::string_view::npos) return std::nullopt;
   if (component == "." || component == "..") return std::string(component);
   std::string exact = cp437::to_utf8(component);
   if (entry_exists(join(directory, exact))) return exact;
   std::vector<std::string> names;
   if (failed(list_directory(directory, names))) return std::nullopt;
-  const auto index = dos_names::find_entry(names, component);
+  const auto index = dos_names::find_entry(names, component, lookup);
   if (!index) return std::nullopt;
   return names[*index];
 }
 
 // The host directory of the drive and directories of a split name. A drive
-// other than C, a wildcard or a missing directory is PathNotFound.
+// other than C or a missing directory is PathNotFound. Directories on the way
+// are names, never patterns: a host directory called "dir?x*" is found.
 DosError walk_directories(const dos_names::SplitName& split,
                           const std::vector<std::string>& components, std::string& directory) {
   if (split.drive != 0 && split.drive != 'C' && split.drive != 'c') return DosError::PathNotFound;
   // "/" or empty, assigned so because GCC 12 at -O3 warns falsely on = "/" : "".
   directory.assign(split.rooted ? 1 : 0, '/');
   for (const std::string& component : components) {
-    if (dos_names::has_wildcards(component)) return DosError::PathNotFound;
     const auto host = find_host_entry(directory, component);
     if (!host) return DosError::PathNotFound;
     directory = join(directory, *host);
@@ -143,15 +143,19 @@ DosError walk_directories(const dos_names::SplitName& split,
   return DosError::None;
 }
 
-// A name whose last component holds a wildcard never exists: DOS opens no
-// pattern.
-DosError resolve(std::string_view dos_name, HostName& out) {
+// The one way from a DOS name to a host name, for the search, the open and
+// every other operation. A name whose last component holds a wildcard never
+// exists: DOS opens no pattern.
+DosError resolve(std::string_view dos_name, HostName& out,
+                 dos_names::Lookup lookup = dos_names::Lookup::Existing) {
   const dos_names::SplitName split = dos_names::split(dos_name);
   const DosError walked = walk_directories(split, split.directories, out.directory);
   if (failed(walked)) return walked;
   out.dos_name = split.name;
   std::optional<std::string> host;
-  if (!dos_names::has_wildcards(split.name)) host = find_host_entry(out.directory, split.name);
+  if (!dos_names::has_wildcards(split.name)) {
+    host = find_host_entry(out.directory, split.name, lookup);
+  }
   out.exists = host.has_value();
   out.name = host ? *host : cp437::to_utf8(dos_names::to_upper(split.name));
   return DosError::None;
@@ -178,23 +182,41 @@ SearchRecord record_of(const std::string& path, std::string_view host_name, std:
   return record;
 }
 
-// AccessDenied for what DOS may not replace or erase: a directory, or a file
-// whose owner write bit is clear. A broken link may go.
-DosError check_replaceable(const std::string& path) {
+// AccessDenied for what DOS may not replace or erase: a directory, a read-only
+// file, a hidden one (whatever name reached it: exact, case-blind or alias)
+// and anything that is not a plain file (a device, a FIFO, a socket, a broken
+// link), which shows with the system attribute.
+DosError check_replaceable(const std::string& path, std::string_view host_name) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return DosError::None;
-  if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return DosError::AccessDenied;
+  if (::stat(path.c_str(), &st) != 0) {
+    return ::lstat(path.c_str(), &st) == 0 ? DosError::AccessDenied : DosError::None;
+  }
+  constexpr uint8_t kRefused = kReadOnly | kHidden | kSystem | kDirectory;
+  if ((attributes_of(st, host_name) & kRefused) != 0) return DosError::AccessDenied;
   return DosError::None;
 }
 
-// A full file system must show as a short count at the write that hit it, so
-// the file-size limit has to give EFBIG instead of ending the process.
+// A write that meets the file-size limit must come back short, as a full disk
+// does, instead of ending the process. This layer is the one owner of SIGXFSZ:
+// ignored from the first file created on, given back as it was at exit.
+class FileSizeSignal {
+ public:
+  FileSizeSignal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &previous_);
+  }
+  ~FileSizeSignal() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+  FileSizeSignal(const FileSizeSignal&) = delete;
+  FileSizeSignal& operator=(const FileSizeSignal&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
 void ignore_file_size_signal() {
-  static const bool ignored = [] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    return true;
-  }();
-  (void)ignored;
+  static FileSizeSignal owner;
 }
 
 std::string where(const char* operation, std::string_view name) {
@@ -230,7 +252,9 @@ struct FileAccess {
     state->name = dos_name;
     struct stat st;
     if (::fstat(fd, &st) != 0) return to_dos_error(errno);
-    if (S_ISDIR(st.st_mode)) return DosError::AccessDenied;
+    // Only plain files open as files: a directory, a device, a FIFO or a
+    // socket (or a link to one) would hang or never end.
+    if (!S_ISREG(st.st_mode)) return DosError::AccessDenied;
     if (need_write_right && (st.st_mode & S_IWUSR) == 0) return DosError::AccessDenied;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.state_ = std::move(state);
@@ -408,11 +432,11 @@ DosError try_open_text(std::string_view name, File& file) {
 
 DosError try_create(std::string_view name, File& file) {
   HostName host;
-  const DosError resolved = resolve(name, host);
+  const DosError resolved = resolve(name, host, dos_names::Lookup::Create);
   if (failed(resolved)) return resolved;
   if (!dos_names::can_create(host.dos_name)) return DosError::AccessDenied;
   if (host.exists) {
-    const DosError refused = check_replaceable(host.path());
+    const DosError refused = check_replaceable(host.path(), host.name);
     if (failed(refused)) return refused;
   }
   ignore_file_size_signal();
@@ -435,7 +459,7 @@ DosError erase_status(std::string_view name) {
   const DosError resolved = resolve(name, host);
   if (failed(resolved)) return resolved;
   if (!host.exists) return DosError::FileNotFound;
-  const DosError refused = check_replaceable(host.path());
+  const DosError refused = check_replaceable(host.path(), host.name);
   if (failed(refused)) return refused;
   if (::unlink(host.path().c_str()) != 0) return to_dos_error(errno);
   return DosError::None;

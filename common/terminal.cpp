@@ -38,7 +38,8 @@ constexpr size_t kReadChunk = 256;
 constexpr int kWriteStallMs = 1000;
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
-constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE, SIGXFSZ};
+// SIGXFSZ is the file service's own; the terminal leaves it alone.
+constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
 
 // ---- Terminal state shared with the signal handlers ----
 // Plain data and sig_atomic_t flags only; the handlers call nothing but
@@ -84,8 +85,9 @@ void give_terminal_back() {
 }
 
 // Async-signal-safe: raw mode again after a stop, and a repaint asked for.
+// Keys typed meanwhile stay to be read.
 void take_terminal_again() {
-  if (g_shared.raw_active) tcsetattr(g_shared.tty_fd, TCSAFLUSH, &g_shared.raw);
+  if (g_shared.raw_active) tcsetattr(g_shared.tty_fd, TCSADRAIN, &g_shared.raw);
   g_shared.resumed = 1;
 }
 
@@ -140,7 +142,7 @@ void install_signal_handlers(bool terminal) {
       set_handler(kFatalSignals[i], on_fatal_signal, SA_RESETHAND, nullptr);
     }
   }
-  void (*handlers[])(int) = {on_stop, on_continue, on_resize, SIG_IGN, SIG_IGN};
+  void (*handlers[])(int) = {on_stop, on_continue, on_resize, SIG_IGN};
   static_assert(std::size(handlers) == std::size(kOtherSignals));
   for (size_t i = 0; i < std::size(kOtherSignals); ++i) {
     sigaction(kOtherSignals[i], nullptr, &g_previous_other[i]);
@@ -179,7 +181,8 @@ void enter_raw_mode(int fd) {
   g_shared.tty_fd = fd;
   g_shared.saved = saved;
   g_shared.raw = raw;
-  if (tcsetattr(fd, TCSAFLUSH, &raw) == 0) g_shared.raw_active = 1;
+  // TCSADRAIN, not TCSAFLUSH: keys typed while the program started are kept.
+  if (tcsetattr(fd, TCSADRAIN, &raw) == 0) g_shared.raw_active = 1;
 }
 
 void leave_raw_mode() {

@@ -34,8 +34,8 @@ inline constexpr std::chrono::milliseconds kPaintInterval{33};
 // in raw mode (no echo, keys one by one, Ctrl-C still interrupts) until finish()
 // or destruction, and on every fatal signal the terminal is given back before
 // the signal's default action; Ctrl-Z gives it back while stopped, and resuming
-// or resizing repaints. SIGPIPE and SIGXFSZ are ignored while the backend lives,
-// so a closed output or a file-size limit shows as a failed or short write.
+// or resizing repaints. SIGPIPE is ignored while the backend lives, so a closed
+// output shows as a failed write. Keys typed before raw mode are kept.
 //
 // When `out_fd` is a terminal the screen is painted lazily at its top-left on
 // the normal screen; otherwise nothing is written until finish(), which writes

@@ -106,6 +106,7 @@ TEST(DosNames, ValidShortName) {
       {"A[1]", false},
       {"A;1", false},
       {"A\x01", false},
+      {"A\x7F.TXT", true},
   };
   for (const auto& [name, valid] : cases) {
     EXPECT_EQ(dos_names::is_valid_short_name(name), valid) << name;
@@ -134,7 +135,7 @@ TEST(DosNames, CanCreate) {
       {"A\x01"
        "B",
        false},
-      {"A\x7F", false},
+      {"A\x7F", true},  // DEL is allowed on a DOS disk
   };
   for (const auto& [name, creatable] : cases) {
     EXPECT_EQ(dos_names::can_create(name), creatable) << name;
@@ -172,6 +173,28 @@ TEST(DosNames, FindEntry) {
     EXPECT_EQ(found ? static_cast<int>(*found) : -1, index) << component;
   }
   EXPECT_FALSE(dos_names::find_entry(host, std::string_view("README\0", 7)));
+}
+
+// What DOS opens for a longer name: the 8.3 cut, blanks at the end of each
+// part dropped. A file to create is never reached so.
+TEST(DosNames, FindEntryReachesExistingFilesByTheirCut) {
+  const Names host = {"TESTFILE.TXT", "yapp.in", "Report 2024.txt"};
+  struct Case {
+    const char* component;
+    int existing;
+    int create;
+  };
+  const Case cases[] = {
+      {"testfile1.txt", 0, -1}, {"TESTFILE.TXTX", 0, -1}, {"yapp.in ", 1, -1},
+      {"YAPP .IN", 1, -1},      {"testfile.txt", 0, 0},   {"REPORT 2024.TXT", 2, 2},
+      {"report~1.txt", 2, 2},   {"TESTFIL?.TXT", -1, -1}, {"testfil.txt", -1, -1},
+  };
+  for (const Case& c : cases) {
+    const auto existing = dos_names::find_entry(host, c.component, dos_names::Lookup::Existing);
+    const auto create = dos_names::find_entry(host, c.component, dos_names::Lookup::Create);
+    EXPECT_EQ(existing ? static_cast<int>(*existing) : -1, c.existing) << c.component;
+    EXPECT_EQ(create ? static_cast<int>(*create) : -1, c.create) << c.component;
+  }
 }
 
 TEST(DosNames, MaskAdmits) {

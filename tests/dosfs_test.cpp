@@ -1,10 +1,13 @@
 #include "dosfs.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -210,6 +213,91 @@ TEST_F(DosFsTest, DirectoriesAndReadOnlyFilesAreRefused) {
   EXPECT_EQ(read_file("RO.TXT"), test::bytes_of("keep"));
 }
 
+// A hidden or system entry keeps its bytes whatever name reaches it: its
+// exact name, another case, or its short alias.
+TEST_F(DosFsTest, HiddenAndSystemEntriesAreNeverReplacedOrErased) {
+  make_file(".profile", "keep");
+  make_file("target.txt", "target");
+  fs::create_symlink("nowhere", dir() / "broken");
+  fs::create_symlink("/dev/null", dir() / "device");
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  for (const char* name : {"PROFIL~1", "profil~1", "BROKEN", "Device", "FIFO"}) {
+    dosfs::File file;
+    EXPECT_EQ(dosfs::try_create(name, file), DosError::AccessDenied) << name;
+    EXPECT_EQ(stop_of([&] { dosfs::erase(name); }).exit_code, 5) << name;
+    EXPECT_EQ(stop_of([&] { dosfs::rename("target.txt", name); }).exit_code, 5) << name;
+  }
+  EXPECT_EQ(read_file(".profile"), test::bytes_of("keep"));
+  EXPECT_EQ(fs::read_symlink(dir() / "broken"), "nowhere");
+  EXPECT_FALSE(exists("nowhere"));
+  EXPECT_EQ(fs::read_symlink(dir() / "device"), "/dev/null");
+  EXPECT_TRUE(fs::is_fifo(dir() / "fifo"));
+  EXPECT_EQ(read_file("target.txt"), test::bytes_of("target"));
+}
+
+// Only plain files open as files; a device, a FIFO or a socket would hang a
+// read or never end.
+TEST_F(DosFsTest, DevicesFifosAndSocketsAreNotFiles) {
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  fs::create_symlink("/dev/zero", dir() / "zero");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir() / "sock").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  for (const char* name : {"FIFO", "ZERO", "SOCK"}) {
+    dosfs::File file;
+    EXPECT_EQ(dosfs::try_open_read(name, file), DosError::AccessDenied) << name;
+    EXPECT_EQ(dosfs::try_open_text(name, file), DosError::AccessDenied) << name;
+    EXPECT_FALSE(file.is_open()) << name;
+  }
+  ::close(sock);
+}
+
+// Whatever the search accepts is what the open opens.
+TEST_F(DosFsTest, SearchAndOpenResolveANameAlike) {
+  make_file("TESTFILE.TXT", "eight");
+  make_file("yapp.in", "capture");
+  for (const char* typed : {"testfile1.txt", "TESTFILE.TXT ", "yapp.in ", "YAPP .IN"}) {
+    dosfs::Search s;
+    ASSERT_EQ(s.first_match(typed, dosfs::kAnyEntry), DosError::None) << typed;
+    dosfs::File file;
+    EXPECT_EQ(dosfs::try_open_read(typed, file), DosError::None) << typed;
+    EXPECT_TRUE(dosfs::same_file(typed, s.record().name)) << typed;
+  }
+  // A new long name is created as it is, never onto the file its cut names.
+  dosfs::create("testfile1.txt").close();
+  EXPECT_EQ(read_file("TESTFILE.TXT"), test::bytes_of("eight"));
+  EXPECT_TRUE(exists("TESTFILE1.TXT"));
+}
+
+// DEL is a character of DOS names: created, listed and opened again.
+TEST_F(DosFsTest, DelInANameIsAnOrdinaryCharacter) {
+  dosfs::File file = dosfs::create("A\x7F.TXT");
+  file.write_text("del");
+  file.close();
+  EXPECT_TRUE(exists("A\x7F.TXT"));
+  EXPECT_EQ(search("*.*", dosfs::kPlainFiles).names, std::vector<std::string>{"A\x7F.TXT"});
+  EXPECT_EQ(read_all("a\x7F.txt"), "del");
+}
+
+// Only the last component is a pattern: directories on the way, the current
+// one included, are names, whatever characters they hold.
+TEST_F(DosFsTest, WildcardCharactersInDirectoriesAreNames) {
+  make_dir("dir?x*/sub");
+  make_file("dir?x*/sub/A.TXT", "a");
+  EXPECT_EQ(read_all("dir?x*\\sub\\a.txt"), "a");
+  EXPECT_EQ(search("DIR?X*\\SUB\\*.*", dosfs::kPlainFiles).names,
+            std::vector<std::string>{"A.TXT"});
+  dosfs::change_directory("dir?x*");
+  EXPECT_EQ(dosfs::current_directory(), dos_dir() + "\\dir?x*");
+  dosfs::change_directory(dosfs::current_directory());
+  EXPECT_EQ(read_all("SUB\\A.TXT"), "a");
+}
+
 TEST_F(DosFsTest, CreateSpelling) {
   dosfs::create("new.txt").close();
   make_file("Data.Txt", "old contents");
@@ -408,6 +496,18 @@ TEST_F(DosFsTest, FullDiskGivesAShortCount) {
   ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(fs::file_size(dir() / "BIG.DAT"), 1000u);
+}
+
+// The file service is the one owner of SIGXFSZ: a terminal that comes and
+// goes around the first file created leaves it ignored, so a write past the
+// file-size limit still comes back short instead of ending the program.
+TEST_F(DosFsTest, FileSizeLimitStaysAShortCountAfterTheTerminalIsGone) {
+  const std::string command = std::string(FILE_SIZE_SIGNAL_PROBE) + " PROBE.DAT > probe.out 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(test::text_of(read_file("probe.out")), "1000\n");
+  EXPECT_EQ(fs::file_size(dir() / "PROBE.DAT"), 1000u);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 # YAPP.IN, C answers the mode question, and the run shows its info lines and
 # "OK !" on their fixed rows, writes TEST.TXT and keeps the capture as
 # YAPP.BAK. Once more on an 80x24 terminal, which shows the rows that hold the
-# cursor.
+# cursor, and once with both keys typed before the program has started.
 # Usage: decoder_spine.sh PATH_TO_VORNC
 source "$(dirname "$0")/tmux_lib.sh"
 vornc=$1
@@ -85,6 +85,18 @@ check_rows 1 "${banner[@]:1}"
 check_empty_rows 3 7
 check_rows 8 "${final_rows[@]}"
 check_row 24 ""
+check_outcome
+
+echo "== keys typed while the program starts"
+rm -f "$work"/*
+cp "$root/YAPP.IN" "$work/YAPP.IN"
+start_typed_ahead "$vornc" Enter C
+wait_exit
+# The terminal echoed the keys before the program cleared the screen, which
+# moved that echo into the scrollback.
+tmux_ clear-history
+check_rows 1 "${banner[@]}"
+check_rows 9 "${final_rows[@]}"
 check_outcome
 
 finish

@@ -185,10 +185,11 @@ setup() {
   # The pane's shell: the terminal modes before and after the program, then
   # the exit code, then it idles so the last screen can be read.
   cat >"$ctl/session.sh" <<'EOF'
-ctl=$1 work=$2 program=$3
+ctl=$1 work=$2 program=$3 delay=$4
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 cd "$work" || exit 1
 stty -a >"$ctl/stty_before"
+sleep "$delay"
 "$program"
 code=$?
 stty -a >"$ctl/stty_after"
@@ -203,7 +204,22 @@ tmux_() { tmux -S "$socket" "$@"; }
 # ROWS rows (25 unless given) running PROGRAM in $work; waits until the
 # program has put something on the screen.
 start() {
-  local rows=${2:-25} command
+  launch "$1" "${2:-25}" 0
+  wait_until '[[ $(screen) == *[![:space:]]* ]]' "the program to draw its first screen"
+}
+
+# start_typed_ahead PROGRAM KEY...: the keys are typed at the terminal before
+# PROGRAM starts, as an operator who types on while it loads; 80x25.
+start_typed_ahead() {
+  launch "$1" 25 1
+  shift
+  keys "$@"
+}
+
+# launch PROGRAM ROWS DELAY: the session, with PROGRAM started DELAY seconds
+# after it.
+launch() {
+  local rows=$2 command
   if [[ ! -x $1 ]]; then
     echo "FAIL: no program at $1"
     exit 1
@@ -215,8 +231,8 @@ start() {
   socket=$root/tmux.$starts.sock
   rm -f "$ctl/stty_before" "$ctl/stty_after" "$ctl/exit_code"
   exit_code=""
-  printf -v command 'exec bash --norc --noprofile %q %q %q %q' \
-    "$ctl/session.sh" "$ctl" "$work" "$1"
+  printf -v command 'exec bash --norc --noprofile %q %q %q %q %q' \
+    "$ctl/session.sh" "$ctl" "$work" "$1" "$3"
   tmux_ -f "$ctl/tmux.conf" new-session -d -x 80 -y "$rows" -s vorn "$command"
   local size
   size=$(tmux_ display-message -p -t vorn '#{pane_width}x#{pane_height}')
@@ -224,7 +240,6 @@ start() {
     echo "FAIL: the pane is $size, not 80x$rows"
     exit 1
   fi
-  wait_until '[[ $(screen) == *[![:space:]]* ]]' "the program to draw its first screen"
 }
 
 # Keys by tmux name: Enter, Escape, F9, DC (Delete), BSpace, Up ...
