@@ -47,11 +47,11 @@ std::vector<uint8_t> make_header(std::string_view entry_name, uint32_t size) {
   return out;
 }
 
-bool is_header_candidate(std::span<const uint8_t> bytes, size_t p) {
-  if (p + 1 >= bytes.size() || bytes[p] != kSoh) return false;
-  const size_t length = bytes[p + 1];
-  const size_t after = p + length + 2;
-  if (after >= bytes.size() || bytes[after] != kStx) return false;
+namespace {
+
+// The L bytes after the length byte hold one to three NULs and no other byte
+// below 0x20; `after` is the position of the first byte after the packet.
+bool holds_header_body(std::span<const uint8_t> bytes, size_t p, size_t after) {
   size_t nuls = 0;
   for (size_t i = p + 2; i < after; ++i) {
     if (bytes[i] == kNul) {
@@ -61,6 +61,24 @@ bool is_header_candidate(std::span<const uint8_t> bytes, size_t p) {
     }
   }
   return nuls >= 1 && nuls <= 3;
+}
+
+}  // namespace
+
+bool is_header_candidate(std::span<const uint8_t> bytes, size_t p) {
+  if (p + 1 >= bytes.size() || bytes[p] != kSoh) return false;
+  const size_t after = p + bytes[p + 1] + 2;
+  if (after >= bytes.size() || bytes[after] != kStx) return false;
+  return holds_header_body(bytes, p, after);
+}
+
+bool is_empty_file_header_candidate(std::span<const uint8_t> bytes, size_t p) {
+  if (p + 1 >= bytes.size() || bytes[p] != kSoh) return false;
+  const size_t after = p + bytes[p + 1] + 2;
+  if (after + 1 >= bytes.size() || bytes[after] != kEtx || bytes[after + 1] != kEndOfFileSecond) {
+    return false;
+  }
+  return holds_header_body(bytes, p, after);
 }
 
 HeaderFields header_fields(std::span<const uint8_t> bytes, size_t p) {
@@ -111,7 +129,7 @@ uint8_t yappc_checksum(std::span<const uint8_t> data) {
 }
 
 std::array<uint8_t, 2> make_end_of_file() {
-  return {kEtx, 0x01};
+  return {kEtx, kEndOfFileSecond};
 }
 
 std::vector<uint8_t> make_resume_request(int64_t received) {

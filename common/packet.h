@@ -22,6 +22,7 @@ inline constexpr uint8_t kNul = 0x00;
 inline constexpr uint8_t kSoh = 0x01;
 inline constexpr uint8_t kStx = 0x02;
 inline constexpr uint8_t kEtx = 0x03;
+inline constexpr uint8_t kEndOfFileSecond = 0x01;  // the end-of-file packet is ETX 0x01
 inline constexpr uint8_t kAck = 0x06;
 inline constexpr uint8_t kNak = 0x15;
 
@@ -36,6 +37,11 @@ std::vector<uint8_t> make_header(std::string_view entry_name, uint32_t size);
 // `bytes`, holds one to three NULs and no other byte below 0x20, and is
 // followed by an STX. False for any p that does not hold an SOH.
 bool is_header_candidate(std::span<const uint8_t> bytes, size_t p);
+
+// The same test for the header of an empty file, which a BBS follows with the
+// end-of-file packet at once: ETX 0x01 after the header instead of an STX,
+// both within `bytes`. Only a size of 0 makes such a candidate the header.
+bool is_empty_file_header_candidate(std::span<const uint8_t> bytes, size_t p);
 
 struct HeaderFields {
   std::string name;       // as carried, directory part included

@@ -3,12 +3,12 @@
 #include "dosfs.h"
 #include "program_end.h"
 
-void fatal_stop(console::Console& console, std::string_view message) {
+void fatal_stop(console::Console& console, std::string_view message, int exit_code) {
   console.end_line();
   console.end_line();
   console.write(static_cast<char>(console::kBell));
   console.write_line(message);
-  end_program(0);
+  end_program(exit_code);
 }
 
 uint8_t wait_for_key(console::Console& console) {

@@ -8,8 +8,10 @@
 #include "console.h"
 
 // End line, an empty line, the bell and the message on one line, end line, and
-// the program ends with exit code 0.
-[[noreturn]] void fatal_stop(console::Console& console, std::string_view message);
+// the program ends with `exit_code`: 0 for the failures the programs handle,
+// another value for a result that must not pass for a finished job.
+[[noreturn]] void fatal_stop(console::Console& console, std::string_view message,
+                             int exit_code = 0);
 
 // Waits for a key and gives its code, without echo.
 uint8_t wait_for_key(console::Console& console);

@@ -31,8 +31,7 @@ uint8_t read_one_byte(console::Console& console, Decoder& decoder, dosfs::File& 
 }
 
 void write_data(console::Console& console, Decoder& decoder, dosfs::File& decoded, size_t count) {
-  const auto data = std::span(decoder.buffer).first(count);
-  if (decoded.write_block(data) < count) fatal_stop(console, kDiskFull);
+  write_decoded(console, decoded, std::span(decoder.buffer).first(count));
   decoder.counted_length += static_cast<int64_t>(count);
   ++decoder.block_counter;
   console.go_to(decoder.counter_column, decoder.counter_row);
@@ -63,6 +62,11 @@ bool decode_packet(console::Console& console, Decoder& decoder, dosfs::File& cap
 }
 
 }  // namespace
+
+void write_decoded(console::Console& console, dosfs::File& decoded,
+                   std::span<const uint8_t> bytes) {
+  if (decoded.write_block(bytes) < bytes.size()) fatal_stop(console, kDiskFull);
+}
 
 void decode_blocks(console::Console& console, Decoder& decoder, dosfs::File& capture,
                    dosfs::File& decoded) {

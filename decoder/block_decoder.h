@@ -1,6 +1,9 @@
 // The data packets of a capture into the decoded file.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "console.h"
 #include "decoder.h"
 #include "dosfs.h"
@@ -15,5 +18,10 @@ namespace decoder {
 // length byte and a full disk end in a fatal stop.
 void decode_blocks(console::Console& console, Decoder& decoder, dosfs::File& capture,
                    dosfs::File& decoded);
+
+// Writes `bytes` to the decoded file. A full disk, which takes fewer bytes,
+// ends in the fatal stop "Trying to write, not able ! (disc full??)"; a failed
+// write in the run-time error stop.
+void write_decoded(console::Console& console, dosfs::File& decoded, std::span<const uint8_t> bytes);
 
 }  // namespace decoder

@@ -73,6 +73,18 @@ void show_info_lines(console::Console& console, Decoder& decoder, const Header& 
   decoder.counter_row = console.row();
 }
 
+// A capture under the name of a file that a break or a join erases or
+// replaces would be lost with it: "YAPP.BRK" in every mode, "YAPP.ERR" in the
+// modes that write a resume request. Refused before anything is written.
+void refuse_work_file_capture(console::Console& console, const Decoder& decoder) {
+  const bool is_partial = dosfs::same_file(decoder.capture_name, decoder.yapp_path + "YAPP.BRK");
+  const bool is_request = decoder.checksum_bytes == 1 &&
+                          dosfs::same_file(decoder.capture_name, decoder.yapp_path + "YAPP.ERR");
+  if (is_partial || is_request) {
+    fatal_stop(console, "Capture file is a work file: " + decoder.capture_name);
+  }
+}
+
 // The decoded file must not be the capture it comes from, nor, when joining,
 // the partial data it is to be joined to: creating it would destroy them.
 bool destroys_input(const Decoder& decoder) {
@@ -121,6 +133,7 @@ void remove_recovery_files(const Decoder& decoder) {
 void decode_capture(console::Console& console, Decoder& decoder) {
   set_mode(decoder, ask_mode(console));
   console.end_line();
+  refuse_work_file_capture(console, decoder);
 
   dosfs::File capture = dosfs::open_read(decoder.capture_name);
   const Header header = find_header_or_stop(console, decoder, capture);
@@ -143,7 +156,7 @@ void decode_capture(console::Console& console, Decoder& decoder) {
     decoder.block_counter = (decoder.counted_length + 255) / 256;
   }
 
-  decode_blocks(console, decoder, capture, decoded);
+  if (!header.empty_file) decode_blocks(console, decoder, capture, decoded);
   decoded.close();
   capture.close();
 

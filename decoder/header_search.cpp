@@ -6,11 +6,13 @@ namespace decoder {
 
 std::optional<Header> find_header(std::span<const uint8_t> bytes) {
   for (size_t p = 0; p < bytes.size(); ++p) {
-    if (bytes[p] != packet::kSoh || !packet::is_header_candidate(bytes, p)) continue;
+    if (bytes[p] != packet::kSoh) continue;
+    const bool data_follows = packet::is_header_candidate(bytes, p);
+    if (!data_follows && !packet::is_empty_file_header_candidate(bytes, p)) continue;
     const packet::HeaderFields fields = packet::header_fields(bytes, p);
     const std::optional<int32_t> size = packet::convert_size(fields.size_text);
-    if (!size) continue;
-    return Header{fields.end, std::string(bare_name(fields.name)), *size};
+    if (!size || (!data_follows && *size != 0)) continue;
+    return Header{fields.end, std::string(bare_name(fields.name)), *size, !data_follows};
   }
   return std::nullopt;
 }

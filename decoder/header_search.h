@@ -14,13 +14,17 @@ namespace decoder {
 inline constexpr size_t kHeaderSearchBytes = 2000;
 
 struct Header {
-  size_t header_size = 0;  // offset of the STX of the first data packet
+  size_t header_size = 0;  // offset of the first byte after the header packet
   std::string name;        // bare file name, without drive or directory
   int32_t announced_length = 0;
+  // The header of an empty file followed at once by the end-of-file packet:
+  // the transfer is complete, and there is no data packet to read.
+  bool empty_file = false;
 };
 
 // The first SOH in `bytes` that passes the header candidate test and whose
-// size text converts; nothing when there is none. Looks at no byte outside
+// size text converts, or the header of an empty file (size 0) followed by the
+// end-of-file packet; nothing when there is none. Looks at no byte outside
 // `bytes`.
 std::optional<Header> find_header(std::span<const uint8_t> bytes);
 

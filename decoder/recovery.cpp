@@ -1,5 +1,6 @@
 #include "recovery.h"
 
+#include "block_decoder.h"
 #include "dos_names.h"
 #include "packet.h"
 #include "program_end.h"
@@ -83,12 +84,13 @@ int64_t join_step(console::Console& console, const std::optional<std::string>& p
   dosfs::File source = dosfs::open_read(*partial);
   const auto chunk = buffer.first(kJoinChunk);
   int64_t copied = 0;
-  for (;;) {
-    const size_t got = source.read_block(chunk);
-    const size_t written = decoded.write_block(chunk.first(got));
-    copied += static_cast<int64_t>(written);
-    if (got != kJoinChunk || written != got) break;
-  }
+  size_t got = 0;
+  do {
+    got = source.read_block(chunk);
+    // A short copy would go on with a gap in the joined file.
+    write_decoded(console, decoded, chunk.first(got));
+    copied += static_cast<int64_t>(got);
+  } while (got == kJoinChunk);
   source.close();
   return copied;
 }

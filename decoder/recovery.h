@@ -36,8 +36,9 @@ void backup_rename(std::string_view capture_name, std::string_view decoded_name)
 std::optional<std::string> find_partial_data(std::string_view yapp_path);
 
 // Copies the partial data file to the decoded file through `buffer` and gives
-// the number of bytes written; a fatal stop when no partial data was found.
-// The copy ends early, without a message, when the disk is full.
+// the number of bytes written; a fatal stop when no partial data was found,
+// and the disk-full stop of the block decoding when the disk fills. The
+// partial data and the resume request keep their bytes either way.
 int64_t join_step(console::Console& console, const std::optional<std::string>& partial,
                   std::span<uint8_t> buffer, dosfs::File& decoded);
 

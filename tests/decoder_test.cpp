@@ -2,10 +2,17 @@
 // lines, block decoding, verdict, and the break, resume and join files.
 #include "decoder.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "dosfs.h"
 #include "program_end.h"
 #include "test_support.h"
 
@@ -416,6 +423,177 @@ TEST_F(DecoderTest, WholeRunWithConfiguredPaths) {
   EXPECT_EQ(read_file("DOWN/NEWS.TXT"), data);
   EXPECT_TRUE(exists("WORK/YAPP.BAK"));
   EXPECT_TRUE(s.keys.finished());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DecoderTest, HiddenFileReachedByItsAliasKeepsItsBytes) {
+  make_file(".profile", "export PATH=/usr/bin\n");
+  make_file("YAPP.IN", capture_of("PROFIL~1", sample_data(100), true));
+  EXPECT_EQ(decode("C"), 0);
+  EXPECT_EQ(last_row(), "Unable to open file: PROFIL~1");
+  EXPECT_EQ(test::text_of(read_file(".profile")), "export PATH=/usr/bin\n");
+  EXPECT_TRUE(exists("YAPP.IN"));
+}
+
+// A capture named like a file that a break or a join erases or replaces is
+// refused before anything is written, so its bytes are never lost.
+TEST_F(DecoderTest, CaptureUnderAWorkFileNameIsRefused) {
+  const Bytes data = sample_data(1000);
+  const Bytes packets = data_packets(data, true);
+  // Cut inside the third packet: every mode ends in a break or a join.
+  const Bytes broken =
+      header_packet("A.TXT", "1000") + Bytes(packets.begin(), packets.begin() + 2 * 259 + 50);
+  struct Case {
+    const char* capture;
+    const char* keys;
+  };
+  for (const Case c : {Case{"YAPP.BRK", "S"}, Case{"YAPP.BRK", "C"}, Case{"yapp.brk", "J"},
+                       Case{"YAPP.ERR", "C"}, Case{"YAPP.ERR", "J"}}) {
+    for (const std::string& name : list()) std::filesystem::remove(dir() / name);
+    make_file(c.capture, broken);
+    EXPECT_EQ(decode(c.keys, c.capture), 0);
+    EXPECT_EQ(last_row(), std::string("Capture file is a work file: ") + c.capture) << c.keys;
+    EXPECT_EQ(list(), std::vector<std::string>{c.capture}) << c.capture << " " << c.keys;
+    EXPECT_EQ(read_file(c.capture), broken) << c.capture << " " << c.keys;
+  }
+  // Standard YAPP never writes a resume request: a capture called YAPP.ERR
+  // decodes there.
+  for (const std::string& name : list()) std::filesystem::remove(dir() / name);
+  make_file("YAPP.ERR", capture_of("A.TXT", data, false));
+  EXPECT_EQ(decode("S", "YAPP.ERR"), 0);
+  EXPECT_EQ(row(24), "OK !");
+  EXPECT_EQ(read_file("A.TXT"), data);
+}
+
+// The copy of the partial data stops at a full disk like every other write,
+// and the partial data and the resume request stay for another try.
+TEST_F(DecoderTest, JoinCopyOnAFullDiskStops) {
+  const Bytes data = sample_data(6000, 5);
+  const Bytes partial(data.begin(), data.begin() + 5000);
+  make_file("YAPP.BRK", partial);
+  make_file("YAPP.ERR", "request");
+  make_file("YAPP.IN", header_packet("A.TXT", "6000") +
+                           data_packets(Bytes(data.begin() + 5000, data.end()), true));
+  const std::string screen_file = (dir() / "screen.txt").string();
+  // A file-size limit in a child process stands in for the full disk.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{3000, 3000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int code = decode("J");
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &none);
+    std::ofstream(screen_file) << last_row();
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(screen_file);
+  std::string shown;
+  std::getline(in, shown);
+  EXPECT_EQ(shown, "Trying to write, not able ! (disc full??)");
+  EXPECT_EQ(read_file("YAPP.BRK"), partial);
+  EXPECT_EQ(test::text_of(read_file("YAPP.ERR")), "request");
+  EXPECT_EQ(read_file("A.TXT").size(), 3000u);
+  EXPECT_TRUE(exists("YAPP.IN"));
+}
+
+TEST_F(DecoderTest, NameWithDelIsDecodedUnderIt) {
+  const Bytes data = sample_data(300);
+  make_file("YAPP.IN", capture_of("A\x7F"
+                                  "B.TXT",
+                                  data, true));
+  EXPECT_EQ(decode("C"), 0) << screen->dump();
+  EXPECT_EQ(row(16),
+            "Writing file         : A\x7F"
+            "B.TXT");
+  EXPECT_EQ(row(24), "OK !");
+  EXPECT_EQ(read_file("A\x7F"
+                      "B.TXT"),
+            data);
+  dosfs::Search search;
+  ASSERT_EQ(search.first_match("*.TXT", dosfs::kPlainFiles), DosError::None);
+  EXPECT_EQ(search.record().name,
+            "A\x7F"
+            "B.TXT");
+}
+
+// A BBS sends an empty file as its header, announcing 0, and at once the
+// end-of-file packet.
+TEST_F(DecoderTest, EmptyFileIsACompleteTransfer) {
+  for (const char* mode : {"S", "C"}) {
+    make_file("YAPP.IN", bytes_of("Ready\r\n") + header_packet("EMPTY.TXT", "0") +
+                             Bytes{0x03, 0x01} + bytes_of("\r\nFBB>"));
+    make_file("EMPTY.TXT", "old contents");
+    ASSERT_EQ(decode(mode), 0) << screen->dump();
+    EXPECT_EQ(row(17), "Received length      : 0") << mode;
+    EXPECT_EQ(row(21), "256 byte blocks      : 0/") << mode;
+    EXPECT_EQ(row(22), "Counted length       : 0") << mode;
+    EXPECT_EQ(row(24), "OK !") << mode;
+    EXPECT_EQ(read_file("EMPTY.TXT"), Bytes{}) << mode;
+    EXPECT_FALSE(exists("YAPP.IN")) << mode;
+    EXPECT_TRUE(exists("YAPP.BAK")) << mode;
+  }
+  // Any other size before the end-of-file packet is no header.
+  make_file("YAPP.IN", header_packet("EMPTY.TXT", "5") + Bytes{0x03, 0x01});
+  EXPECT_EQ(decode("S"), 0);
+  EXPECT_EQ(last_row(), "Header is not complete !   File : YAPP.IN");
+}
+
+// Whole runs from the prompt.
+class DecoderRunTest : public test::TempDirTest {
+ protected:
+  int run(std::string_view keys) {
+    screen = std::make_unique<test::ScriptedConsole>();
+    screen->keys.type(keys);
+    return decoder::run(screen->console);
+  }
+  std::unique_ptr<test::ScriptedConsole> screen;
+};
+
+TEST_F(DecoderRunTest, StartedInADirectoryNamedLikeAPattern) {
+  make_dir("dir?x*/WORK");
+  std::filesystem::current_path(dir() / "dir?x*");
+  make_file("dir?x*/VORN.CFG", "WORK\r\n");
+  const Bytes data = sample_data(400);
+  make_file("dir?x*/WORK/YAPP.IN", capture_of("A.TXT", data, true));
+  ASSERT_EQ(run("\rC"), 0) << screen->dump();
+  EXPECT_EQ(screen->row(6), "Path for YAPP files  : WORK\\");
+  EXPECT_EQ(screen->row(24), "OK !");
+  EXPECT_EQ(read_file("dir?x*/A.TXT"), data);
+}
+
+// DOS cuts a typed name to 8.3 and drops blanks at its end: what the search
+// finds that way is what is decoded.
+TEST_F(DecoderRunTest, TypedNameCutToEightThreeIsOpened) {
+  const Bytes data = sample_data(300);
+  for (const char* typed : {"testfile1.txt", "testfile.txt "}) {
+    make_file("TESTFILE.TXT", capture_of("A.TXT", data, true));
+    ASSERT_EQ(run(std::string(typed) + "\rC"), 0) << screen->dump();
+    EXPECT_EQ(screen->row(24), "OK !") << typed << "\n" << screen->dump();
+    EXPECT_EQ(read_file("A.TXT"), data) << typed;
+  }
+}
+
+TEST_F(DecoderRunTest, ConfigurationThatIsNoFileIsNotRead) {
+  ASSERT_EQ(mkfifo("VORN.CFG", 0644), 0);
+  make_file("YAPP.IN", capture_of("A.TXT", sample_data(10), false));
+  ASSERT_EQ(run("\rS"), 0) << screen->dump();
+  EXPECT_EQ(screen->row(5), "");
+  EXPECT_EQ(screen->row(9), "File to process [or?]: YAPP.IN");
+  EXPECT_EQ(screen->row(24), "OK !");
+}
+
+TEST_F(DecoderRunTest, CaptureThatIsAFifoCannotBeOpened) {
+  ASSERT_EQ(mkfifo("YAPP.IN", 0644), 0);
+  EXPECT_EQ(run("\rS"), 5);
+  EXPECT_EQ(screen->row(14), "Runtime error 005 at open YAPP.IN.") << screen->dump();
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class RoundTripTest : public test::TempDirTest {
 
 TEST_F(RoundTripTest, EncodedFilesDecodeToTheSameBytes) {
   std::mt19937 random(20261222);
-  std::vector<size_t> sizes = {1, 2, 255, 256, 257, 511, 512, 513, 1000, 4096, 65553};
+  std::vector<size_t> sizes = {0, 1, 2, 255, 256, 257, 511, 512, 513, 1000, 4096, 65553};
   for (int i = 0; i < 12; ++i) sizes.push_back(1 + random() % 70000);
 
   for (const size_t size : sizes) {
