@@ -18,6 +18,16 @@ void refuse_unannounceable_size(console::Console& console, const Encoder& encode
   }
 }
 
+// Sending one of the files this run writes would destroy it while it is read.
+void refuse_work_file(console::Console& console, const Encoder& encoder) {
+  const std::string source = name_to_open(encoder.typed_name, encoder.record.name);
+  for (const char* work_file : {"YAPP.SND", "YAPP.HEA", "YAPP.OUT"}) {
+    if (dosfs::same_file(source, encoder.config.yapp_path + work_file)) {
+      fatal_stop(console, "File to send is a work file: " + encoder.typed_name);
+    }
+  }
+}
+
 void ask_description(console::Console& console, Encoder& encoder) {
   if (!encoder.config.description) return;
   console.write("Description for file : ");
@@ -45,6 +55,7 @@ void write_send_request(console::Console& console, const Encoder& encoder) {
 
 void write_send_files(console::Console& console, Encoder& encoder) {
   refuse_unannounceable_size(console, encoder);
+  refuse_work_file(console, encoder);
   ask_description(console, encoder);
   write_send_request(console, encoder);
   write_header_and_data(console, encoder);

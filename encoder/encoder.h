@@ -24,6 +24,7 @@ struct Encoder {
   dosfs::SearchRecord record;  // the entry found for it: its name is the one sent
   std::string description;
   std::array<uint8_t, packet::kMaxDataPacket> buffer{};
+  uint64_t bytes_sent = 0;    // data bytes read from the file and sent so far
   int64_t block_counter = 0;  // shown as its true count, also past 32767
   int counter_column = 0;
   int counter_row = 0;

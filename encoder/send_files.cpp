@@ -11,6 +11,10 @@ namespace encoder {
 namespace {
 
 constexpr char kWriteError[] = "Write error ! (disk may be full!)";
+// A file whose size changes while it is read would be sent with a header that
+// announces another length.
+constexpr char kFileChanged[] = "File changed while reading: ";
+constexpr int kFileChangedExitCode = 1;
 
 dosfs::File create_or_stop(console::Console& console, const std::string& yapp_path,
                            std::string_view name, std::string_view name_in_message) {
@@ -56,6 +60,10 @@ void show_data_lines(console::Console& console, Encoder& encoder) {
   encoder.counter_row = console.row();
 }
 
+[[noreturn]] void file_changed(console::Console& console, const Encoder& encoder) {
+  fatal_stop(console, kFileChanged + encoder.typed_name, kFileChangedExitCode);
+}
+
 // One read of up to 256 bytes, sent as one data packet unless it brought
 // nothing. Gives the count read.
 size_t send_block(console::Console& console, Encoder& encoder, dosfs::File& source,
@@ -63,6 +71,8 @@ size_t send_block(console::Console& console, Encoder& encoder, dosfs::File& sour
   // Read behind the two leading bytes, so the packet is built where it lies.
   const auto data = std::span(encoder.buffer).subspan(2, packet::kMaxData);
   const size_t count = source.read_block(data);
+  encoder.bytes_sent += count;
+  if (encoder.bytes_sent > encoder.record.size) file_changed(console, encoder);
   console.go_to(encoder.counter_column, encoder.counter_row);
   if (count > 0) {
     const size_t length = packet::make_data_packet(data.first(count), encoder.buffer);
@@ -77,16 +87,19 @@ void write_data_file(console::Console& console, Encoder& encoder) {
   show_data_lines(console, encoder);
   dosfs::File source = dosfs::open_read(name_to_open(encoder.typed_name, encoder.record.name));
   dosfs::File data_file = create_or_stop(console, encoder.config.yapp_path, "YAPP.OUT", "Yapp.out");
+  encoder.bytes_sent = 0;
   while (send_block(console, encoder, source, data_file) == packet::kMaxData) {
   }
+  if (encoder.bytes_sent != encoder.record.size) file_changed(console, encoder);
   console.end_line();
   console.end_line();
   console.write_line("Writing tailer       : 2");
   write_or_stop(console, data_file, packet::make_end_of_file());
-  console.end_line();
-  console.write_line("OK !");
+  // Closed before "OK !", so that a failing close is never shown as success.
   data_file.close();
   source.close();
+  console.end_line();
+  console.write_line("OK !");
 }
 
 }  // namespace

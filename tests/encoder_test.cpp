@@ -1,6 +1,8 @@
 // The encoder from a chosen file to "YAPP.SND", "YAPP.HEA" and "YAPP.OUT".
 #include "encoder.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -222,6 +224,55 @@ TEST_F(EncoderTest, SizeThatNoHeaderCanAnnounceIsRefusedBeforeWriting) {
       0);
   EXPECT_EQ(last_row(), "File too big for YAPP (max 2147483647 bytes)");
   EXPECT_TRUE(list().empty());
+}
+
+// Sending a file this run writes would truncate it while it is read.
+TEST_F(EncoderTest, WorkFileToSendIsRefusedBeforeAnythingIsWritten) {
+  make_dir("WORK");
+  config.yapp_path = "WORK\\";
+  const Bytes old = sample_data(600);
+  for (const char* name : {"YAPP.SND", "YAPP.HEA", "YAPP.OUT"}) {
+    make_file(std::string("WORK/") + name, old);
+    const std::string typed = std::string("work\\") + name;
+    EXPECT_EQ(encode(typed, "described\r"), 0);
+    EXPECT_EQ(last_row(), "File to send is a work file: " + typed);
+    EXPECT_EQ(list("WORK"), std::vector<std::string>{name});
+    EXPECT_EQ(read_file(std::string("WORK/") + name), old) << name;
+    std::filesystem::remove(dir() / "WORK" / name);
+  }
+}
+
+// The header announces the size the search found; a file that then holds
+// more or fewer bytes would go out with packets that carry another length.
+TEST_F(EncoderTest, FileThatChangesWhileReadStopsWithoutOk) {
+  config.description = false;
+  for (const size_t now : {size_t{700}, size_t{1000}, size_t{300}, size_t{0}}) {
+    make_file("LOG.TXT", sample_data(512));
+    screen = std::make_unique<test::ScriptedConsole>();
+    encoder = encoder::Encoder{};
+    encoder.config = config;
+    encoder.typed_name = "LOG.TXT";
+    dosfs::Search search;
+    ASSERT_EQ(search.first_match("LOG.TXT", dosfs::kAnyEntry), DosError::None);
+    encoder.record = search.record();
+    make_file("LOG.TXT", sample_data(now));  // changed after the search
+    EXPECT_EQ(
+        run_program(screen->console, [&] { encoder::write_send_files(screen->console, encoder); }),
+        1)
+        << now;
+    EXPECT_EQ(last_row(), "File changed while reading: LOG.TXT") << now;
+    EXPECT_EQ(find_row("OK !"), 0) << screen->dump();
+    EXPECT_EQ(read_file("YAPP.HEA"), header_packet("LOG.TXT", "512"));
+    const Bytes out = read_file("YAPP.OUT");
+    EXPECT_TRUE(out.size() < 2 || out[out.size() - 2] != 0x03) << "no end-of-file packet";
+  }
+}
+
+TEST_F(EncoderTest, FileToSendThatIsAFifoCannotBeOpened) {
+  config.description = false;
+  ASSERT_EQ(mkfifo("PIPE", 0644), 0);
+  EXPECT_EQ(encode("PIPE"), 5);
+  EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 005 at open PIPE.");
 }
 
 }  // namespace
