@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # A full disk while decoding and while encoding. The file-size limit of the
 # shell (ulimit -f, in KiB; the programs ignore SIGXFSZ, so the write that
-# meets the limit comes up short) stops a file part way; /dev/full behind the
-# output's name gives ENOSPC at the first write. Standard input and output are
-# pipes here.
+# meets the limit comes up short) stops a file part way; the fault-injection
+# library makes the first write to one file fail with ENOSPC. Standard input
+# and output are pipes here.
 #
-#   disk_full.sh VORNC VORNT
+#   disk_full.sh VORNC VORNT FAIL_CALL_LIBRARY
 set -euo pipefail
 
 vornc=$(realpath "$1")
 vornt=$(realpath "$2")
+fail_call=$(realpath "$3")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-disk-full.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -24,14 +25,19 @@ file_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
 kDecodeFull="Trying to write, not able ! (disc full??)"
 kEncodeFull="Write error ! (disk may be full!)"
 
-# run DIR LIMIT_KIB KEYS PROGRAM: the screen goes to DIR/screen.txt, the exit
-# status to $status. LIMIT_KIB "-" sets no limit.
+# run DIR LIMIT_KIB KEYS PROGRAM [FULL_FILE]: the screen goes to
+# DIR/screen.txt, the exit status to $status. LIMIT_KIB "-" sets no limit; the
+# first write to FULL_FILE finds no space left.
 run() {
-  local dir=$1 limit=$2 keys=$3 program=$4
+  local dir=$1 limit=$2 keys=$3 program=$4 full=${5:-}
   status=0
   (
     cd "$dir"
     [ "$limit" = - ] || ulimit -f "$limit"
+    if [ -n "$full" ]; then
+      export LD_PRELOAD=$fail_call VORN_FAIL_AT=1 VORN_FAIL_ERRNO=28 VORN_FAIL_KINDS=write \
+        VORN_FAIL_NAME=$full ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+    fi
     printf %b "$keys" | "$program" >screen.txt
   ) || status=$?
 }
@@ -69,15 +75,13 @@ cmp -s -n 102400 "$dir/DATA.BIN" "$src/DATA.BIN" || fail "decoded bytes differ f
 [ ! -e "$dir/YAPP.BRK" ] || fail "YAPP.BRK was made"
 [ ! -e "$dir/YAPP.ERR" ] || fail "YAPP.ERR was made"
 
-if [ -w /dev/full ]; then
-  case_name="decode, no space left"
-  dir=$work/decode_enospc
-  capture "$dir"
-  ln -s /dev/full "$dir/DATA.BIN"
-  run "$dir" - '\rS' "$vornc"
-  expect_stop "$dir" "$kDecodeFull"
-  [ -e "$dir/YAPP.IN" ] || fail "the capture is not YAPP.IN any more"
-fi
+case_name="decode, no space left"
+dir=$work/decode_enospc
+capture "$dir"
+run "$dir" - '\rS' "$vornc" DATA.BIN
+expect_stop "$dir" "$kDecodeFull"
+[ "$(file_size "$dir/DATA.BIN")" = 0 ] || fail "the decoded file holds bytes"
+[ -e "$dir/YAPP.IN" ] || fail "the capture is not YAPP.IN any more"
 
 # ---- Encoding ----
 
@@ -99,30 +103,25 @@ expected_data=$(head -c $((512 * 256)) "$src/DATA.BIN" | od -An -v -tx1 -w256)
 [ "$(cut -c7- <<<"$packets")" = "$expected_data" ] || fail "the packets' data differ from the file"
 cmp -s "$dir/YAPP.HEA" "$src/YAPP.HEA" || fail "YAPP.HEA differs from a run with room"
 
-if [ -w /dev/full ]; then
-  case_name="encode data, no space left"
-  dir=$work/encode_enospc
-  mkdir "$dir"
-  cp "$src/DATA.BIN" "$dir/"
-  ln -s /dev/full "$dir/YAPP.OUT"
-  run "$dir" - 'DATA.BIN\r\r' "$vornt"
-  expect_stop "$dir" "$kEncodeFull"
-  grep -qF "Writing data file    : DATA.BIN" "$dir/screen.txt" || fail "stopped before the data file"
+case_name="encode data, no space left"
+dir=$work/encode_enospc
+mkdir "$dir"
+cp "$src/DATA.BIN" "$dir/"
+run "$dir" - 'DATA.BIN\r\r' "$vornt" YAPP.OUT
+expect_stop "$dir" "$kEncodeFull"
+grep -qF "Writing data file    : DATA.BIN" "$dir/screen.txt" || fail "stopped before the data file"
+[ "$(file_size "$dir/YAPP.OUT")" = 0 ] || fail "YAPP.OUT holds bytes"
 
-  # The header write fails: the stop follows the header file's line, before
-  # its length line.
-  case_name="encode header, no space left"
-  dir=$work/encode_header
-  mkdir "$dir"
-  cp "$src/DATA.BIN" "$dir/"
-  ln -s /dev/full "$dir/YAPP.HEA"
-  run "$dir" - 'DATA.BIN\r\r' "$vornt"
-  expect_stop "$dir" "$kEncodeFull"
-  grep -qxF "Writing header file  : YAPP.HEA" "$dir/screen.txt" || fail "no header file line"
-  ! grep -qF "length  :" "$dir/screen.txt" || fail "a length line follows the failed header write"
-  [ ! -e "$dir/YAPP.OUT" ] || fail "YAPP.OUT was made after the header failed"
-else
-  echo "note: /dev/full is not writable here; the cases without space were not run"
-fi
+# The header write fails: the stop follows the header file's line, before
+# its length line.
+case_name="encode header, no space left"
+dir=$work/encode_header
+mkdir "$dir"
+cp "$src/DATA.BIN" "$dir/"
+run "$dir" - 'DATA.BIN\r\r' "$vornt" YAPP.HEA
+expect_stop "$dir" "$kEncodeFull"
+grep -qxF "Writing header file  : YAPP.HEA" "$dir/screen.txt" || fail "no header file line"
+! grep -qF "length  :" "$dir/screen.txt" || fail "a length line follows the failed header write"
+[ ! -e "$dir/YAPP.OUT" ] || fail "YAPP.OUT was made after the header failed"
 
 ((failures == 0)) && echo "ok: full disk while decoding and encoding"

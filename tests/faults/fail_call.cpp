@@ -1,0 +1,185 @@
+// Fault injection for the fault tests. Preloaded into a program
+// (LD_PRELOAD), it counts the host calls that read, write, close, rename or
+// remove a file, and makes one of them fail with a chosen errno, or raises a
+// signal just before it. Calls on anything but a regular file (the terminal,
+// a pipe) are not counted.
+//
+// VORN_FAIL_AT      the number of the call that fails (1 = the first); 0 or
+//                   unset: none fails, the calls are only counted
+// VORN_FAIL_ERRNO   the errno it fails with (default EIO)
+// VORN_FAIL_SIGNAL  a signal raised before the call instead; the call itself
+//                   then goes on if the signal does not end the program
+// VORN_FAIL_KINDS   the kinds counted, comma-separated from read, write,
+//                   close, rename, unlink (default all)
+// VORN_FAIL_NAME    only calls on files of this name (the last component of
+//                   the host path, any case) are counted
+// VORN_FAIL_COUNT   a file that receives the number of calls counted, at exit
+//
+// No sanitizer runtime and nothing of the project: it is loaded into the
+// programs of every build.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Settings {
+  long fail_at = 0;
+  int error = EIO;
+  int signal_number = 0;
+  const char* kinds = nullptr;
+  const char* name = nullptr;
+  const char* count_path = nullptr;
+};
+
+const Settings& settings() {
+  static const Settings loaded = [] {
+    Settings s;
+    if (const char* v = std::getenv("VORN_FAIL_AT")) s.fail_at = std::atol(v);
+    if (const char* v = std::getenv("VORN_FAIL_ERRNO")) s.error = std::atoi(v);
+    if (const char* v = std::getenv("VORN_FAIL_SIGNAL")) s.signal_number = std::atoi(v);
+    s.kinds = std::getenv("VORN_FAIL_KINDS");
+    s.name = std::getenv("VORN_FAIL_NAME");
+    s.count_path = std::getenv("VORN_FAIL_COUNT");
+    return s;
+  }();
+  return loaded;
+}
+
+std::atomic<long> g_calls{0};
+
+bool kind_counted(const char* kind) {
+  const char* kinds = settings().kinds;
+  if (kinds == nullptr) return true;
+  const size_t length = std::strlen(kind);
+  for (const char* p = kinds; (p = std::strstr(p, kind)) != nullptr; p += length) {
+    const bool starts = p == kinds || p[-1] == ',';
+    const bool ends = p[length] == '\0' || p[length] == ',';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+bool name_counted(const char* path) {
+  const char* wanted = settings().name;
+  if (wanted == nullptr) return true;
+  const char* slash = std::strrchr(path, '/');
+  return strcasecmp(slash != nullptr ? slash + 1 : path, wanted) == 0;
+}
+
+bool fd_counted(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (settings().name == nullptr) return true;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char path[4096];
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0) return false;
+  path[n] = '\0';
+  return name_counted(path);
+}
+
+// Counts the call; true when it is the one to fail. A signal is raised here.
+bool strikes(const char* kind, bool counted) {
+  if (!counted || !kind_counted(kind)) return false;
+  const long number = ++g_calls;
+  const Settings& s = settings();
+  if (s.fail_at == 0 || number != s.fail_at) return false;
+  if (s.signal_number != 0) {
+    raise(s.signal_number);
+    return false;
+  }
+  return true;
+}
+
+template <typename Function>
+Function next(const char* symbol) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, symbol));
+}
+
+// The count is written with the calls below it, which are not counted.
+__attribute__((destructor)) void write_count() {
+  const char* path = settings().count_path;
+  if (path == nullptr) return;
+  static auto real_open = next<int (*)(const char*, int, ...)>("open");
+  static auto real_write = next<ssize_t (*)(int, const void*, size_t)>("write");
+  static auto real_close = next<int (*)(int)>("close");
+  const int fd = real_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return;
+  char text[32];
+  const int length = std::snprintf(text, sizeof text, "%ld\n", g_calls.load());
+  real_write(fd, text, static_cast<size_t>(length));
+  real_close(fd);
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+  if (strikes("read", fd_counted(fd))) {
+    errno = settings().error;
+    return -1;
+  }
+  return real(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (strikes("write", fd_counted(fd))) {
+    errno = settings().error;
+    return -1;
+  }
+  return real(fd, buffer, count);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  if (strikes("write", fd_counted(fd))) {
+    errno = settings().error;
+    return -1;
+  }
+  return real(fd, buffer, count, offset);
+}
+
+// A failed close still closes the descriptor, as the kernel's does.
+int close(int fd) {
+  static auto real = next<int (*)(int)>("close");
+  if (strikes("close", fd_counted(fd))) {
+    real(fd);
+    errno = settings().error;
+    return -1;
+  }
+  return real(fd);
+}
+
+int rename(const char* from, const char* to) {
+  static auto real = next<int (*)(const char*, const char*)>("rename");
+  if (strikes("rename", name_counted(from) || name_counted(to))) {
+    errno = settings().error;
+    return -1;
+  }
+  return real(from, to);
+}
+
+int unlink(const char* path) {
+  static auto real = next<int (*)(const char*)>("unlink");
+  if (strikes("unlink", name_counted(path))) {
+    errno = settings().error;
+    return -1;
+  }
+  return real(path);
+}
+
+}  // extern "C"

@@ -1,0 +1,166 @@
+// The whole programs, once for every host call that reads, writes, closes,
+// renames or removes a file: that call fails (ENOSPC, then EIO) and the run
+// must still end well. No crash; the terminal back in its modes; the capture,
+// the partial data and the resume request still held by some file; "OK !"
+// only over output files that are exactly right; and a message on the screen
+// that names the failure.
+#include <errno.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "packet.h"
+#include "program_run.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::capture_of;
+using test::data_packets;
+using test::header_packet;
+using test::sample_data;
+using test::operator+;
+
+using Files = std::map<std::string, Bytes>;
+
+const fs::path kVornc = VORNC_PATH;
+const fs::path kVornt = VORNT_PATH;
+const fs::path kLibrary = FAIL_CALL_PATH;
+
+bool shows(const faults::RunResult& r, std::string_view text) {
+  return r.screen.find(text) != std::string::npos;
+}
+
+bool held_by_some_file(const Files& files, const Bytes& bytes) {
+  return std::any_of(files.begin(), files.end(),
+                     [&](const auto& entry) { return entry.second == bytes; });
+}
+
+Bytes file_or_empty(const Files& files, const std::string& name) {
+  const auto it = files.find(name);
+  return it == files.end() ? Bytes{} : it->second;
+}
+
+struct Scenario {
+  fs::path program;
+  std::string keys;
+  Files inputs;
+  std::string clean_shows;  // what a run without faults ends with
+  // The failure messages of the program besides the run-time error stop.
+  std::vector<std::string> stop_messages;
+  // Checks what a run left, given the files a run without faults leaves.
+  std::function<void(const faults::RunResult&, const Files& left, const Files& expected)> check;
+};
+
+class FaultSweep : public test::TempDirTest {
+ protected:
+  faults::RunResult run_once(const Scenario& s, const faults::Injection& injection, Files& left) {
+    const fs::path work = dir() / "work";
+    fs::remove_all(work);
+    fs::create_directory(work);
+    for (const auto& [name, bytes] : s.inputs) {
+      test::TempDirTest::make_file("work/" + name, bytes);
+    }
+    faults::RunResult result = faults::run({s.program, {}, s.keys, {}}, work, kLibrary, injection);
+    left = faults::files_below(work);
+    return result;
+  }
+
+  void sweep(const Scenario& s) {
+    Files expected;
+    const faults::RunResult clean = run_once(s, {}, expected);
+    ASSERT_TRUE(clean.exited) << clean.screen;
+    ASSERT_GT(clean.calls_counted, 0) << "the injection library counted nothing";
+    ASSERT_TRUE(shows(clean, s.clean_shows)) << clean.screen;
+    s.check(clean, expected, expected);
+    for (int error : {ENOSPC, EIO}) {
+      for (long n = 1; n <= clean.calls_counted; ++n) {
+        SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(clean.calls_counted) +
+                     " fails with " + (error == ENOSPC ? "ENOSPC" : "EIO"));
+        Files left;
+        const faults::RunResult r = run_once(s, {n, error, 0, "", ""}, left);
+        ASSERT_TRUE(r.exited) << "ended by signal " << r.signal_number << "\n" << r.screen;
+        EXPECT_TRUE(r.terminal_restored) << r.screen;
+        const bool named = shows(r, "Runtime error ") ||
+                           std::any_of(s.stop_messages.begin(), s.stop_messages.end(),
+                                       [&](const std::string& m) { return shows(r, m); });
+        EXPECT_TRUE(named) << "no message names the failure:\n" << r.screen;
+        s.check(r, left, expected);
+      }
+    }
+  }
+};
+
+const std::vector<std::string> kDecoderStops = {"Trying to write, not able ! (disc full??)"};
+
+TEST_F(FaultSweep, DecoderWithAChecksumBreak) {
+  const Bytes data = sample_data(1000, 11);
+  Bytes packets = data_packets(data, true);
+  packets[2 * 259 + 7] ^= 0x20;  // the third packet arrives damaged
+  const Bytes capture = header_packet("TEST.TXT", "1000") + packets + Bytes{0x03, 0x01};
+  const Bytes partial(data.begin(), data.begin() + 512);
+  const std::vector<uint8_t> request = packet::make_resume_request(512);
+  Scenario s{kVornc,        "\rC", {{"YAPP.IN", capture}}, "Length               : 512",
+             kDecoderStops, {}};
+  s.check = [&](const faults::RunResult& r, const Files& left, const Files&) {
+    EXPECT_TRUE(held_by_some_file(left, capture)) << "the capture is lost";
+    EXPECT_FALSE(shows(r, "OK !")) << r.screen;
+    if (shows(r, "Length               : 512")) {
+      EXPECT_EQ(file_or_empty(left, "YAPP.BRK"), partial) << r.screen;
+      EXPECT_EQ(file_or_empty(left, "YAPP.ERR"), Bytes(request.begin(), request.end()));
+    }
+  };
+  sweep(s);
+}
+
+TEST_F(FaultSweep, DecoderJoiningAResumedTransfer) {
+  const Bytes data = sample_data(3000, 12);
+  const Bytes partial(data.begin(), data.begin() + 2100);  // two chunks of the copy
+  const std::vector<uint8_t> request_bytes = packet::make_resume_request(2100);
+  const Bytes request(request_bytes.begin(), request_bytes.end());
+  const Bytes capture = header_packet("TEST.TXT", "3000") +
+                        data_packets(Bytes(data.begin() + 2100, data.end()), true) +
+                        Bytes{0x03, 0x01};
+  Scenario s{
+      kVornc, "\rJ",         {{"YAPP.IN", capture}, {"YAPP.BRK", partial}, {"YAPP.ERR", request}},
+      "OK !", kDecoderStops, {}};
+  s.check = [&](const faults::RunResult& r, const Files& left, const Files&) {
+    EXPECT_TRUE(held_by_some_file(left, capture)) << "the capture is lost";
+    const bool complete = file_or_empty(left, "TEST.TXT") == data;
+    if (shows(r, "OK !")) {
+      EXPECT_TRUE(complete) << "OK ! over an incomplete join";
+    }
+    if (!complete) {
+      EXPECT_TRUE(held_by_some_file(left, partial)) << "the partial data are lost";
+      EXPECT_TRUE(held_by_some_file(left, request)) << "the resume request is lost";
+    }
+  };
+  sweep(s);
+}
+
+TEST_F(FaultSweep, Encoder) {
+  const Bytes data = sample_data(1000, 13);
+  Scenario s{
+      kVornt, "DATA.BIN\r\r", {{"DATA.BIN", data}}, "OK !", {"Write error ! (disk may be full!)"},
+      {}};
+  s.check = [&](const faults::RunResult& r, const Files& left, const Files& expected) {
+    EXPECT_EQ(file_or_empty(left, "DATA.BIN"), data) << "the file to send changed";
+    if (shows(r, "OK !")) {
+      // Every file is closed before the verdict: nothing may fail after it.
+      EXPECT_EQ(r.exit_code, 0) << "OK ! and then a failure:\n" << r.screen;
+      for (const char* name : {"YAPP.SND", "YAPP.HEA", "YAPP.OUT"}) {
+        EXPECT_EQ(file_or_empty(left, name), file_or_empty(expected, name))
+            << "OK ! over a wrong " << name;
+      }
+    }
+  };
+  sweep(s);
+}
+
+}  // namespace
