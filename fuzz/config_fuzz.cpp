@@ -245,7 +245,7 @@ void check_encoder(const std::vector<std::string>& lines, const fs::path& home) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ScratchDir& dir = fuzz::ScratchDir::get();
-  dir.clear();
+  const fuzz::ScratchDir::Visit visit = dir.visit_empty();
   for (const char* name : kDirectories) fs::create_directories(dir.path() / name);
   for (const char* name : kPlainFiles) dir.write_file(name, {});
   const std::span<const uint8_t> file(data, std::min(size, kMaxFile));

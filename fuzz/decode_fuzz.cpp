@@ -575,7 +575,7 @@ std::string describe(const Case& c, int32_t announced) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Case c = read_case({data, size});
   fuzz::ScratchDir& dir = fuzz::ScratchDir::get();
-  dir.clear();
+  const fuzz::ScratchDir::Visit visit = dir.visit_empty();
   for (const std::string& name : kDirectories) std::filesystem::create_directory(dir.path() / name);
 
   const std::string yapp = c.yapp_dir ? "Y/" : "";

@@ -85,16 +85,22 @@ ScratchDir::ScratchDir() {
     if (fs::create_directory(path_)) break;
   }
   path_ = fs::canonical(path_);
-  fs::current_path(path_);
   g_scratch = &path_;
   // Removed at the end, also when a sanitizer or a broken property ends the run.
   std::atexit(remove_scratch_dir);
   __sanitizer_set_death_callback(remove_scratch_dir);
 }
 
-void ScratchDir::clear() {
+ScratchDir::Visit::~Visit() {
+  std::error_code ignored;
+  fs::current_path(home_, ignored);
+}
+
+ScratchDir::Visit ScratchDir::visit_empty() {
+  fs::path home = fs::current_path();
   fs::current_path(path_);
   for (const auto& entry : fs::directory_iterator(path_)) fs::remove_all(entry.path());
+  return Visit(std::move(home));
 }
 
 std::map<std::string, Bytes> ScratchDir::files() const {

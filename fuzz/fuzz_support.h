@@ -55,15 +55,29 @@ void check(bool holds, std::string_view property, Details&& details) {
 std::string escaped(std::string_view bytes);
 std::string escaped(std::span<const uint8_t> bytes);
 
-// A fresh directory under the system's temporary directory, made the current
-// directory at the first call and removed when the process exits. Only the
-// first call makes it; clear() empties it for the next run.
+// A fresh directory under the system's temporary directory, made at the first
+// call and removed when the process exits. It is the current directory only
+// while a run visits it: libFuzzer reads its corpus and writes its artifacts
+// under paths relative to the directory the process started in.
 class ScratchDir {
  public:
+  // The current directory again, as it was when the visit began.
+  class Visit {
+   public:
+    explicit Visit(std::filesystem::path home) : home_(std::move(home)) {}
+    Visit(const Visit&) = delete;
+    Visit& operator=(const Visit&) = delete;
+    ~Visit();
+
+   private:
+    std::filesystem::path home_;
+  };
+
   static ScratchDir& get();
   const std::filesystem::path& path() const { return path_; }
-  // Removes everything inside and makes it the current directory again.
-  void clear();
+  // Removes everything inside and makes it the current directory until the
+  // visit ends.
+  [[nodiscard]] Visit visit_empty();
   // Files below the directory (regular files only), by relative path with "/"
   // separators, and their contents.
   std::map<std::string, Bytes> files() const;

@@ -44,11 +44,22 @@ for target in "${targets[@]}"; do
   mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
   cp -R "$root/fuzz/corpus/$target/." "$work/$target/corpus/"
   log=$work/$target/log
+  # The seed corpus given by a relative path, as one types it, must be read as
+  # whole as by an absolute one: the target may not lose it by changing its
+  # current directory.
+  seeded() { (cd "$work/$target" && "$binary" -runs=0 "$1" 2>&1) | sed -n 's/^#[0-9]*[[:space:]]*INITED.* corp: \([0-9]*\).*/\1/p'; }
+  relative=$(seeded corpus)
+  absolute=$(seeded "$work/$target/corpus")
+  if [[ -z $absolute || $relative != "$absolute" ]]; then
+    echo "== $target: the seed corpus by a relative path gives ${relative:-nothing}, by an absolute one ${absolute:-nothing}"
+    broken=$((broken + 1))
+    continue
+  fi
   echo "== $target: ${seconds} s"
   (cd "$work/$target" &&
     timeout $((seconds + 300)) "$binary" -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=3072 -max_len="${max_len[$target]:-4096}" -print_final_stats=1 \
-      -artifact_prefix="$work/$target/artifacts/" "$work/$target/corpus" > "$log" 2>&1)
+      -artifact_prefix=artifacts/ corpus > "$log" 2>&1)
   status=$?
   # The final stats line; after a finding, the last status line before it.
   done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
