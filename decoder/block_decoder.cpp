@@ -1,10 +1,10 @@
-#include "block_decoder.h"
+#include "decoder/block_decoder.h"
 
 #include <span>
 
-#include "packet.h"
-#include "recovery.h"
-#include "routines.h"
+#include "yapp/packet.h"
+#include "decoder/recovery.h"
+#include "platform/routines.h"
 
 namespace decoder {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <span>
 
-#include "console.h"
-#include "decoder.h"
-#include "dosfs.h"
+#include "platform/console.h"
+#include "decoder/decoder.h"
+#include "platform/dosfs.h"
 
 namespace decoder {
 

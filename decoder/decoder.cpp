@@ -1,15 +1,15 @@
-#include "decoder.h"
+#include "decoder/decoder.h"
 
 #include <span>
 
-#include "block_decoder.h"
-#include "config.h"
-#include "dosfs.h"
-#include "file_prompt.h"
-#include "header_search.h"
-#include "program_end.h"
-#include "recovery.h"
-#include "routines.h"
+#include "decoder/block_decoder.h"
+#include "frontend/config.h"
+#include "platform/dosfs.h"
+#include "frontend/file_prompt.h"
+#include "decoder/header_search.h"
+#include "platform/program_end.h"
+#include "decoder/recovery.h"
+#include "platform/routines.h"
 
 namespace decoder {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console.h"
+#include "platform/console.h"
 
 namespace decoder {
 

@@ -1,6 +1,6 @@
-#include "header_search.h"
+#include "decoder/header_search.h"
 
-#include "packet.h"
+#include "yapp/packet.h"
 
 namespace decoder {
 

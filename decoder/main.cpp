@@ -1,6 +1,6 @@
-#include "console.h"
-#include "decoder.h"
-#include "terminal.h"
+#include "platform/console.h"
+#include "decoder/decoder.h"
+#include "platform/terminal.h"
 
 int main() {
   terminal::TerminalBackend backend(0, 1);

@@ -1,10 +1,10 @@
-#include "recovery.h"
+#include "decoder/recovery.h"
 
-#include "block_decoder.h"
-#include "dos_names.h"
-#include "packet.h"
-#include "program_end.h"
-#include "routines.h"
+#include "decoder/block_decoder.h"
+#include "platform/dos_names.h"
+#include "yapp/packet.h"
+#include "platform/program_end.h"
+#include "platform/routines.h"
 
 namespace decoder {
 namespace {

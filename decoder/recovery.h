@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
-#include "dosfs.h"
+#include "platform/console.h"
+#include "platform/dosfs.h"
 
 namespace decoder {
 

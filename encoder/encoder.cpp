@@ -1,9 +1,9 @@
-#include "encoder.h"
+#include "encoder/encoder.h"
 
-#include "file_prompt.h"
-#include "program_end.h"
-#include "routines.h"
-#include "send_files.h"
+#include "frontend/file_prompt.h"
+#include "platform/program_end.h"
+#include "platform/routines.h"
+#include "encoder/send_files.h"
 
 namespace encoder {
 namespace {

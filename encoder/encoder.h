@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "config.h"
-#include "console.h"
-#include "dosfs.h"
-#include "packet.h"
+#include "frontend/config.h"
+#include "platform/console.h"
+#include "platform/dosfs.h"
+#include "yapp/packet.h"
 
 namespace encoder {
 

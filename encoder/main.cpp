@@ -1,6 +1,6 @@
-#include "console.h"
-#include "encoder.h"
-#include "terminal.h"
+#include "platform/console.h"
+#include "encoder/encoder.h"
+#include "platform/terminal.h"
 
 int main() {
   terminal::TerminalBackend backend(0, 1);

@@ -1,11 +1,11 @@
-#include "send_files.h"
+#include "encoder/send_files.h"
 
 #include <span>
 
-#include "dos_names.h"
-#include "packet.h"
-#include "program_end.h"
-#include "routines.h"
+#include "platform/dos_names.h"
+#include "yapp/packet.h"
+#include "platform/program_end.h"
+#include "platform/routines.h"
 
 namespace encoder {
 namespace {

@@ -2,8 +2,8 @@
 // the end-of-file packet, with their progress lines.
 #pragma once
 
-#include "console.h"
-#include "encoder.h"
+#include "platform/console.h"
+#include "encoder/encoder.h"
 
 namespace encoder {
 

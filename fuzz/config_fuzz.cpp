@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "config.h"
+#include "frontend/config.h"
 #include "fuzz_support.h"
-#include "program_end.h"
-#include "scripted_backend.h"
+#include "platform/program_end.h"
+#include "support/scripted_backend.h"
 
 namespace fs = std::filesystem;
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
-#include "decoder.h"
+#include "decoder/decoder.h"
 #include "fuzz_support.h"
-#include "program_end.h"
-#include "scripted_backend.h"
+#include "platform/program_end.h"
+#include "support/scripted_backend.h"
 
 namespace {
 

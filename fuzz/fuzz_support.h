@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "console.h"
+#include "platform/console.h"
 
 namespace fuzz {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "header_search.h"
-#include "packet.h"
+#include "decoder/header_search.h"
+#include "yapp/packet.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "key_decoder.h"
+#include "platform/key_decoder.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "decoder.h"
-#include "encoder.h"
-#include "test_support.h"
+#include "decoder/decoder.h"
+#include "encoder/encoder.h"
+#include "support/test_support.h"
 
 namespace {
 

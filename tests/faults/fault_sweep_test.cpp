@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "packet.h"
+#include "yapp/packet.h"
 #include "program_run.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -1,0 +1,99 @@
+#include "frontend/config.h"
+
+#include "platform/dosfs.h"
+
+namespace config {
+namespace {
+
+constexpr std::string_view kReading = "Reading VORN.CFG.....";
+constexpr std::string_view kYappLabel = "Path for YAPP files  : ";
+constexpr std::string_view kDecodedLabel = "Path for decoded file: ";
+constexpr std::string_view kCommandLabel = "Yapp send command    : ";
+constexpr std::string_view kDescriptionLabel = "Yapp send description: ";
+constexpr std::string_view kNotFound = "Not found, using current!";
+
+bool is_counted(std::string_view line) {
+  return !line.empty() && line.front() != ';';
+}
+
+bool switches_off(std::string_view line) {
+  return line.find("NO") != std::string_view::npos || line.find("no") != std::string_view::npos;
+}
+
+// Steps up to closing the file; nothing is shown when it cannot be opened.
+Entries read_entries(console::Console& console, int last_entry) {
+  EntryReader reader(last_entry);
+  dosfs::File file;
+  if (failed(dosfs::try_open_text(kFileName, file))) return reader.entries();
+  console.write_line(kReading);
+  while (!file.at_end_of_text()) {
+    if (reader.take(file.read_line(255))) break;
+  }
+  file.close();
+  return reader.entries();
+}
+
+// Shows the path's line when it is set. The path gets its trailing backslash
+// and is emptied when the directory cannot be made current. The directory is
+// left changed on success, so a relative path tested next is taken inside it.
+void test_path(console::Console& console, std::string_view label, std::string& path) {
+  if (path.empty()) return;
+  console.write(label);
+  if (path.back() != '\\') path += '\\';
+  if (failed(dosfs::try_change_directory(std::string_view(path).substr(0, path.size() - 1)))) {
+    path.clear();
+    console.write(kNotFound);
+  } else {
+    console.write(path);
+  }
+  console.end_line();
+}
+
+}  // namespace
+
+bool EntryReader::take(std::string_view line) {
+  if (done() || !is_counted(line)) return done();
+  if (next_entry_ > 1 && line.front() == ' ') return false;
+  switch (next_entry_++) {
+    case 1:
+      entries_.yapp_path = word_of(line);
+      break;
+    case 2:
+      entries_.decoded_path = line;
+      break;
+    case 3:
+      entries_.send_command = line;
+      break;
+    default:
+      entries_.description = !switches_off(line);
+      break;
+  }
+  return done();
+}
+
+std::string_view word_of(std::string_view line) {
+  return line.substr(0, line.find(' '));
+}
+
+DecoderConfig read_decoder_config(console::Console& console) {
+  Entries entries = read_entries(console, kDecoderLastEntry);
+  const std::string home = dosfs::current_directory();
+  test_path(console, kYappLabel, entries.yapp_path);
+  test_path(console, kDecodedLabel, entries.decoded_path);
+  dosfs::change_directory(home);
+  return {entries.yapp_path, entries.decoded_path};
+}
+
+EncoderConfig read_encoder_config(console::Console& console) {
+  Entries entries = read_entries(console, kEncoderLastEntry);
+  const std::string home = dosfs::current_directory();
+  test_path(console, kYappLabel, entries.yapp_path);
+  console.write(kCommandLabel);
+  console.write_line(entries.send_command);
+  console.write(kDescriptionLabel);
+  console.write_line(entries.description ? "TRUE" : "FALSE");
+  dosfs::change_directory(home);
+  return {entries.yapp_path, entries.send_command, entries.description};
+}
+
+}  // namespace config

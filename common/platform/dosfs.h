@@ -1,0 +1,138 @@
+// The DOS file services on a POSIX host: DOS names (drive C:, backslashes, 8.3
+// names matched without regard to case, short aliases for longer host names),
+// directory search with attribute masks, binary and text files, erase, rename
+// and the current directory, with DOS access rights enforced by this layer for
+// every user, root included.
+//
+// Two failure styles: the try_ functions and the search are status-checked and
+// return a DosError the caller looks at at once; every other call is
+// stop-on-failure and ends the program through the run-time error stop, naming
+// the operation and the file ("open YAPP.IN").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_error.h"
+
+namespace dosfs {
+
+// Attribute bits of a search record.
+inline constexpr uint8_t kReadOnly = 1;
+inline constexpr uint8_t kHidden = 2;
+inline constexpr uint8_t kSystem = 4;
+inline constexpr uint8_t kVolumeLabel = 8;
+inline constexpr uint8_t kDirectory = 16;
+inline constexpr uint8_t kArchive = 32;
+
+// Search masks: any entry (hidden, system and directories included), and plain
+// files only (read-only files included).
+inline constexpr uint8_t kAnyEntry = 63;
+inline constexpr uint8_t kPlainFiles = 32;
+
+struct SearchRecord {
+  std::string name;        // upper-case 8.3 entry name (or short alias), no drive or directory
+  uint8_t attributes = 0;  // 32 file, 16 directory, +1 read-only, +2 hidden, 4 other
+  uint64_t size = 0;       // bytes; callers that need 32 bits check the range
+};
+
+// One running directory search. The matching entries of the directory are
+// taken at first_match, in name order.
+class Search {
+ public:
+  // None when an entry matched; FileNotFound, PathNotFound (a missing
+  // directory on the way, a wildcard in the directory part) or NoMoreFiles
+  // otherwise. Never stops the program.
+  [[nodiscard]] DosError first_match(std::string_view pattern, uint8_t mask);
+  [[nodiscard]] DosError next_match();
+  const SearchRecord& record() const { return record_; }
+
+ private:
+  std::vector<SearchRecord> entries_;
+  size_t next_ = 0;
+  SearchRecord record_;
+};
+
+// An open file, closed when it goes out of scope (errors at that point are
+// ignored; call close() to have them stop the program). Reading is buffered
+// here; every write is one host write, so a write that returned has stored
+// its bytes.
+class File {
+ public:
+  File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  ~File();
+
+  bool is_open() const;
+  // The name the file was opened under, as given.
+  const std::string& name() const;
+
+  // Binary files. Up to buffer.size() bytes; fewer at the end, 0 at the end.
+  size_t read_block(std::span<uint8_t> buffer);
+  // Fewer bytes than given only when the disk is full (or the file-size limit
+  // is reached); a short count is no failure.
+  size_t write_block(std::span<const uint8_t> bytes);
+  // Back to the first byte.
+  void rewind();
+
+  // Text files: lines end with CR LF, LF or CR when read, CR LF when written.
+  // A line without its end, at most max_length characters, the rest of the line
+  // skipped; empty at the end of the text.
+  std::string read_line(size_t max_length = 255);
+  bool at_end_of_text();
+  void write_text(std::string_view text);
+  void end_line();
+
+  void close();
+
+ private:
+  friend struct FileAccess;
+  struct State;
+  State& open_state(const char* operation);
+  // One host write of all the bytes, taking partial writes and interrupts in
+  // stride; stops short only on a full disk. Other failures stop the program.
+  size_t write_all(std::span<const uint8_t> bytes, const char* operation);
+  bool fill_buffer();
+
+  std::unique_ptr<State> state_;
+};
+
+// Open an existing file for reading at its first byte. Read and write access is
+// asked for, as DOS does, so a read-only file or a directory fails with
+// AccessDenied.
+[[nodiscard]] DosError try_open_read(std::string_view name, File& file);
+File open_read(std::string_view name);
+
+// Open an existing text file for reading; read-only files can be read.
+[[nodiscard]] DosError try_open_text(std::string_view name, File& file);
+
+// Create an empty file, replacing a file of that name under its existing
+// spelling; a new file gets the upper-case spelling. A read-only file, a
+// directory or a name DOS cannot hold fails with AccessDenied.
+[[nodiscard]] DosError try_create(std::string_view name, File& file);
+File create(std::string_view name);
+
+// Stop-on-failure. Erasing a read-only file or a directory fails with
+// AccessDenied.
+void erase(std::string_view name);
+// Stop-on-failure. The new name may lie in another directory of the drive; it
+// must not exist (AccessDenied); across file systems NotSameDrive.
+void rename(std::string_view from, std::string_view to);
+
+// "C:\home\op"; "C:\" at the root.
+std::string current_directory();
+// An empty path succeeds and does nothing; "C:" alone changes only the drive,
+// so does nothing; any other drive is PathNotFound.
+[[nodiscard]] DosError try_change_directory(std::string_view path);
+void change_directory(std::string_view path);
+
+// True when both names resolve to the same existing host file.
+bool same_file(std::string_view a, std::string_view b);
+
+}  // namespace dosfs

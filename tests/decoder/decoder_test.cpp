@@ -1,0 +1,599 @@
+// The decoder from a chosen capture to its end: mode question, header, info
+// lines, block decoding, verdict, and the break, resume and join files.
+#include "decoder/decoder.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/dosfs.h"
+#include "platform/program_end.h"
+#include "support/test_support.h"
+
+namespace {
+
+using test::Bytes;
+using test::bytes_of;
+using test::capture_of;
+using test::data_packets;
+using test::header_packet;
+using test::sample_data;
+using test::operator+;
+
+class DecoderTest : public test::TempDirTest {
+ protected:
+  // Runs the decoder on `capture_name` as if chosen at the prompt: the cursor
+  // at column 1 of row 10, `keys` answering the mode question.
+  int decode(std::string_view keys, const std::string& capture_name = "YAPP.IN") {
+    screen = std::make_unique<test::ScriptedConsole>();
+    screen->keys.type(keys);
+    decoder = decoder::Decoder{};
+    decoder.yapp_path = yapp_path;
+    decoder.decoded_path = decoded_path;
+    decoder.capture_name = capture_name;
+    screen->console.go_to(1, 10);
+    return run_program(screen->console, [&] { decoder::decode_capture(screen->console, decoder); });
+  }
+  std::string row(int r) const { return screen->row(r); }
+  // The last row that holds text.
+  std::string last_row() const {
+    for (int r = console::kRows; r > 0; --r) {
+      if (!row(r).empty()) return row(r);
+    }
+    return "";
+  }
+
+  std::string yapp_path;
+  std::string decoded_path;
+  decoder::Decoder decoder;
+  std::unique_ptr<test::ScriptedConsole> screen;
+};
+
+TEST_F(DecoderTest, YappcCaptureDecodesWithInfoLinesAtTheirRows) {
+  const Bytes data = sample_data(1000);
+  const std::string text(30, 't');
+  make_file("YAPP.IN", capture_of("TEST.TXT", data, true, text));
+
+  ASSERT_EQ(decode("C"), 0) << screen->dump();
+  EXPECT_EQ(row(11), "Yapp(C) or (S)tandard");
+  EXPECT_EQ(row(12), "or (J)oin to previous: C");
+  EXPECT_EQ(row(14), "Capture file type    : YappC");
+  EXPECT_EQ(row(16), "Writing file         : TEST.TXT");
+  EXPECT_EQ(row(17), "Received length      : 1000");
+  EXPECT_EQ(row(19), "Removing header      : 46");
+  EXPECT_EQ(row(21), "256 byte blocks      : 4/4");
+  EXPECT_EQ(row(22), "Counted length       : 1000");
+  EXPECT_EQ(row(24), "OK !");
+  EXPECT_EQ(read_file("TEST.TXT"), data);
+  EXPECT_FALSE(exists("YAPP.IN"));
+  EXPECT_EQ(read_file("YAPP.BAK"), capture_of("TEST.TXT", data, true, text));
+}
+
+TEST_F(DecoderTest, ModeQuestionAnswers) {
+  struct Case {
+    std::string keys;
+    int checksum_bytes;
+    bool join;
+  };
+  const Case cases[] = {
+      {"c", 1, false},
+      {"s", 0, false},
+      {"J", 1, true},
+      {"x?S", 0, false},
+      // F9 and Delete give 0 and then the codes of C and S.
+      {std::string{'\0', 67}, 1, false},
+      {std::string{'\0', 83}, 0, false},
+  };
+  for (const Case& c : cases) {
+    make_file("YAPP.IN", capture_of("A.TXT", Bytes{'a'}, c.checksum_bytes == 1));
+    EXPECT_EQ(decode(c.keys), 0);
+    EXPECT_EQ(decoder.checksum_bytes, c.checksum_bytes) << c.keys;
+    EXPECT_EQ(decoder.join, c.join) << c.keys;
+    EXPECT_EQ(row(12),
+              std::string("or (J)oin to previous: ") + static_cast<char>(toupper(c.keys.back())));
+    EXPECT_EQ(row(14),
+              "Capture file type    : " + std::string(c.checksum_bytes ? "YappC" : "Yapp"));
+  }
+}
+
+TEST_F(DecoderTest, OtherKeyIsShownAndAskedAgain) {
+  make_file("YAPP.IN", "");
+  decode("x\rc");
+  const auto& waits = screen->keys.screens_at_waits();
+  const auto row_12 = [&](size_t wait) {
+    std::string text = waits.at(wait).row_text(12);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(row_12(0), "or (J)oin to previous: \xFA");
+  EXPECT_EQ(row_12(2), "or (J)oin to previous: X");
+  EXPECT_EQ(row_12(4), "or (J)oin to previous: \x0D");
+  EXPECT_EQ(waits.at(4).column(), 24);
+  EXPECT_EQ(row(12), "or (J)oin to previous: C");
+}
+
+TEST_F(DecoderTest, NoHeaderInCapture) {
+  for (const Bytes& capture :
+       {Bytes{}, bytes_of("just text\r\n"),
+        Bytes(1990, 'a') + header_packet("TEST.TXT", "1000") + Bytes{2, 1, 'x'}}) {
+    make_file("YAPP.IN", capture);
+    EXPECT_EQ(decode("C"), 0);
+    EXPECT_EQ(last_row(), "Header is not complete !   File : YAPP.IN");
+    EXPECT_EQ(list(), std::vector<std::string>{"YAPP.IN"});
+  }
+}
+
+TEST_F(DecoderTest, CaptureThatCannotBeOpenedIsARuntimeError) {
+  EXPECT_EQ(decode("C", "MISSING.IN"), 2);
+  EXPECT_EQ(last_row(), "Runtime error 002 at open MISSING.IN.");
+
+  make_file("RO.IN", capture_of("A.TXT", sample_data(10), true), true);
+  EXPECT_EQ(decode("C", "RO.IN"), 5);
+  EXPECT_FALSE(exists("A.TXT"));
+
+  make_dir("ADIR");
+  EXPECT_EQ(decode("C", "ADIR"), 5);
+}
+
+TEST_F(DecoderTest, DecodedFileNeverReplacesTheCapture) {
+  const Bytes capture = capture_of("YAPP.IN", sample_data(100), true);
+  make_file("YAPP.IN", capture);
+  EXPECT_EQ(decode("C"), 0);
+  EXPECT_EQ(last_row(), "Unable to open file: YAPP.IN");
+  EXPECT_EQ(read_file("YAPP.IN"), capture);
+}
+
+TEST_F(DecoderTest, JoinNeverReplacesThePartialData) {
+  const Bytes partial = sample_data(300, 7);
+  make_file("YAPP.BRK", partial);
+  make_file("YAPP.IN", capture_of("yapp.brk", sample_data(100), true));
+  EXPECT_EQ(decode("J"), 0);
+  EXPECT_EQ(last_row(), "Unable to open file: yapp.brk");
+  EXPECT_EQ(read_file("YAPP.BRK"), partial);
+}
+
+TEST_F(DecoderTest, DecodedFileNamedLikeMissingPartialDataIsNotJoinedToItself) {
+  make_file("YAPP.IN", capture_of("YAPP.BRK", sample_data(500), true));
+  EXPECT_EQ(decode("J"), 0);
+  EXPECT_EQ(last_row(), "To JOIN ??? Can`t find YAPP.BRK !");
+  EXPECT_EQ(read_file("YAPP.BRK"), Bytes{});  // the decoded file, created and left empty
+  EXPECT_TRUE(exists("YAPP.IN"));
+}
+
+TEST_F(DecoderTest, DecodedFileThatCannotBeCreated) {
+  // An empty name field: two NULs after the length byte.
+  make_file("YAPP.IN",
+            Bytes{0x01, 0x04, 0x00, 0x00, '5', 0x00} + data_packets(sample_data(5), true));
+  decoded_path = "NODIR\\";
+  EXPECT_EQ(decode("C"), 0);
+  EXPECT_EQ(last_row(), "Unable to open file: NODIR\\");
+  EXPECT_TRUE(exists("YAPP.IN"));
+}
+
+TEST_F(DecoderTest, NameWithDirectoryPartIsWrittenUnderBareName) {
+  make_dir("DOWN");
+  const Bytes data = sample_data(20);
+  make_file("YAPP.IN", capture_of("..\\..\\EVIL.TXT", data, false));
+  decoded_path = "DOWN\\";
+  EXPECT_EQ(decode("S"), 0) << screen->dump();
+  EXPECT_EQ(row(16), "Writing file         : DOWN\\EVIL.TXT");
+  EXPECT_EQ(read_file("DOWN/EVIL.TXT"), data);
+}
+
+TEST_F(DecoderTest, StandardCaptureInYappcModeFailsItsFirstChecksum) {
+  const Bytes data(300, 0x01);  // the first packet sums to 0, not 2
+  make_file("YAPP.IN", capture_of("A.TXT", data, false));
+  EXPECT_EQ(decode("C"), 0);
+  EXPECT_EQ(read_file("YAPP.BRK"), Bytes{});
+  EXPECT_EQ(test::text_of(read_file("YAPP.ERR")), std::string("\x06\x01\x15\x06R\0"
+                                                              "0\0C\0",
+                                                              10));
+  EXPECT_EQ(last_row(), "Length               : 0");
+}
+
+TEST_F(DecoderTest, YappcCaptureInStandardModeMissesTheNextStart) {
+  make_file("YAPP.IN", capture_of("A.TXT", Bytes(600, 0x01), true));
+  EXPECT_EQ(decode("S"), 0);
+  EXPECT_EQ(last_row(),
+            "Start of block expected, not found! (trying to decode YappC as standard??)");
+  EXPECT_EQ(read_file("A.TXT"), Bytes(256, 0x01));  // the first packet was written
+  EXPECT_TRUE(exists("YAPP.IN"));
+}
+
+TEST_F(DecoderTest, PacketsCarryingMoreThanAnnouncedRunIntoTheEndOfFilePacket) {
+  const Bytes data = sample_data(1024);
+  make_file("YAPP.IN",
+            header_packet("A.TXT", "1000") + data_packets(data, true) + Bytes{0x03, 0x01});
+  EXPECT_EQ(decode("C"), 0);
+  EXPECT_EQ(row(21), "256 byte blocks      : 4/4");
+  EXPECT_EQ(last_row(),
+            "Start of block expected, not found! (trying to decode YappC as standard??)");
+  EXPECT_EQ(read_file("A.TXT"), data);
+}
+
+TEST_F(DecoderTest, ShortPacketsMakeTheCounterPassTheTotal) {
+  const Bytes data = sample_data(600);
+  make_file("YAPP.IN",
+            header_packet("A.TXT", "600") + data_packets(data, false, 100) + Bytes{0x03, 0x01});
+  EXPECT_EQ(decode("S"), 0);
+  EXPECT_EQ(row(21), "256 byte blocks      : 3/6");
+  EXPECT_EQ(row(24), "OK !");
+  EXPECT_EQ(read_file("A.TXT"), data);
+}
+
+TEST_F(DecoderTest, CaptureEndingBetweenPackets) {
+  const Bytes data = sample_data(1000);
+  const Bytes packets = data_packets(data, true);
+  for (const Bytes& tail : {Bytes{}, Bytes{0x02}}) {
+    make_file("YAPP.IN", header_packet("A.TXT", "1000") +
+                             Bytes(packets.begin(), packets.begin() + 2 * 259) + tail);
+    EXPECT_EQ(decode("C"), 0);
+    EXPECT_EQ(last_row(), "All bytes requested not received (disc error??)");
+    EXPECT_EQ(read_file("A.TXT"), Bytes(data.begin(), data.begin() + 512));
+    EXPECT_FALSE(exists("YAPP.BRK"));
+    EXPECT_TRUE(exists("YAPP.IN"));
+  }
+}
+
+TEST_F(DecoderTest, StandardCaptureCutInsideAPacket) {
+  const Bytes data = sample_data(1000);
+  const Bytes packets = data_packets(data, false);
+  // Cut 100 bytes into the third packet: those bytes are written, then the
+  // capture ends where a start byte is expected.
+  make_file("YAPP.IN", header_packet("A.TXT", "1000") +
+                           Bytes(packets.begin(), packets.begin() + 2 * 258 + 102));
+  EXPECT_EQ(decode("S"), 0);
+  EXPECT_EQ(last_row(), "All bytes requested not received (disc error??)");
+  EXPECT_EQ(read_file("A.TXT"), Bytes(data.begin(), data.begin() + 612));
+}
+
+TEST_F(DecoderTest, StandardCaptureEndingAfterALengthByteGoesToTheBreakReport) {
+  const Bytes data = sample_data(1000);
+  const Bytes packets = data_packets(data, false);
+  make_file("YAPP.IN",
+            header_packet("A.TXT", "1000") + Bytes(packets.begin(), packets.begin() + 258 + 2));
+  make_file("YAPP.BRK", "old partial data");
+  make_file("YAPP.ERR", "old request");
+  EXPECT_EQ(decode("S"), 0);
+  // The report leaves one more empty row after the verdict and scrolls.
+  EXPECT_EQ(row(19), "Counted length       : 256");
+  EXPECT_EQ(row(20), "");
+  EXPECT_EQ(row(21), "");
+  EXPECT_EQ(row(22), "Length   error!!    ->Try again!");
+  EXPECT_EQ(row(23), "Standard yapp does not");
+  EXPECT_EQ(row(24), "support RESUME !");
+  EXPECT_FALSE(exists("YAPP.BRK"));
+  EXPECT_FALSE(exists("A.TXT"));
+  EXPECT_EQ(test::text_of(read_file("YAPP.ERR")), "old request");
+  EXPECT_TRUE(exists("YAPP.IN"));  // a short decoding keeps the capture's name
+}
+
+TEST_F(DecoderTest, TotalPastTheAnnouncedLengthIsTooBig) {
+  const Bytes data = sample_data(512);
+  make_file("YAPP.IN",
+            header_packet("A.TXT", "300") + data_packets(data, false) + Bytes{0x02, 0x10});
+  EXPECT_EQ(decode("S"), 0);
+  EXPECT_EQ(row(22), "Counted length       : 512");
+  EXPECT_EQ(row(24), "File size is too BIG!");
+  EXPECT_EQ(screen->console.screen().bells(), 1u);
+  EXPECT_EQ(read_file("A.TXT"), data);
+  EXPECT_TRUE(exists("YAPP.BAK"));
+}
+
+// A YappC download broken in its third packet, then resumed and joined.
+class ResumeCycleTest : public DecoderTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ResumeCycleTest, BreakThenJoin) {
+  yapp_path = "WORK\\";
+  make_dir("WORK");
+  const Bytes data = sample_data(1000, 3);
+  const Bytes packets = data_packets(data, true);
+  Bytes broken =
+      header_packet("TEST.TXT", "1000") + Bytes(packets.begin(), packets.begin() + 2 * 259);
+  if (std::string(GetParam()) == "damaged") {
+    Bytes third(packets.begin() + 2 * 259, packets.end());
+    third[2 + 10] ^= 0x40;
+    broken = broken + third;
+  } else {
+    broken = broken + Bytes(packets.begin() + 2 * 259, packets.begin() + 2 * 259 + 100);
+  }
+  make_file("WORK/YAPP.ERR", std::string(40, 'x'));
+  make_file("WORK/YAPP.IN", broken);
+
+  ASSERT_EQ(decode("C", "WORK\\YAPP.IN"), 0) << screen->dump();
+  EXPECT_EQ(read_file("WORK/YAPP.BRK"), Bytes(data.begin(), data.begin() + 512));
+  EXPECT_EQ(test::text_of(read_file("WORK/YAPP.ERR")), std::string("\x06\x01\x15\x08R\0"
+                                                                   "512\0C\0",
+                                                                   12));
+  EXPECT_FALSE(exists("WORK/YAPP.IN"));
+  EXPECT_EQ(read_file("WORK/YAPP.BAK"), broken);
+  EXPECT_FALSE(exists("TEST.TXT"));
+  EXPECT_EQ(row(21), "256 byte blocks      : 4/2");
+  EXPECT_EQ(row(22), "Checksum error!!    ->YAPP.ERR created");
+  EXPECT_EQ(row(23), "Partial file        ->YAPP.BRK created");
+  EXPECT_EQ(row(24), "Length               : 512");
+
+  const Bytes rest(data.begin() + 512, data.end());
+  // The resumed transfer announces the whole file.
+  make_file("WORK/YAPP.IN", bytes_of("resumed\r\n") + header_packet("TEST.TXT", "1000") +
+                                data_packets(rest, true) + Bytes{0x03, 0x01});
+  ASSERT_EQ(decode("J", "WORK\\YAPP.IN"), 0) << screen->dump();
+  EXPECT_EQ(read_file("TEST.TXT"), data);
+  EXPECT_EQ(row(21), "256 byte blocks      : 4/4");
+  EXPECT_EQ(row(22), "Counted length       : 1000");
+  EXPECT_EQ(row(24), "OK !");
+  EXPECT_FALSE(exists("WORK/YAPP.BRK"));
+  EXPECT_FALSE(exists("WORK/YAPP.ERR"));
+  EXPECT_FALSE(exists("WORK/YAPP.IN"));
+  EXPECT_TRUE(exists("WORK/YAPP.BAK"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoder, ResumeCycleTest, ::testing::Values("damaged", "cut_off"));
+
+TEST_F(DecoderTest, JoinCopiesPartialDataOfEverySize) {
+  for (size_t partial_size : {0u, 1u, 2000u, 2001u, 2002u, 4002u, 5000u}) {
+    const Bytes data = sample_data(partial_size + 300, static_cast<uint32_t>(partial_size));
+    make_file("YAPP.BRK", Bytes(data.begin(), data.begin() + static_cast<long>(partial_size)));
+    make_file(
+        "YAPP.IN",
+        header_packet("A.TXT", std::to_string(data.size())) +
+            data_packets(Bytes(data.begin() + static_cast<long>(partial_size), data.end()), true));
+    ASSERT_EQ(decode("J"), 0);
+    EXPECT_EQ(read_file("A.TXT"), data) << partial_size;
+    EXPECT_EQ(row(24), "OK !") << partial_size;
+    // The counter goes on from the blocks already held: two more packets.
+    EXPECT_EQ(row(21), "256 byte blocks      : " + std::to_string((data.size() + 255) / 256) + "/" +
+                           std::to_string((partial_size + 255) / 256 + 2));
+  }
+}
+
+TEST_F(DecoderTest, JoinWithoutPartialData) {
+  make_file("YAPP.IN", capture_of("A.TXT", sample_data(10), true));
+  EXPECT_EQ(decode("J"), 0);
+  EXPECT_EQ(last_row(), "To JOIN ??? Can`t find YAPP.BRK !");
+  EXPECT_EQ(read_file("A.TXT"), Bytes{});
+  EXPECT_TRUE(exists("YAPP.IN"));
+}
+
+TEST_F(DecoderTest, ChecksumFailureAfterAJoinReplacesThePartialData) {
+  const Bytes data = sample_data(6000, 9);
+  make_file("YAPP.BRK", Bytes(data.begin(), data.begin() + 5000));
+  Bytes packets = data_packets(Bytes(data.begin() + 5000, data.end()), true);
+  packets[2 * 259 + 5] ^= 1;
+  make_file("YAPP.IN", header_packet("A.TXT", "6000") + packets);
+  EXPECT_EQ(decode("J"), 0);
+  EXPECT_EQ(read_file("YAPP.BRK"), Bytes(data.begin(), data.begin() + 5512));
+  EXPECT_EQ(test::text_of(read_file("YAPP.ERR")), std::string("\x06\x01\x15\x09R\0"
+                                                              "5512\0C\0",
+                                                              13));
+  EXPECT_EQ(last_row(), "Length               : 5512");
+}
+
+TEST_F(DecoderTest, BackupNameNamingTheDecodedFileLeavesBoth) {
+  const Bytes data = sample_data(10);
+  make_file("YAPP.IN", capture_of("YAPP.BAK", data, true));
+  EXPECT_EQ(decode("C"), 0);
+  EXPECT_EQ(row(24), "OK !");
+  EXPECT_EQ(read_file("YAPP.BAK"), data);
+  EXPECT_TRUE(exists("YAPP.IN"));
+}
+
+TEST_F(DecoderTest, CaptureThatAlreadyBearsItsBackupNameIsKept) {
+  const Bytes capture = capture_of("A.TXT", sample_data(10), false);
+  make_file("CAP.Bak", capture);
+  EXPECT_EQ(decode("S", "CAP.Bak"), 0);
+  EXPECT_EQ(row(24), "OK !");
+  EXPECT_EQ(read_file("CAP.Bak"), capture);
+}
+
+TEST_F(DecoderTest, OlderBackupIsReplaced) {
+  make_file("YAPP.BAK", "older capture");
+  const Bytes capture = capture_of("A.TXT", sample_data(10), false);
+  make_file("YAPP.IN", capture);
+  EXPECT_EQ(decode("S"), 0);
+  EXPECT_EQ(read_file("YAPP.BAK"), capture);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DecoderTest, WholeRunWithConfiguredPaths) {
+  make_dir("WORK");
+  make_dir("DOWN");
+  std::string down = "C:" + dir().string() + "/DOWN";
+  std::replace(down.begin(), down.end(), '/', '\\');
+  make_file("VORN.CFG", ";paths\r\n\r\nWORK  work files\r\n" + down + "\r\n");
+  const Bytes data = sample_data(700);
+  make_file("WORK/YAPP.IN", capture_of("NEWS.TXT", data, true, "BBS text\r\n"));
+  test::ScriptedConsole s;
+  s.keys.type("\rc");
+  EXPECT_EQ(decoder::run(s.console), 0);
+  EXPECT_EQ(s.row(5), "Reading VORN.CFG.....");
+  EXPECT_EQ(s.row(6), "Path for YAPP files  : WORK\\");
+  EXPECT_EQ(s.row(7), "Path for decoded file: " + down + "\\");
+  EXPECT_EQ(s.row(9), "File to process [or?]: WORK\\YAPP.IN");
+  EXPECT_EQ(s.row(16), "Writing file         : " + down + "\\NEWS.TXT");
+  EXPECT_EQ(s.row(24), "OK !");
+  EXPECT_EQ(read_file("DOWN/NEWS.TXT"), data);
+  EXPECT_TRUE(exists("WORK/YAPP.BAK"));
+  EXPECT_TRUE(s.keys.finished());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DecoderTest, HiddenFileReachedByItsAliasKeepsItsBytes) {
+  make_file(".profile", "export PATH=/usr/bin\n");
+  make_file("YAPP.IN", capture_of("PROFIL~1", sample_data(100), true));
+  EXPECT_EQ(decode("C"), 0);
+  EXPECT_EQ(last_row(), "Unable to open file: PROFIL~1");
+  EXPECT_EQ(test::text_of(read_file(".profile")), "export PATH=/usr/bin\n");
+  EXPECT_TRUE(exists("YAPP.IN"));
+}
+
+// A capture named like a file that a break or a join erases or replaces is
+// refused before anything is written, so its bytes are never lost.
+TEST_F(DecoderTest, CaptureUnderAWorkFileNameIsRefused) {
+  const Bytes data = sample_data(1000);
+  const Bytes packets = data_packets(data, true);
+  // Cut inside the third packet: every mode ends in a break or a join.
+  const Bytes broken =
+      header_packet("A.TXT", "1000") + Bytes(packets.begin(), packets.begin() + 2 * 259 + 50);
+  struct Case {
+    const char* capture;
+    const char* keys;
+  };
+  for (const Case c : {Case{"YAPP.BRK", "S"}, Case{"YAPP.BRK", "C"}, Case{"yapp.brk", "J"},
+                       Case{"YAPP.ERR", "C"}, Case{"YAPP.ERR", "J"}}) {
+    for (const std::string& name : list()) std::filesystem::remove(dir() / name);
+    make_file(c.capture, broken);
+    EXPECT_EQ(decode(c.keys, c.capture), 0);
+    EXPECT_EQ(last_row(), std::string("Capture file is a work file: ") + c.capture) << c.keys;
+    EXPECT_EQ(list(), std::vector<std::string>{c.capture}) << c.capture << " " << c.keys;
+    EXPECT_EQ(read_file(c.capture), broken) << c.capture << " " << c.keys;
+  }
+  // Standard YAPP never writes a resume request: a capture called YAPP.ERR
+  // decodes there.
+  for (const std::string& name : list()) std::filesystem::remove(dir() / name);
+  make_file("YAPP.ERR", capture_of("A.TXT", data, false));
+  EXPECT_EQ(decode("S", "YAPP.ERR"), 0);
+  EXPECT_EQ(row(24), "OK !");
+  EXPECT_EQ(read_file("A.TXT"), data);
+}
+
+// The copy of the partial data stops at a full disk like every other write,
+// and the partial data and the resume request stay for another try.
+TEST_F(DecoderTest, JoinCopyOnAFullDiskStops) {
+  const Bytes data = sample_data(6000, 5);
+  const Bytes partial(data.begin(), data.begin() + 5000);
+  make_file("YAPP.BRK", partial);
+  make_file("YAPP.ERR", "request");
+  make_file("YAPP.IN", header_packet("A.TXT", "6000") +
+                           data_packets(Bytes(data.begin() + 5000, data.end()), true));
+  const std::string screen_file = (dir() / "screen.txt").string();
+  // A file-size limit in a child process stands in for the full disk.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{3000, 3000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int code = decode("J");
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &none);
+    std::ofstream(screen_file) << last_row();
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(screen_file);
+  std::string shown;
+  std::getline(in, shown);
+  EXPECT_EQ(shown, "Trying to write, not able ! (disc full??)");
+  EXPECT_EQ(read_file("YAPP.BRK"), partial);
+  EXPECT_EQ(test::text_of(read_file("YAPP.ERR")), "request");
+  EXPECT_EQ(read_file("A.TXT").size(), 3000u);
+  EXPECT_TRUE(exists("YAPP.IN"));
+}
+
+TEST_F(DecoderTest, NameWithDelIsDecodedUnderIt) {
+  const Bytes data = sample_data(300);
+  make_file("YAPP.IN", capture_of("A\x7F"
+                                  "B.TXT",
+                                  data, true));
+  EXPECT_EQ(decode("C"), 0) << screen->dump();
+  EXPECT_EQ(row(16),
+            "Writing file         : A\x7F"
+            "B.TXT");
+  EXPECT_EQ(row(24), "OK !");
+  EXPECT_EQ(read_file("A\x7F"
+                      "B.TXT"),
+            data);
+  dosfs::Search search;
+  ASSERT_EQ(search.first_match("*.TXT", dosfs::kPlainFiles), DosError::None);
+  EXPECT_EQ(search.record().name,
+            "A\x7F"
+            "B.TXT");
+}
+
+// A BBS sends an empty file as its header, announcing 0, and at once the
+// end-of-file packet.
+TEST_F(DecoderTest, EmptyFileIsACompleteTransfer) {
+  for (const char* mode : {"S", "C"}) {
+    make_file("YAPP.IN", bytes_of("Ready\r\n") + header_packet("EMPTY.TXT", "0") +
+                             Bytes{0x03, 0x01} + bytes_of("\r\nFBB>"));
+    make_file("EMPTY.TXT", "old contents");
+    ASSERT_EQ(decode(mode), 0) << screen->dump();
+    EXPECT_EQ(row(17), "Received length      : 0") << mode;
+    EXPECT_EQ(row(21), "256 byte blocks      : 0/") << mode;
+    EXPECT_EQ(row(22), "Counted length       : 0") << mode;
+    EXPECT_EQ(row(24), "OK !") << mode;
+    EXPECT_EQ(read_file("EMPTY.TXT"), Bytes{}) << mode;
+    EXPECT_FALSE(exists("YAPP.IN")) << mode;
+    EXPECT_TRUE(exists("YAPP.BAK")) << mode;
+  }
+  // Any other size before the end-of-file packet is no header.
+  make_file("YAPP.IN", header_packet("EMPTY.TXT", "5") + Bytes{0x03, 0x01});
+  EXPECT_EQ(decode("S"), 0);
+  EXPECT_EQ(last_row(), "Header is not complete !   File : YAPP.IN");
+}
+
+// Whole runs from the prompt.
+class DecoderRunTest : public test::TempDirTest {
+ protected:
+  int run(std::string_view keys) {
+    screen = std::make_unique<test::ScriptedConsole>();
+    screen->keys.type(keys);
+    return decoder::run(screen->console);
+  }
+  std::unique_ptr<test::ScriptedConsole> screen;
+};
+
+TEST_F(DecoderRunTest, StartedInADirectoryNamedLikeAPattern) {
+  make_dir("dir?x*/WORK");
+  std::filesystem::current_path(dir() / "dir?x*");
+  make_file("dir?x*/VORN.CFG", "WORK\r\n");
+  const Bytes data = sample_data(400);
+  make_file("dir?x*/WORK/YAPP.IN", capture_of("A.TXT", data, true));
+  ASSERT_EQ(run("\rC"), 0) << screen->dump();
+  EXPECT_EQ(screen->row(6), "Path for YAPP files  : WORK\\");
+  EXPECT_EQ(screen->row(24), "OK !");
+  EXPECT_EQ(read_file("dir?x*/A.TXT"), data);
+}
+
+// DOS cuts a typed name to 8.3 and drops blanks at its end: what the search
+// finds that way is what is decoded.
+TEST_F(DecoderRunTest, TypedNameCutToEightThreeIsOpened) {
+  const Bytes data = sample_data(300);
+  for (const char* typed : {"testfile1.txt", "testfile.txt "}) {
+    make_file("TESTFILE.TXT", capture_of("A.TXT", data, true));
+    ASSERT_EQ(run(std::string(typed) + "\rC"), 0) << screen->dump();
+    EXPECT_EQ(screen->row(24), "OK !") << typed << "\n" << screen->dump();
+    EXPECT_EQ(read_file("A.TXT"), data) << typed;
+  }
+}
+
+TEST_F(DecoderRunTest, ConfigurationThatIsNoFileIsNotRead) {
+  ASSERT_EQ(mkfifo("VORN.CFG", 0644), 0);
+  make_file("YAPP.IN", capture_of("A.TXT", sample_data(10), false));
+  ASSERT_EQ(run("\rS"), 0) << screen->dump();
+  EXPECT_EQ(screen->row(5), "");
+  EXPECT_EQ(screen->row(9), "File to process [or?]: YAPP.IN");
+  EXPECT_EQ(screen->row(24), "OK !");
+}
+
+TEST_F(DecoderRunTest, CaptureThatIsAFifoCannotBeOpened) {
+  ASSERT_EQ(mkfifo("YAPP.IN", 0644), 0);
+  EXPECT_EQ(run("\rS"), 5);
+  EXPECT_EQ(screen->row(14), "Runtime error 005 at open YAPP.IN.") << screen->dump();
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// The encoder from a chosen file to "YAPP.SND", "YAPP.HEA" and "YAPP.OUT".
+#include "encoder/encoder.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "platform/program_end.h"
+#include "encoder/send_files.h"
+#include "support/test_support.h"
+
+namespace {
+
+using test::Bytes;
+using test::bytes_of;
+using test::data_packets;
+using test::header_packet;
+using test::sample_data;
+using test::operator+;
+
+class EncoderTest : public test::TempDirTest {
+ protected:
+  // Runs the encoder as if `typed_name` had been chosen at the prompt, with
+  // `keys` answering the description prompt.
+  int encode(const std::string& typed_name, std::string_view keys = "") {
+    screen = std::make_unique<test::ScriptedConsole>();
+    screen->keys.type(keys);
+    encoder = encoder::Encoder{};
+    encoder.config = config;
+    encoder.typed_name = typed_name;
+    dosfs::Search search;
+    EXPECT_EQ(search.first_match(typed_name, dosfs::kAnyEntry), DosError::None) << typed_name;
+    encoder.record = search.record();
+    return run_program(screen->console,
+                       [&] { encoder::write_send_files(screen->console, encoder); });
+  }
+  // The row that holds `text` first, or 0.
+  int find_row(std::string_view text) const {
+    for (int r = 1; r <= console::kRows; ++r) {
+      if (screen->row(r) == text) return r;
+    }
+    return 0;
+  }
+  std::string last_row() const {
+    for (int r = console::kRows; r > 0; --r) {
+      if (!screen->row(r).empty()) return screen->row(r);
+    }
+    return "";
+  }
+
+  config::EncoderConfig config;
+  encoder::Encoder encoder;
+  std::unique_ptr<test::ScriptedConsole> screen;
+};
+
+TEST_F(EncoderTest, FilesForEverySizeClass) {
+  config.description = false;
+  struct Case {
+    size_t size;
+    size_t out_length;
+    int blocks;
+  };
+  for (const Case c : {Case{0, 2, 1}, Case{1, 5, 1}, Case{255, 259, 1}, Case{256, 260, 2},
+                       Case{257, 263, 2}, Case{512, 518, 3}, Case{1000, 1010, 4}}) {
+    const Bytes data = sample_data(c.size, static_cast<uint32_t>(c.size));
+    make_file("test.txt", data);
+    ASSERT_EQ(encode("test.txt"), 0) << screen->dump();
+    const std::string size = std::to_string(c.size);
+    EXPECT_EQ(read_file("YAPP.HEA"), header_packet("TEST.TXT", size)) << c.size;
+    const Bytes out = read_file("YAPP.OUT");
+    EXPECT_EQ(out.size(), c.out_length) << c.size;
+    EXPECT_EQ(out, (data_packets(data, false) + Bytes{0x03, 0x01})) << c.size;
+    const std::string blocks = std::to_string(c.blocks);
+    EXPECT_NE(find_row("256 byte  blocks     : " + blocks + "/" + blocks), 0) << screen->dump();
+    EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT TEST.TXT\r\n");
+  }
+}
+
+TEST_F(EncoderTest, ProgressLines) {
+  config.description = false;
+  make_file("TEST.TXT", sample_data(1000));
+  ASSERT_EQ(encode("TEST.TXT"), 0);
+  const int first = find_row("Writing header file  : YAPP.HEA");
+  ASSERT_NE(first, 0) << screen->dump();
+  const char* expected[] = {
+      "Writing header file  : YAPP.HEA",
+      "             length  : 16",
+      "",
+      "Writing data file    : TEST.TXT",
+      "into output  file    : YAPP.OUT",
+      "             length  : 1000",
+      "256 byte  blocks     : 4/4",
+      "",
+      "Writing tailer       : 2",
+      "",
+      "OK !",
+  };
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(screen->row(first + i), expected[i]) << "line " << i + 1;
+  EXPECT_EQ(screen->row(first - 1), "Writing send req.    : YAPP.SND");
+}
+
+TEST_F(EncoderTest, SendRequest) {
+  struct Case {
+    bool description;
+    const char* send_command;
+    const char* keys;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {false, "YPUT", "", "YPUT TEST.TXT\r\n"},
+      {true, "YPUT", "\r", "YPUT TEST.TXT\r\n\r\n"},
+      {true, "YPUT", "My file, 1 of 2\r", "YPUT TEST.TXT\r\nMy file, 1 of 2\r\n"},
+      {false, "YPUT /X  ", "", "YPUT /X   TEST.TXT\r\n"},
+  };
+  make_file("test.txt", "hello");
+  for (const Case& c : cases) {
+    config.description = c.description;
+    config.send_command = c.send_command;
+    ASSERT_EQ(encode("test.txt", c.keys), 0) << screen->dump();
+    EXPECT_EQ(test::text_of(read_file("YAPP.SND")), c.expected);
+    const std::string typed(c.keys, c.keys[0] ? strlen(c.keys) - 1 : 0);
+    // Rows are read without trailing blanks.
+    const std::string prompt_row =
+        typed.empty() ? "Description for file :" : "Description for file : " + typed;
+    EXPECT_EQ(find_row(prompt_row) != 0, c.description) << screen->dump();
+  }
+}
+
+TEST_F(EncoderTest, EntryNameIsSentNeverTheTypedPath) {
+  config.description = false;
+  make_dir("docs");
+  const Bytes data = sample_data(300);
+  make_file("docs/report.txt", data);
+  ASSERT_EQ(encode("c:" + dir().string() + "\\DOCS\\Report.Txt"), 0) << screen->dump();
+  EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\n");
+  EXPECT_EQ(read_file("YAPP.HEA"), header_packet("REPORT.TXT", "300"));
+  EXPECT_EQ(read_file("YAPP.OUT"), (data_packets(data, false) + Bytes{0x03, 0x01}));
+}
+
+TEST_F(EncoderTest, LongHostNameIsSentUnderItsShortAlias) {
+  config.description = false;
+  const Bytes data = sample_data(40);
+  make_file("long report.txt", data);
+  ASSERT_EQ(encode("long report.txt"), 0) << screen->dump();
+  EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT LONGRE~1.TXT\r\n");
+  EXPECT_EQ(read_file("YAPP.HEA"), header_packet("LONGRE~1.TXT", "40"));
+  EXPECT_EQ(read_file("YAPP.OUT"), (data_packets(data, false) + Bytes{0x03, 0x01}));
+}
+
+TEST_F(EncoderTest, WildcardNameOpensTheEntryFound) {
+  config.description = false;
+  make_dir("docs");
+  const Bytes data = sample_data(10);
+  make_file("docs/report.txt", data);
+  ASSERT_EQ(encode("docs/rep?rt.txt"), 0) << screen->dump();
+  EXPECT_EQ(read_file("YAPP.OUT"), (data_packets(data, false) + Bytes{0x03, 0x01}));
+  EXPECT_EQ(encoder::name_to_open("docs/rep?rt.txt", "REPORT.TXT"), "docs/REPORT.TXT");
+  EXPECT_EQ(encoder::name_to_open("C:\\A\\b.txt", "B.TXT"), "C:\\A\\b.txt");
+  EXPECT_EQ(encoder::name_to_open("C:?.TXT", "B.TXT"), "C:B.TXT");
+}
+
+TEST_F(EncoderTest, WorkFilesGoUnderTheYappPath) {
+  config.description = false;
+  make_dir("WORK");
+  config.yapp_path = "WORK\\";
+  make_file("A.BIN", sample_data(5));
+  ASSERT_EQ(encode("A.BIN"), 0);
+  EXPECT_EQ(list("WORK"), (std::vector<std::string>{"YAPP.HEA", "YAPP.OUT", "YAPP.SND"}));
+  EXPECT_NE(find_row("Writing send req.    : WORK\\YAPP.SND"), 0);
+  EXPECT_NE(find_row("into output  file    : WORK\\YAPP.OUT"), 0);
+}
+
+TEST_F(EncoderTest, ReadOnlyFileToSendStopsAfterTheRequestAndHeader) {
+  config.description = false;
+  make_file("RO.TXT", "data", true);
+  EXPECT_EQ(encode("RO.TXT"), 5);
+  // The stop writes at the cursor, behind the blocks line.
+  EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 005 at open RO.TXT.");
+  EXPECT_TRUE(exists("YAPP.SND"));
+  EXPECT_EQ(read_file("YAPP.HEA"), header_packet("RO.TXT", "4"));
+  EXPECT_FALSE(exists("YAPP.OUT"));
+}
+
+TEST_F(EncoderTest, FileToSendThatVanished) {
+  config.description = false;
+  make_file("GONE.TXT", "data");
+  screen = std::make_unique<test::ScriptedConsole>();
+  encoder.config = config;
+  encoder.typed_name = "GONE.TXT";
+  encoder.record = {"GONE.TXT", dosfs::kArchive, 4};
+  std::filesystem::remove(dir() / "GONE.TXT");
+  EXPECT_EQ(
+      run_program(screen->console, [&] { encoder::write_send_files(screen->console, encoder); }),
+      2);
+  EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 002 at open GONE.TXT.");
+}
+
+TEST_F(EncoderTest, WorkFilesThatCannotBeCreated) {
+  config.description = false;
+  make_file("A.TXT", "x");
+  struct Case {
+    const char* blocker;
+    const char* message;
+  };
+  for (const Case c : {Case{"YAPP.SND", "Unable to open file: Yapp.snd"},
+                       Case{"YAPP.HEA", "Unable to open file: Yapp.hea"},
+                       Case{"YAPP.OUT", "Unable to open file: Yapp.out"}}) {
+    make_dir(c.blocker);
+    EXPECT_EQ(encode("A.TXT"), 0);
+    EXPECT_EQ(last_row(), c.message);
+    std::filesystem::remove(dir() / c.blocker);
+  }
+}
+
+TEST_F(EncoderTest, SizeThatNoHeaderCanAnnounceIsRefusedBeforeWriting) {
+  screen = std::make_unique<test::ScriptedConsole>();
+  encoder.config = config;
+  encoder.typed_name = "BIG.BIN";
+  encoder.record = {"BIG.BIN", dosfs::kArchive, 2147483648u};
+  EXPECT_EQ(
+      run_program(screen->console, [&] { encoder::write_send_files(screen->console, encoder); }),
+      0);
+  EXPECT_EQ(last_row(), "File too big for YAPP (max 2147483647 bytes)");
+  EXPECT_TRUE(list().empty());
+}
+
+// Sending a file this run writes would truncate it while it is read.
+TEST_F(EncoderTest, WorkFileToSendIsRefusedBeforeAnythingIsWritten) {
+  make_dir("WORK");
+  config.yapp_path = "WORK\\";
+  const Bytes old = sample_data(600);
+  for (const char* name : {"YAPP.SND", "YAPP.HEA", "YAPP.OUT"}) {
+    make_file(std::string("WORK/") + name, old);
+    const std::string typed = std::string("work\\") + name;
+    EXPECT_EQ(encode(typed, "described\r"), 0);
+    EXPECT_EQ(last_row(), "File to send is a work file: " + typed);
+    EXPECT_EQ(list("WORK"), std::vector<std::string>{name});
+    EXPECT_EQ(read_file(std::string("WORK/") + name), old) << name;
+    std::filesystem::remove(dir() / "WORK" / name);
+  }
+}
+
+// The header announces the size the search found; a file that then holds
+// more or fewer bytes would go out with packets that carry another length.
+TEST_F(EncoderTest, FileThatChangesWhileReadStopsWithoutOk) {
+  config.description = false;
+  for (const size_t now : {size_t{700}, size_t{1000}, size_t{300}, size_t{0}}) {
+    make_file("LOG.TXT", sample_data(512));
+    screen = std::make_unique<test::ScriptedConsole>();
+    encoder = encoder::Encoder{};
+    encoder.config = config;
+    encoder.typed_name = "LOG.TXT";
+    dosfs::Search search;
+    ASSERT_EQ(search.first_match("LOG.TXT", dosfs::kAnyEntry), DosError::None);
+    encoder.record = search.record();
+    make_file("LOG.TXT", sample_data(now));  // changed after the search
+    EXPECT_EQ(
+        run_program(screen->console, [&] { encoder::write_send_files(screen->console, encoder); }),
+        1)
+        << now;
+    EXPECT_EQ(last_row(), "File changed while reading: LOG.TXT") << now;
+    EXPECT_EQ(find_row("OK !"), 0) << screen->dump();
+    EXPECT_EQ(read_file("YAPP.HEA"), header_packet("LOG.TXT", "512"));
+    const Bytes out = read_file("YAPP.OUT");
+    EXPECT_TRUE(out.size() < 2 || out[out.size() - 2] != 0x03) << "no end-of-file packet";
+  }
+}
+
+TEST_F(EncoderTest, FileToSendThatIsAFifoCannotBeOpened) {
+  config.description = false;
+  ASSERT_EQ(mkfifo("PIPE", 0644), 0);
+  EXPECT_EQ(encode("PIPE"), 5);
+  EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 005 at open PIPE.");
+}
+
+}  // namespace
+
+namespace {
+
+// The whole program, from its first screen.
+class EncoderRunTest : public test::TempDirTest {
+ protected:
+  int run(std::string_view keys) {
+    screen = std::make_unique<test::ScriptedConsole>();
+    screen->keys.type(keys);
+    return encoder::run(screen->console);
+  }
+  std::unique_ptr<test::ScriptedConsole> screen;
+};
+
+TEST_F(EncoderRunTest, ReadOnlyOldSendRequestStopsAtItsRemoval) {
+  make_file("YAPP.SND", "YPUT OLD.TXT\r\n", true);
+  EXPECT_EQ(run(""), 5);
+  EXPECT_EQ(screen->row(7),
+            "Runtime error 005 at erase YAPP.SND.");  // right below the configuration lines
+}
+
+TEST_F(EncoderRunTest, EscInTheBrowserLeavesNoSendRequestUnderTheYappPath) {
+  make_dir("WORK");
+  make_file("VORN.CFG", "WORK\r\n");
+  make_file("WORK/YAPP.SND", "old");
+  make_file("YAPP.SND", "in the current directory");
+  EXPECT_EQ(run("NOPE.TXT\r*.*\r\x1b"), 0);
+  EXPECT_FALSE(exists("WORK/YAPP.SND"));
+  EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "in the current directory");
+}
+
+TEST_F(EncoderRunTest, MissingYappPathWritesIntoTheCurrentDirectory) {
+  make_file("VORN.CFG", "NODIR\r\nx\r\nYPUT\r\nNO\r\n");
+  make_file("A.TXT", "abc");
+  EXPECT_EQ(run("a.txt\r"), 0);
+  EXPECT_EQ(screen->row(6), "Path for YAPP files  : Not found, using current!");
+  EXPECT_EQ(screen->row(8), "Yapp send description: FALSE");
+  EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT A.TXT\r\n");
+  EXPECT_EQ(read_file("YAPP.HEA"), header_packet("A.TXT", "3"));
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/program_end.h"
+#include "support/test_support.h"
+
+namespace {
+
+using test::ScriptedConsole;
+
+TEST(Console, WriteWrapsAfterColumn80) {
+  ScriptedConsole s;
+  s.console.write(std::string(79, 'a'));
+  EXPECT_EQ(s.console.column(), 80);
+  s.console.write("bc");
+  EXPECT_EQ(s.row(1), std::string(79, 'a') + "b");
+  EXPECT_EQ(s.row(2), "c");
+  EXPECT_EQ(s.console.column(), 2);
+  EXPECT_EQ(s.console.row(), 2);
+}
+
+TEST(Console, ScrollsAtTheBottom) {
+  ScriptedConsole s;
+  for (int i = 1; i <= 25; ++i) {
+    s.console.write("line " + std::to_string(i));
+    s.console.end_line();
+  }
+  // The 25th line end scrolled the screen by one row.
+  EXPECT_EQ(s.row(1), "line 2");
+  EXPECT_EQ(s.row(24), "line 25");
+  EXPECT_EQ(s.row(25), "");
+  EXPECT_EQ(s.console.row(), 25);
+  EXPECT_EQ(s.console.column(), 1);
+  // Writing past column 80 of the last row scrolls as well.
+  s.console.write(std::string(81, 'z'));
+  EXPECT_EQ(s.row(24), std::string(80, 'z'));
+  EXPECT_EQ(s.row(25), "z");
+  EXPECT_EQ(s.row(1), "line 3");
+}
+
+TEST(Console, GoToOutsideTheScreenIsIgnored) {
+  ScriptedConsole s;
+  s.console.go_to(10, 5);
+  for (const auto& [column, row] : {std::pair{0, 5}, {5, 0}, {81, 5}, {5, 26}, {-1, -1}}) {
+    s.console.go_to(column, row);
+    EXPECT_EQ(s.console.column(), 10);
+    EXPECT_EQ(s.console.row(), 5);
+  }
+  s.console.write("x");
+  EXPECT_EQ(s.row(5), std::string(9, ' ') + "x");
+  s.console.go_to(80, 25);
+  EXPECT_EQ(s.console.column(), 80);
+}
+
+TEST(Console, ClearToEndOfLineKeepsTheCursor) {
+  ScriptedConsole s;
+  s.console.write("0123456789");
+  s.console.go_to(4, 1);
+  s.console.clear_to_end_of_line();
+  EXPECT_EQ(s.row(1), "012");
+  EXPECT_EQ(s.console.column(), 4);
+  s.console.clear_screen();
+  EXPECT_EQ(s.row(1), "");
+  EXPECT_EQ(s.console.column(), 1);
+  EXPECT_EQ(s.console.row(), 1);
+}
+
+TEST(Console, BellTakesNoPlace) {
+  ScriptedConsole s;
+  s.console.write("a\ab");
+  s.console.write('\a');
+  EXPECT_EQ(s.row(1), "ab");
+  EXPECT_EQ(s.console.column(), 3);
+  EXPECT_EQ(s.console.screen().bells(), 2u);
+}
+
+TEST(Console, NumbersInDecimal) {
+  ScriptedConsole s;
+  s.console.write_number(-2147483647LL - 1);
+  s.console.write(' ');
+  s.console.write_number(40000);
+  EXPECT_EQ(s.row(1), "-2147483648 40000");
+}
+
+TEST(Console, ReadLineEchoesAndEdits) {
+  ScriptedConsole s;
+  s.keys.type("abX\bc").extended(75).type(
+      "\x1b\x01"
+      "d\r");
+  s.console.write("> ");
+  EXPECT_EQ(s.console.read_line(), "abcd");
+  EXPECT_EQ(s.row(1), "> abcd");
+  EXPECT_EQ(s.console.row(), 2);
+  EXPECT_EQ(s.console.column(), 1);
+}
+
+TEST(Console, ReadLineIsCutToItsMaximum) {
+  ScriptedConsole s;
+  s.keys.type(std::string(300, 'n') + "\r");
+  const std::string line = s.console.read_line(255);
+  EXPECT_EQ(line, std::string(255, 'n'));
+  // 255 characters echoed from column 1 fill three rows and 15 columns.
+  EXPECT_EQ(s.row(4), std::string(15, 'n'));
+  EXPECT_EQ(s.console.row(), 5);
+}
+
+TEST(Console, BackspaceAcrossARowBoundary) {
+  ScriptedConsole s;
+  s.console.go_to(79, 1);
+  s.keys.type("ab\b\bc\r");
+  EXPECT_EQ(s.console.read_line(), "c");
+  EXPECT_EQ(s.row(1), std::string(78, ' ') + "c");
+  EXPECT_EQ(s.row(2), "");
+}
+
+TEST(Console, EndOfInputIsARuntimeError) {
+  ScriptedConsole s;
+  s.keys.type("ab");
+  s.console.go_to(1, 3);
+  const int code = run_program(s.console, [&] { s.console.read_line(); });
+  EXPECT_EQ(code, 100);
+  EXPECT_EQ(s.row(3), "abRuntime error 100 at read key.");
+  EXPECT_TRUE(s.keys.finished());
+}
+
+TEST(Console, ExtendedKeysGiveZeroThenTheScanCode) {
+  ScriptedConsole s;
+  s.keys.extended(67).press(13);
+  EXPECT_TRUE(s.console.key_pressed());
+  EXPECT_EQ(s.console.read_key(), 0);
+  EXPECT_EQ(s.console.read_key(), 67);
+  EXPECT_EQ(s.console.read_key(), 13);
+}
+
+}  // namespace

@@ -1,0 +1,513 @@
+#include "platform/dosfs.h"
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/program_end.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+class DosFsTest : public test::TempDirTest {
+ protected:
+  // The temporary directory as DOS names it, "C:\tmp\vorn-test-...".
+  std::string dos_dir() const {
+    std::string name = "C:" + dir().string();
+    for (char& c : name) c = c == '/' ? '\\' : c;
+    return name;
+  }
+
+  static std::string read_all(std::string_view name) {
+    dosfs::File file = dosfs::open_read(name);
+    std::string text;
+    uint8_t buffer[100];
+    while (size_t n = file.read_block(buffer)) text.append(buffer, buffer + n);
+    return text;
+  }
+
+  struct Listing {
+    std::vector<std::string> names;
+    std::vector<int> attributes;
+  };
+  static Listing search(std::string_view pattern, uint8_t mask) {
+    Listing listing;
+    dosfs::Search s;
+    for (DosError e = s.first_match(pattern, mask); e == DosError::None; e = s.next_match()) {
+      listing.names.push_back(s.record().name);
+      listing.attributes.push_back(s.record().attributes);
+    }
+    return listing;
+  }
+
+  template <typename Body>
+  static ProgramEnd stop_of(Body&& body) {
+    try {
+      body();
+    } catch (const ProgramEnd& end) {
+      return end;
+    }
+    ADD_FAILURE() << "the program did not stop";
+    return {};
+  }
+};
+
+TEST_F(DosFsTest, OpensWithoutRegardToCase) {
+  make_file("Test.Txt", "hello");
+  for (const char* name : {"TEST.TXT", "test.txt", "tEsT.tXt"}) {
+    EXPECT_EQ(read_all(name), "hello") << name;
+  }
+  EXPECT_EQ(dosfs::open_read("test.TXT").name(), "test.TXT");
+}
+
+TEST_F(DosFsTest, CodePage437NamesMeetUtf8HostNames) {
+  make_file("caf\xC3\xA9.txt", "coffee");
+  EXPECT_EQ(read_all("CAF\x90.TXT"), "coffee");  // E-acute
+  EXPECT_EQ(search("*.TXT", dosfs::kPlainFiles).names, std::vector<std::string>{"CAF\x90.TXT"});
+  dosfs::create("\x82t\x82.txt").close();  // e-acute, lower case
+  EXPECT_TRUE(exists("\xC3\x89T\xC3\x89.TXT"));
+}
+
+TEST_F(DosFsTest, OpenFailures) {
+  make_file("A.TXT", "a");
+  make_file("RO.TXT", "ro", true);
+  make_dir("SUB");
+  const std::pair<const char*, DosError> cases[] = {
+      {"MISSING.TXT", DosError::FileNotFound},  {"SUB\\MISSING.TXT", DosError::FileNotFound},
+      {"NODIR\\A.TXT", DosError::PathNotFound}, {"A.TXT\\B.TXT", DosError::PathNotFound},
+      {"S?B\\A.TXT", DosError::PathNotFound},   {"D:A.TXT", DosError::PathNotFound},
+      {"*.TXT", DosError::FileNotFound},        {"SUB", DosError::AccessDenied},
+      {"RO.TXT", DosError::AccessDenied},
+  };
+  for (const auto& [name, code] : cases) {
+    dosfs::File file;
+    EXPECT_EQ(dosfs::try_open_read(name, file), code) << name;
+    EXPECT_FALSE(file.is_open()) << name;
+  }
+}
+
+TEST_F(DosFsTest, ReadOnlyFileOpensAsText) {
+  make_file("RO.TXT", "line\r\n", true);
+  dosfs::File file;
+  ASSERT_EQ(dosfs::try_open_text("ro.txt", file), DosError::None);
+  EXPECT_EQ(file.read_line(), "line");
+  dosfs::File dir;
+  make_dir("SUB");
+  EXPECT_EQ(dosfs::try_open_text("SUB", dir), DosError::AccessDenied);
+}
+
+TEST_F(DosFsTest, StopsNameTheOperationAndTheFile) {
+  make_file("RO.TXT", "ro", true);
+  make_file("A.TXT", "a");
+  make_file("B.TXT", "b");
+  struct Case {
+    std::function<void()> body;
+    int exit_code;
+    const char* last_words;
+  };
+  const Case cases[] = {
+      {[] { dosfs::open_read("MISSING.TXT"); }, 2, "Runtime error 002 at open MISSING.TXT."},
+      {[] { dosfs::open_read("NODIR\\X"); }, 3, "Runtime error 003 at open NODIR\\X."},
+      {[] { dosfs::erase("RO.TXT"); }, 5, "Runtime error 005 at erase RO.TXT."},
+      {[] { dosfs::create("Ro.Txt"); }, 5, "Runtime error 005 at create Ro.Txt."},
+      {[] { dosfs::rename("a.txt", "B.TXT"); }, 5, "Runtime error 005 at rename a.txt to B.TXT."},
+      {[] { dosfs::change_directory("NODIR"); }, 3, "Runtime error 003 at chdir NODIR."},
+  };
+  for (const Case& c : cases) {
+    const ProgramEnd end = stop_of(c.body);
+    EXPECT_EQ(end.exit_code, c.exit_code) << c.last_words;
+    EXPECT_EQ(end.last_words, c.last_words);
+  }
+}
+
+TEST_F(DosFsTest, SearchTakesNameOrder) {
+  for (const char* name : {"b.txt", "Zed.Txt", "c.doc", "A.TXT", "notes"}) make_file(name, "x");
+  EXPECT_EQ(search("*.TXT", dosfs::kPlainFiles).names,
+            (std::vector<std::string>{"A.TXT", "B.TXT", "ZED.TXT"}));
+  EXPECT_EQ(search("*.*", dosfs::kPlainFiles).names,
+            (std::vector<std::string>{"A.TXT", "B.TXT", "C.DOC", "NOTES", "ZED.TXT"}));
+
+  dosfs::Search s;
+  ASSERT_EQ(s.first_match("c.doc", dosfs::kAnyEntry), DosError::None);
+  EXPECT_EQ(s.record().name, "C.DOC");
+  EXPECT_EQ(s.record().size, 1u);
+  EXPECT_EQ(s.next_match(), DosError::NoMoreFiles);
+}
+
+TEST_F(DosFsTest, MaskDecidesWhatShows) {
+  make_file("plain.txt", "12345");
+  make_file("ro.txt", "", true);
+  make_file(".hidden", "");
+  make_dir("sub");
+  const auto plain = search("*.*", dosfs::kPlainFiles);
+  EXPECT_EQ(plain.names, (std::vector<std::string>{"PLAIN.TXT", "RO.TXT"}));
+  EXPECT_EQ(plain.attributes, (std::vector<int>{32, 33}));
+  // Never "." or "..".
+  const auto any = search("*.*", dosfs::kAnyEntry);
+  EXPECT_EQ(any.names, (std::vector<std::string>{"HIDDEN~1", "PLAIN.TXT", "RO.TXT", "SUB"}));
+  EXPECT_EQ(any.attributes, (std::vector<int>{34, 32, 33, 16}));
+
+  // The existence test: a typed hidden name is found with mask 63 only.
+  dosfs::Search s;
+  EXPECT_EQ(s.first_match(".hidden", dosfs::kAnyEntry), DosError::None);
+  EXPECT_EQ(s.record().attributes, 34);
+  EXPECT_EQ(s.first_match(".hidden", dosfs::kPlainFiles), DosError::FileNotFound);
+  EXPECT_EQ(s.first_match("SUB", dosfs::kAnyEntry), DosError::None);
+  EXPECT_EQ(s.record().attributes, 16);
+  EXPECT_EQ(s.first_match("SUB", dosfs::kPlainFiles), DosError::FileNotFound);
+}
+
+TEST_F(DosFsTest, AttributesFollowLinksAndModeBits) {
+  make_file("target.txt", "abc");
+  make_dir("rodir");
+  fs::permissions(dir() / "rodir", fs::perms::owner_write, fs::perm_options::remove);
+  fs::create_symlink("target.txt", dir() / "link.txt");
+  fs::create_symlink("nowhere", dir() / "broken");
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  const auto any = search("*.*", dosfs::kAnyEntry);
+  EXPECT_EQ(any.names,
+            (std::vector<std::string>{"BROKEN", "FIFO", "LINK.TXT", "RODIR", "TARGET.TXT"}));
+  EXPECT_EQ(any.attributes, (std::vector<int>{4, 4, 32, 17, 32}));
+  EXPECT_EQ(search("*.*", dosfs::kPlainFiles).names,
+            (std::vector<std::string>{"LINK.TXT", "TARGET.TXT"}));
+}
+
+TEST_F(DosFsTest, SearchFailures) {
+  make_dir("SUB");
+  make_file("SUB/A.TXT", "a");
+  const std::pair<const char*, DosError> cases[] = {
+      {"*.XYZ", DosError::FileNotFound},           {"NODIR\\*.*", DosError::PathNotFound},
+      {"S?B\\*.*", DosError::PathNotFound},        {"*\\A.TXT", DosError::PathNotFound},
+      {"SUB\\A.TXT\\*.*", DosError::PathNotFound}, {"D:*.*", DosError::PathNotFound},
+      {"SUB\\", DosError::FileNotFound},
+  };
+  for (const auto& [pattern, code] : cases) {
+    dosfs::Search s;
+    EXPECT_EQ(s.first_match(pattern, dosfs::kAnyEntry), code) << pattern;
+  }
+  EXPECT_EQ(search("sub\\*.*", dosfs::kPlainFiles).names, std::vector<std::string>{"A.TXT"});
+  EXPECT_EQ(search("SUB//\\a.txt", dosfs::kPlainFiles).names, std::vector<std::string>{"A.TXT"});
+}
+
+TEST_F(DosFsTest, DirectoriesAndReadOnlyFilesAreRefused) {
+  make_dir("SUB");
+  make_file("RO.TXT", "keep", true);
+  for (const char* name : {"SUB", "RO.TXT"}) {
+    dosfs::File file;
+    EXPECT_EQ(dosfs::try_create(name, file), DosError::AccessDenied) << name;
+    EXPECT_EQ(stop_of([&] { dosfs::erase(name); }).exit_code, 5) << name;
+  }
+  EXPECT_TRUE(fs::is_directory(dir() / "SUB"));
+  EXPECT_EQ(read_file("RO.TXT"), test::bytes_of("keep"));
+}
+
+// A hidden or system entry keeps its bytes whatever name reaches it: its
+// exact name, another case, or its short alias.
+TEST_F(DosFsTest, HiddenAndSystemEntriesAreNeverReplacedOrErased) {
+  make_file(".profile", "keep");
+  make_file("target.txt", "target");
+  fs::create_symlink("nowhere", dir() / "broken");
+  fs::create_symlink("/dev/null", dir() / "device");
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  for (const char* name : {"PROFIL~1", "profil~1", "BROKEN", "Device", "FIFO"}) {
+    dosfs::File file;
+    EXPECT_EQ(dosfs::try_create(name, file), DosError::AccessDenied) << name;
+    EXPECT_EQ(stop_of([&] { dosfs::erase(name); }).exit_code, 5) << name;
+    EXPECT_EQ(stop_of([&] { dosfs::rename("target.txt", name); }).exit_code, 5) << name;
+  }
+  EXPECT_EQ(read_file(".profile"), test::bytes_of("keep"));
+  EXPECT_EQ(fs::read_symlink(dir() / "broken"), "nowhere");
+  EXPECT_FALSE(exists("nowhere"));
+  EXPECT_EQ(fs::read_symlink(dir() / "device"), "/dev/null");
+  EXPECT_TRUE(fs::is_fifo(dir() / "fifo"));
+  EXPECT_EQ(read_file("target.txt"), test::bytes_of("target"));
+}
+
+// Only plain files open as files; a device, a FIFO or a socket would hang a
+// read or never end.
+TEST_F(DosFsTest, DevicesFifosAndSocketsAreNotFiles) {
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  fs::create_symlink("/dev/zero", dir() / "zero");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir() / "sock").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  for (const char* name : {"FIFO", "ZERO", "SOCK"}) {
+    dosfs::File file;
+    EXPECT_EQ(dosfs::try_open_read(name, file), DosError::AccessDenied) << name;
+    EXPECT_EQ(dosfs::try_open_text(name, file), DosError::AccessDenied) << name;
+    EXPECT_FALSE(file.is_open()) << name;
+  }
+  ::close(sock);
+}
+
+// Whatever the search accepts is what the open opens.
+TEST_F(DosFsTest, SearchAndOpenResolveANameAlike) {
+  make_file("TESTFILE.TXT", "eight");
+  make_file("yapp.in", "capture");
+  for (const char* typed : {"testfile1.txt", "TESTFILE.TXT ", "yapp.in ", "YAPP .IN"}) {
+    dosfs::Search s;
+    ASSERT_EQ(s.first_match(typed, dosfs::kAnyEntry), DosError::None) << typed;
+    dosfs::File file;
+    EXPECT_EQ(dosfs::try_open_read(typed, file), DosError::None) << typed;
+    EXPECT_TRUE(dosfs::same_file(typed, s.record().name)) << typed;
+  }
+  // A new long name is created as it is, never onto the file its cut names.
+  dosfs::create("testfile1.txt").close();
+  EXPECT_EQ(read_file("TESTFILE.TXT"), test::bytes_of("eight"));
+  EXPECT_TRUE(exists("TESTFILE1.TXT"));
+}
+
+// DEL is a character of DOS names: created, listed and opened again.
+TEST_F(DosFsTest, DelInANameIsAnOrdinaryCharacter) {
+  dosfs::File file = dosfs::create("A\x7F.TXT");
+  file.write_text("del");
+  file.close();
+  EXPECT_TRUE(exists("A\x7F.TXT"));
+  EXPECT_EQ(search("*.*", dosfs::kPlainFiles).names, std::vector<std::string>{"A\x7F.TXT"});
+  EXPECT_EQ(read_all("a\x7F.txt"), "del");
+}
+
+// Only the last component is a pattern: directories on the way, the current
+// one included, are names, whatever characters they hold.
+TEST_F(DosFsTest, WildcardCharactersInDirectoriesAreNames) {
+  make_dir("dir?x*/sub");
+  make_file("dir?x*/sub/A.TXT", "a");
+  EXPECT_EQ(read_all("dir?x*\\sub\\a.txt"), "a");
+  EXPECT_EQ(search("DIR?X*\\SUB\\*.*", dosfs::kPlainFiles).names,
+            std::vector<std::string>{"A.TXT"});
+  dosfs::change_directory("dir?x*");
+  EXPECT_EQ(dosfs::current_directory(), dos_dir() + "\\dir?x*");
+  dosfs::change_directory(dosfs::current_directory());
+  EXPECT_EQ(read_all("SUB\\A.TXT"), "a");
+}
+
+TEST_F(DosFsTest, CreateSpelling) {
+  dosfs::create("new.txt").close();
+  make_file("Data.Txt", "old contents");
+  dosfs::File file = dosfs::create("DATA.TXT");
+  file.write_text("new");
+  file.close();
+  EXPECT_EQ(list(), (std::vector<std::string>{"Data.Txt", "NEW.TXT"}));
+  EXPECT_EQ(read_file("Data.Txt"), test::bytes_of("new"));
+}
+
+TEST_F(DosFsTest, NamesDosCannotHoldAreNotCreated) {
+  make_dir("SUB");
+  for (const char* name : {".profile", "A*B", "A?B", "AB:C", "A|B", "", "..", "SUB\\", "A\x01"}) {
+    dosfs::File file;
+    EXPECT_EQ(dosfs::try_create(name, file), DosError::AccessDenied) << name;
+  }
+  dosfs::File file;
+  EXPECT_EQ(dosfs::try_create("NODIR\\A.TXT", file), DosError::PathNotFound);
+  EXPECT_EQ(list(), std::vector<std::string>{"SUB"});
+}
+
+TEST_F(DosFsTest, Rename) {
+  make_file("a.txt", "a");
+  make_file("B.TXT", "b");
+  make_dir("SUB");
+  EXPECT_EQ(stop_of([] { dosfs::rename("A.TXT", "b.txt"); }).exit_code, 5);
+  EXPECT_EQ(stop_of([] { dosfs::rename("A.TXT", ".profile"); }).exit_code, 5);
+  EXPECT_EQ(stop_of([] { dosfs::rename("MISSING", "X"); }).exit_code, 2);
+  EXPECT_EQ(list(), (std::vector<std::string>{"B.TXT", "SUB", "a.txt"}));
+
+  dosfs::rename("A.TXT", "sub\\moved.bak");
+  EXPECT_EQ(list(), (std::vector<std::string>{"B.TXT", "SUB"}));
+  EXPECT_EQ(read_file("SUB/MOVED.BAK"), test::bytes_of("a"));
+}
+
+TEST_F(DosFsTest, EraseInAnotherDirectoryLeavesTheCurrentOne) {
+  make_file("A.TXT", "here");
+  make_dir("SUB");
+  make_file("SUB/a.txt", "there");
+  dosfs::erase("SUB\\A.TXT");
+  EXPECT_FALSE(exists("SUB/a.txt"));
+  EXPECT_EQ(read_file("A.TXT"), test::bytes_of("here"));
+}
+
+TEST_F(DosFsTest, TextLines) {
+  const std::string long_line(300, 'x');
+  make_file("T.TXT", "crlf\r\n" + long_line + "\r\nlf\ncr\rafter cr\r\n\nlast");
+  dosfs::File file;
+  ASSERT_EQ(dosfs::try_open_text("T.TXT", file), DosError::None);
+  const std::vector<std::string> expected = {
+      "crlf", std::string(255, 'x'), "lf", "cr", "after cr", "", "last"};
+  for (const std::string& line : expected) {
+    EXPECT_FALSE(file.at_end_of_text());
+    EXPECT_EQ(file.read_line(), line);
+  }
+  EXPECT_TRUE(file.at_end_of_text());
+  EXPECT_EQ(file.read_line(), "");
+}
+
+TEST_F(DosFsTest, LineEndAcrossTheReadBuffer) {
+  // The CR ends one 64 KiB read and the LF begins the next.
+  make_file("T.TXT", std::string(65535, 'a') + "\r\nb\r\n");
+  dosfs::File file;
+  ASSERT_EQ(dosfs::try_open_text("T.TXT", file), DosError::None);
+  EXPECT_EQ(file.read_line(), std::string(255, 'a'));
+  EXPECT_EQ(file.read_line(), "b");
+  EXPECT_TRUE(file.at_end_of_text());
+}
+
+TEST_F(DosFsTest, TextIsWrittenWithCrLf) {
+  dosfs::File file = dosfs::create("OUT.TXT");
+  file.write_text("one");
+  file.end_line();
+  file.end_line();
+  file.write_text("two");
+  file.end_line();
+  file.close();
+  EXPECT_EQ(read_file("OUT.TXT"), test::bytes_of("one\r\n\r\ntwo\r\n"));
+}
+
+TEST_F(DosFsTest, BinaryBlocks) {
+  Bytes data(100000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 256);
+  {
+    dosfs::File out = dosfs::create("DATA.BIN");
+    EXPECT_EQ(out.write_block({data.data(), 70000}), 70000u);
+    EXPECT_EQ(out.write_block({data.data() + 70000, 30000}), 30000u);
+  }  // closed by its destructor, keeping what was written
+  ASSERT_EQ(read_file("DATA.BIN"), data);
+
+  dosfs::File in = dosfs::open_read("data.bin");
+  Bytes got;
+  uint8_t one;
+  ASSERT_EQ(in.read_block({&one, 1}), 1u);
+  got.push_back(one);
+  uint8_t buffer[257];
+  while (size_t n = in.read_block(buffer)) {
+    EXPECT_TRUE(n == sizeof buffer || got.size() + n == data.size());
+    got.insert(got.end(), buffer, buffer + n);
+  }
+  EXPECT_EQ(got, data);
+  EXPECT_EQ(in.read_block(buffer), 0u);
+  in.rewind();
+  ASSERT_EQ(in.read_block({&one, 1}), 1u);
+  EXPECT_EQ(one, data[0]);
+}
+
+TEST_F(DosFsTest, DrivePaths) {
+  make_dir("SUB");
+  make_file("SUB/A.TXT", "a");
+  const std::string sub = dos_dir() + "\\sub\\";
+  EXPECT_EQ(read_all(sub + "A.TXT"), "a");
+  EXPECT_EQ(read_all("c" + sub.substr(1) + "a.txt"), "a");
+  EXPECT_EQ(read_all("C:SUB\\A.TXT"), "a");  // the current directory of drive C
+  dosfs::File file;
+  EXPECT_EQ(dosfs::try_open_read("D" + sub.substr(1) + "A.TXT", file), DosError::PathNotFound);
+  EXPECT_EQ(search(sub + "*.*", dosfs::kPlainFiles).names, std::vector<std::string>{"A.TXT"});
+}
+
+TEST_F(DosFsTest, CurrentDirectory) {
+  EXPECT_EQ(dosfs::current_directory(), dos_dir());
+  make_dir("Sub/deep");
+  for (const char* unchanged : {"", "C:", "c:"}) {
+    EXPECT_EQ(dosfs::try_change_directory(unchanged), DosError::None) << unchanged;
+    EXPECT_EQ(dosfs::current_directory(), dos_dir()) << unchanged;
+  }
+  for (const char* bad : {"D:", "NODIR", "S*B", "D:\\"}) {
+    EXPECT_EQ(dosfs::try_change_directory(bad), DosError::PathNotFound) << bad;
+  }
+  dosfs::change_directory("SUB\\DEEP\\");
+  EXPECT_EQ(dosfs::current_directory(), dos_dir() + "\\Sub\\deep");
+  dosfs::change_directory("..");
+  EXPECT_EQ(dosfs::current_directory(), dos_dir() + "\\Sub");
+  dosfs::change_directory("C:\\");
+  EXPECT_EQ(dosfs::current_directory(), "C:\\");
+}
+
+TEST_F(DosFsTest, CurrentDirectoryUsesTheAliasOfAnUntranslatableName) {
+  make_dir("\xFF\xFE");
+  dosfs::change_directory("__~1");
+  EXPECT_EQ(dosfs::current_directory(), dos_dir() + "\\__~1");
+  EXPECT_EQ(fs::current_path(), dir() / "\xFF\xFE");
+}
+
+TEST_F(DosFsTest, LongNamesAppearUnderAliases) {
+  make_file("Report 2024.txt", "long");
+  make_file("report-2024.doc", "doc");
+  make_file("TEST.TXT", "upper");
+  make_file("test.txt", "lower");
+  const auto listing = search("*.*", dosfs::kPlainFiles);
+  EXPECT_EQ(listing.names,
+            (std::vector<std::string>{"REPORT~1.DOC", "REPORT~1.TXT", "TEST.TXT", "TEST~1.TXT"}));
+  EXPECT_EQ(read_all("report~1.txt"), "long");
+  EXPECT_EQ(read_all("Test.Txt"), "upper");
+  EXPECT_EQ(read_all("TEST~1.TXT"), "lower");
+  // A typed long name finds its entry, under the alias.
+  dosfs::Search s;
+  ASSERT_EQ(s.first_match("REPORT 2024.TXT", dosfs::kAnyEntry), DosError::None);
+  EXPECT_EQ(s.record().name, "REPORT~1.TXT");
+  EXPECT_EQ(s.record().size, 4u);
+}
+
+TEST_F(DosFsTest, SameFile) {
+  make_file("a.txt", "a");
+  make_file("b.txt", "b");
+  make_dir("SUB");
+  EXPECT_TRUE(dosfs::same_file("A.TXT", "a.txt"));
+  EXPECT_TRUE(dosfs::same_file("A.TXT", "SUB\\..\\A.TXT"));
+  EXPECT_TRUE(dosfs::same_file("A.TXT", dos_dir() + "\\A.TXT"));
+  EXPECT_FALSE(dosfs::same_file("A.TXT", "B.TXT"));
+  EXPECT_FALSE(dosfs::same_file("A.TXT", "MISSING.TXT"));
+  EXPECT_FALSE(dosfs::same_file("MISSING.TXT", "MISSING.TXT"));
+}
+
+TEST_F(DosFsTest, FullDiskGivesAShortCount) {
+  // A file-size limit in a child process stands in for a full disk.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int status = 0;
+    try {
+      dosfs::File file = dosfs::create("BIG.DAT");
+      const Bytes data(1500, 'x');
+      if (file.write_block(data) != 1000) status |= 1;
+      if (file.write_block({data.data(), 10}) != 0) status |= 2;
+      file.close();
+    } catch (...) {
+      status |= 4;
+    }
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fs::file_size(dir() / "BIG.DAT"), 1000u);
+}
+
+// The file service is the one owner of SIGXFSZ: a terminal that comes and
+// goes around the first file created leaves it ignored, so a write past the
+// file-size limit still comes back short instead of ending the program.
+TEST_F(DosFsTest, FileSizeLimitStaysAShortCountAfterTheTerminalIsGone) {
+  const std::string command = std::string(FILE_SIZE_SIGNAL_PROBE) + " PROBE.DAT > probe.out 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(test::text_of(read_file("probe.out")), "1000\n");
+  EXPECT_EQ(fs::file_size(dir() / "PROBE.DAT"), 1000u);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Shared test helpers: a temporary working directory, small file helpers, and
+// a scripted console.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "support/scripted_backend.h"
+
+namespace test {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytes_of(std::string_view text);
+std::string text_of(const Bytes& bytes);
+
+// `n` bytes of varied content (all 256 byte values occur), fixed by `seed`.
+Bytes sample_data(size_t n, uint32_t seed = 1);
+
+// A header packet as a BBS sends it: SOH, length, name, NUL, size text, NUL.
+Bytes header_packet(std::string_view name, std::string_view size_text);
+
+// The data packets carrying `data` in packets of `packet_size` bytes (the last
+// one shorter), each with the YappC checksum when `yappc`.
+Bytes data_packets(const Bytes& data, bool yappc, size_t packet_size = 256);
+
+// A capture as the terminal records a download: BBS text, the header packet,
+// the data packets, the end-of-file packet and more text.
+Bytes capture_of(std::string_view name, const Bytes& data, bool yappc,
+                 std::string_view text_before = "");
+
+Bytes operator+(Bytes a, const Bytes& b);
+
+// Makes a fresh temporary directory the current directory for the test's
+// lifetime; the previous current directory comes back and the directory is
+// removed afterwards.
+class TempDirTest : public ::testing::Test {
+ protected:
+  TempDirTest();
+  ~TempDirTest() override;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  // Host paths are relative to dir().
+  void make_file(const std::string& host_path, const Bytes& data, bool read_only = false);
+  void make_file(const std::string& host_path, std::string_view text, bool read_only = false);
+  void make_dir(const std::string& host_path);
+  bool exists(const std::string& host_path) const;
+  Bytes read_file(const std::string& host_path) const;
+  // Host names in a directory (relative to dir()), sorted.
+  std::vector<std::string> list(const std::string& host_dir = ".") const;
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path dir_;
+};
+
+// A console on a scripted backend; the screen is read back as 25 rows.
+struct ScriptedConsole {
+  console::ScriptedBackend keys;
+  console::Console console{keys};
+
+  // Row `row` (1 to 25) without trailing blanks.
+  std::string row(int row) const;
+  // All 25 rows without trailing blanks, joined by "\n" (for failure messages).
+  std::string dump() const;
+};
+
+}  // namespace test

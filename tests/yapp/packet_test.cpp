@@ -1,0 +1,199 @@
+#include "yapp/packet.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace {
+
+using test::Bytes;
+using test::bytes_of;
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+TEST(Packet, HeaderKnownAnswer) {
+  // TEST.TXT of 1000 bytes, written out by hand.
+  const Bytes expected = {0x01, 0x0E, 'T',  'E', 'S', 'T', '.', 'T',
+                          'X',  'T',  0x00, '1', '0', '0', '0', 0x00};
+  EXPECT_EQ(packet::make_header("TEST.TXT", 1000), expected);
+}
+
+TEST(Packet, HeaderOfEmptyFileCarriesDigitZero) {
+  const Bytes expected = {0x01, 0x04, 'A', 0x00, '0', 0x00};
+  EXPECT_EQ(packet::make_header("A", 0), expected);
+}
+
+TEST(Packet, HeaderLengthByteNeverOverflows) {
+  const Bytes header = packet::make_header(std::string(300, 'N'), 4000000000u);
+  ASSERT_EQ(header.size(), 257u);
+  EXPECT_EQ(header[1], 255);
+  EXPECT_EQ(packet::header_fields(concat({header, {0x02}}), 0).size_text, "4000000000");
+}
+
+struct CandidateCase {
+  const char* name;
+  Bytes bytes;
+  size_t p;
+  bool accepted;
+  const char* name_text;
+  const char* size_text;
+};
+
+// Test listings name the case, not its bytes.
+void PrintTo(const CandidateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HeaderCandidate : public ::testing::TestWithParam<CandidateCase> {};
+
+TEST_P(HeaderCandidate, TestAndFields) {
+  const CandidateCase& c = GetParam();
+  ASSERT_EQ(packet::is_header_candidate(c.bytes, c.p), c.accepted);
+  if (!c.accepted) return;
+  const packet::HeaderFields fields = packet::header_fields(c.bytes, c.p);
+  EXPECT_EQ(fields.name, c.name_text);
+  EXPECT_EQ(fields.size_text, c.size_text);
+  EXPECT_EQ(fields.end, c.p + c.bytes[c.p + 1] + 2);
+}
+
+const Bytes kTestTxt = {0x01, 0x0E, 'T',  'E', 'S', 'T', '.', 'T',
+                        'X',  'T',  0x00, '1', '0', '0', '0', 0x00};
+
+INSTANTIATE_TEST_SUITE_P(
+    Packet, HeaderCandidate,
+    ::testing::Values(
+        CandidateCase{"followed_by_stx", concat({kTestTxt, {0x02}}), 0, true, "TEST.TXT", "1000"},
+        CandidateCase{"line_end_before_stx", concat({kTestTxt, {0x0D, 0x0A, 0x02}}), 0, false, "",
+                      ""},
+        CandidateCase{"third_field_ignored",
+                      concat({{0x01, 0x0B},
+                              bytes_of("A.B"),
+                              {0},
+                              bytes_of("12"),
+                              {0},
+                              bytes_of("XYZ"),
+                              {0, 0x02}}),
+                      0, true, "A.B", "12"},
+        CandidateCase{
+            "four_nuls",
+            concat({{0x01, 0x0A}, bytes_of("A.B"), {0}, bytes_of("12"), {0, 'X', 0, 0, 0x02}}), 0,
+            false, "", ""},
+        CandidateCase{"empty_name_takes_size_digits",
+                      concat({{0x01, 0x05, 0x00}, bytes_of("123"), {0x00, 0x02}}), 0, true, "123",
+                      ""},
+        CandidateCase{"single_nul_size_ends_with_packet",
+                      concat({{0x01, 0x08}, bytes_of("A.B"), {0x00}, bytes_of("1234"), {0x02}}), 0,
+                      true, "A.B", "1234"},
+        CandidateCase{"tab_in_name",
+                      concat({{0x01, 0x08}, bytes_of("A\tB"), {0x00}, bytes_of("1234"), {0x02}}), 0,
+                      false, "", ""},
+        CandidateCase{"tab_in_size",
+                      concat({{0x01, 0x08}, bytes_of("A.B"), {0x00}, bytes_of("12\t4"), {0x02}}), 0,
+                      false, "", ""},
+        CandidateCase{"no_nul", concat({{0x01, 0x03}, bytes_of("ABC"), {0x02}}), 0, false, "", ""},
+        CandidateCase{"length_zero", {0x01, 0x00, 0x02}, 0, false, "", ""},
+        CandidateCase{"stx_is_last_byte_at_hand", concat({kTestTxt, {0x02}}), 0, true, "TEST.TXT",
+                      "1000"},
+        CandidateCase{"packet_ends_at_last_byte", kTestTxt, 0, false, "", ""},
+        CandidateCase{"length_byte_missing", {0x01}, 0, false, "", ""},
+        CandidateCase{"not_an_soh", concat({{0x00}, kTestTxt, {0x02}}), 0, false, "", ""},
+        CandidateCase{"two_nuls_at_start_empty_name",
+                      concat({{0x01, 0x07, 0x00, 0x00}, bytes_of("1000"), {0x00, 0x02}}), 0, true,
+                      "", "1000"},
+        CandidateCase{"high_bytes_allowed",
+                      concat({{0x01, 0x06, 0xE9, 0xFF, 0x00, '7', 0x00, 0x00, 0x02}}), 0, true,
+                      "\xE9\xFF", "7"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SizeCase {
+  const char* text;
+  std::optional<int32_t> value;
+};
+
+TEST(Packet, SizeConversion) {
+  const SizeCase cases[] = {
+      {"1000", 1000},
+      {" 1000", 1000},
+      {"+1000", 1000},
+      {"$3E8", 1000},
+      {"$3e8", 1000},
+      {"-5", -5},
+      {"0", 0},
+      {"0001000", 1000},
+      {"2147483647", 2147483647},
+      {"-2147483647", -2147483647},
+      {"$FFFFFFFF", -1},
+      {"$80000000", INT32_MIN},
+      {"1000 ", std::nullopt},
+      {"10O0", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"-2147483648", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"$", std::nullopt},
+      {"$100000000", std::nullopt},
+      {"$G", std::nullopt},
+      {"1.5", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const SizeCase& c : cases) {
+    EXPECT_EQ(packet::convert_size(c.text), c.value) << "size text \"" << c.text << "\"";
+  }
+}
+
+TEST(Packet, YappcChecksum) {
+  EXPECT_EQ(packet::yappc_checksum(Bytes{0x01, 0x02, 0x03}), 0x06);
+  EXPECT_EQ(packet::yappc_checksum(Bytes(256, 0xFF)), 0x00);
+  EXPECT_EQ(packet::yappc_checksum(Bytes{0x80}), 0x80);
+  EXPECT_EQ(packet::yappc_checksum(Bytes{0xFF, 0x02}), 0x01);
+}
+
+TEST(Packet, DataPacketLengthByte) {
+  struct Case {
+    size_t size;
+    uint8_t length_byte;
+  };
+  for (const Case c : {Case{1, 1}, Case{232, 0xE8}, Case{255, 0xFF}, Case{256, 0}}) {
+    Bytes data(c.size);
+    for (size_t i = 0; i < c.size; ++i) data[i] = static_cast<uint8_t>(i * 7);
+    Bytes out(packet::kMaxDataPacket, 0xAA);
+    ASSERT_EQ(packet::make_data_packet(data, out), c.size + 2);
+    EXPECT_EQ(out[0], 0x02);
+    EXPECT_EQ(out[1], c.length_byte) << c.size;
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin() + 2)) << c.size;
+  }
+}
+
+TEST(Packet, DataPacketBuiltInPlace) {
+  Bytes buffer(packet::kMaxDataPacket);
+  const Bytes data = {'x', 'y', 'z'};
+  std::copy(data.begin(), data.end(), buffer.begin());
+  // The bytes read to the front of the buffer move two places on.
+  const size_t length = packet::make_data_packet(std::span(buffer).first(3), buffer);
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<long>(length)),
+            (Bytes{0x02, 0x03, 'x', 'y', 'z'}));
+}
+
+TEST(Packet, EndOfFile) {
+  EXPECT_EQ(packet::make_end_of_file(), (std::array<uint8_t, 2>{0x03, 0x01}));
+}
+
+TEST(Packet, ResumeRequest) {
+  EXPECT_EQ(packet::make_resume_request(0),
+            (Bytes{0x06, 0x01, 0x15, 0x06, 0x52, 0x00, 0x30, 0x00, 0x43, 0x00}));
+  EXPECT_EQ(packet::make_resume_request(1000),
+            (Bytes{0x06, 0x01, 0x15, 0x09, 0x52, 0x00, '1', '0', '0', '0', 0x00, 0x43, 0x00}));
+  EXPECT_EQ(packet::make_resume_request(512),
+            (Bytes{0x06, 0x01, 0x15, 0x08, 'R', 0x00, '5', '1', '2', 0x00, 'C', 0x00}));
+  const Bytes longest = packet::make_resume_request(2147483647);
+  EXPECT_EQ(longest.size(), 19u);
+  EXPECT_EQ(longest[3], 0x0F);
+}
+
+}  // namespace
