@@ -2,11 +2,17 @@
 
 #include <span>
 
-#include "yapp/packet.h"
 #include "decoder/recovery.h"
 #include "platform/routines.h"
+#include "yapp/packet.h"
 
 namespace decoder {
+
+namespace console = platform::console;
+namespace dosfs = platform::dosfs;
+namespace packet = yapp::packet;
+using platform::routines::fatal_stop;
+
 namespace {
 
 constexpr char kShortRead[] = "All bytes requested not received (disc error??)";

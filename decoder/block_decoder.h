@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/console.h"
 #include "decoder/decoder.h"
+#include "platform/console.h"
 #include "platform/dosfs.h"
 
 namespace decoder {
@@ -16,12 +16,13 @@ namespace decoder {
 // packet cut short by the end of the capture, closes both files, gives the
 // capture its backup name and ends in the break report; a missing start or
 // length byte and a full disk end in a fatal stop.
-void decode_blocks(console::Console& console, Decoder& decoder, dosfs::File& capture,
-                   dosfs::File& decoded);
+void decode_blocks(platform::console::Console& console, Decoder& decoder,
+                   platform::dosfs::File& capture, platform::dosfs::File& decoded);
 
 // Writes `bytes` to the decoded file. A full disk, which takes fewer bytes,
-// ends in the fatal stop "Trying to write, not able ! (disc full??)"; a failed
+// ends in the fatal stop "Trying to write, not able ! (disc full??)"; a platform::failed
 // write in the run-time error stop.
-void write_decoded(console::Console& console, dosfs::File& decoded, std::span<const uint8_t> bytes);
+void write_decoded(platform::console::Console& console, platform::dosfs::File& decoded,
+                   std::span<const uint8_t> bytes);
 
 }  // namespace decoder

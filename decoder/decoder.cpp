@@ -3,15 +3,26 @@
 #include <span>
 
 #include "decoder/block_decoder.h"
-#include "frontend/config.h"
-#include "platform/dosfs.h"
-#include "frontend/file_prompt.h"
 #include "decoder/header_search.h"
-#include "platform/program_end.h"
 #include "decoder/recovery.h"
+#include "frontend/config.h"
+#include "frontend/file_prompt.h"
+#include "platform/dosfs.h"
+#include "platform/program_end.h"
 #include "platform/routines.h"
 
 namespace decoder {
+
+namespace config = frontend::config;
+namespace console = platform::console;
+namespace dosfs = platform::dosfs;
+namespace file_prompt = frontend::file_prompt;
+using platform::DosError;
+using platform::program_end::end_program;
+using platform::routines::delete_if_exists;
+using platform::routines::fatal_stop;
+using platform::routines::run_program;
+
 namespace {
 
 constexpr int kAnswerColumn = 24;

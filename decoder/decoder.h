@@ -31,9 +31,9 @@ struct Decoder {
 };
 
 // The whole program on a console; gives the exit code.
-int run(console::Console& console);
+int run(platform::console::Console& console);
 
 // Everything after the capture file has been chosen; ends the program.
-[[noreturn]] void decode_capture(console::Console& console, Decoder& decoder);
+[[noreturn]] void decode_capture(platform::console::Console& console, Decoder& decoder);
 
 }  // namespace decoder

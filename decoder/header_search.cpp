@@ -4,6 +4,8 @@
 
 namespace decoder {
 
+namespace packet = yapp::packet;
+
 std::optional<Header> find_header(std::span<const uint8_t> bytes) {
   for (size_t p = 0; p < bytes.size(); ++p) {
     if (bytes[p] != packet::kSoh) continue;

@@ -2,11 +2,21 @@
 
 #include "decoder/block_decoder.h"
 #include "platform/dos_names.h"
-#include "yapp/packet.h"
 #include "platform/program_end.h"
 #include "platform/routines.h"
+#include "yapp/packet.h"
 
 namespace decoder {
+
+namespace console = platform::console;
+namespace dos_names = platform::dos_names;
+namespace dosfs = platform::dosfs;
+namespace packet = yapp::packet;
+using platform::DosError;
+using platform::program_end::end_program;
+using platform::routines::delete_if_exists;
+using platform::routines::fatal_stop;
+
 namespace {
 
 constexpr size_t kJoinChunk = 2001;

@@ -27,7 +27,7 @@ void backup_rename(std::string_view capture_name, std::string_view decoded_name)
 // in standard mode, which cannot resume), writes the resume request for
 // `counted_length` to "YAPP.ERR" in YappC mode, reports, and ends the program
 // with exit code 0. Both files must be closed.
-[[noreturn]] void break_report(console::Console& console, std::string_view yapp_path,
+[[noreturn]] void break_report(platform::console::Console& console, std::string_view yapp_path,
                                int64_t counted_length, std::string_view decoded_name,
                                int checksum_bytes);
 
@@ -39,7 +39,7 @@ std::optional<std::string> find_partial_data(std::string_view yapp_path);
 // the number of bytes written; a fatal stop when no partial data was found,
 // and the disk-full stop of the block decoding when the disk fills. The
 // partial data and the resume request keep their bytes either way.
-int64_t join_step(console::Console& console, const std::optional<std::string>& partial,
-                  std::span<uint8_t> buffer, dosfs::File& decoded);
+int64_t join_step(platform::console::Console& console, const std::optional<std::string>& partial,
+                  std::span<uint8_t> buffer, platform::dosfs::File& decoded);
 
 }  // namespace decoder

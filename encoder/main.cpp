@@ -1,6 +1,9 @@
-#include "platform/console.h"
 #include "encoder/encoder.h"
+#include "platform/console.h"
 #include "platform/terminal.h"
+
+namespace console = platform::console;
+namespace terminal = platform::terminal;
 
 int main() {
   terminal::TerminalBackend backend(0, 1);

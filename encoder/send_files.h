@@ -2,8 +2,8 @@
 // the end-of-file packet, with their progress lines.
 #pragma once
 
-#include "platform/console.h"
 #include "encoder/encoder.h"
+#include "platform/console.h"
 
 namespace encoder {
 
@@ -14,6 +14,6 @@ std::string name_to_open(std::string_view typed_name, std::string_view entry_nam
 
 // Writes both files and ends the program with "OK !"; a file that cannot be
 // created or a full disk end in a fatal stop.
-[[noreturn]] void write_header_and_data(console::Console& console, Encoder& encoder);
+[[noreturn]] void write_header_and_data(platform::console::Console& console, Encoder& encoder);
 
 }  // namespace encoder

@@ -16,11 +16,16 @@
 #include "frontend/config.h"
 #include "fuzz_support.h"
 #include "platform/program_end.h"
+#include "platform/routines.h"
 #include "support/scripted_backend.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+namespace config = frontend::config;
+namespace console = platform::console;
+using platform::routines::run_program;
 
 using fuzz::check;
 
@@ -200,14 +205,14 @@ void check_screen(const console::Console& got, const console::Console& want,
 
 void check_decoder(const std::vector<std::string>& lines, const fs::path& home) {
   const reference::Entries want = reference::entries_of(lines, config::kDecoderLastEntry);
-  console::ScriptedBackend keys;
+  test::ScriptedBackend keys;
   console::Console console(keys);
   config::DecoderConfig got;
   const int exit_code = run_program(console, [&] { got = config::read_decoder_config(console); });
   check(exit_code == 0, "reading the configuration does not stop the decoder");
   check(fs::current_path() == home, "the decoder's reader leaves the current directory");
 
-  console::ScriptedBackend no_keys;
+  test::ScriptedBackend no_keys;
   console::Console expected(no_keys);
   expected.write("Reading VORN.CFG.....");
   expected.end_line();
@@ -221,7 +226,7 @@ void check_decoder(const std::vector<std::string>& lines, const fs::path& home) 
 
 void check_encoder(const std::vector<std::string>& lines, const fs::path& home) {
   const reference::Entries want = reference::entries_of(lines, config::kEncoderLastEntry);
-  console::ScriptedBackend keys;
+  test::ScriptedBackend keys;
   console::Console console(keys);
   config::EncoderConfig got;
   const int exit_code = run_program(console, [&] { got = config::read_encoder_config(console); });
@@ -230,7 +235,7 @@ void check_encoder(const std::vector<std::string>& lines, const fs::path& home) 
   check(got.send_command == want.send_command, "the send command is entry 3");
   check(got.description == want.description, "the description switch is entry 4");
 
-  console::ScriptedBackend no_keys;
+  test::ScriptedBackend no_keys;
   console::Console expected(no_keys);
   expected.write("Reading VORN.CFG.....");
   expected.end_line();

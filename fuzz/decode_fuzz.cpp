@@ -21,9 +21,13 @@
 #include "decoder/decoder.h"
 #include "fuzz_support.h"
 #include "platform/program_end.h"
+#include "platform/routines.h"
 #include "support/scripted_backend.h"
 
 namespace {
+
+namespace console = platform::console;
+using platform::routines::run_program;
 
 using fuzz::Bytes;
 using fuzz::check;
@@ -419,7 +423,7 @@ struct Run {
 };
 
 Run run_decoder(const Case& c) {
-  console::ScriptedBackend keys;
+  test::ScriptedBackend keys;
   if (c.wrong_key_first) keys.type("x");
   keys.type(c.key.keys);
   console::Console console(keys);

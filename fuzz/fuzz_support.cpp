@@ -12,6 +12,8 @@ namespace fs = std::filesystem;
 
 namespace fuzz {
 
+namespace console = platform::console;
+
 uint8_t InputReader::byte() {
   if (input_.empty()) return 0;
   const uint8_t value = input_.front();

@@ -89,8 +89,8 @@ class ScratchDir {
 };
 
 // Row `row` (1 to 25) of the screen without trailing blanks.
-std::string row_text(const console::Screen& screen, int row);
+std::string row_text(const platform::console::Screen& screen, int row);
 // All rows without trailing blanks, one per line, for failure messages.
-std::string screen_dump(const console::Screen& screen);
+std::string screen_dump(const platform::console::Screen& screen);
 
 }  // namespace fuzz

@@ -10,13 +10,16 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "decoder/header_search.h"
+#include "fuzz_support.h"
 #include "yapp/packet.h"
 
 namespace {
 
+namespace packet = yapp::packet;
+
 using fuzz::check;
+
 using Span = std::span<const uint8_t>;
 
 constexpr uint8_t kSoh = 0x01;

@@ -20,6 +20,8 @@
 
 namespace {
 
+namespace key_decoder = platform::key_decoder;
+
 using fuzz::check;
 using key_decoder::decode_key;
 using key_decoder::DecodedKey;

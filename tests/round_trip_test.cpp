@@ -10,8 +10,11 @@
 
 namespace {
 
+namespace console = platform::console;
+
 using test::Bytes;
 using test::bytes_of;
+
 using test::operator+;
 
 // The packets of a plain "YAPP.OUT" with a YappC checksum after each one's

@@ -2,7 +2,12 @@
 
 #include "platform/dosfs.h"
 
-namespace config {
+namespace frontend::config {
+
+namespace console = platform::console;
+namespace dosfs = platform::dosfs;
+using platform::failed;
+
 namespace {
 
 constexpr std::string_view kReading = "Reading VORN.CFG.....";
@@ -96,4 +101,4 @@ EncoderConfig read_encoder_config(console::Console& console) {
   return {entries.yapp_path, entries.send_command, entries.description};
 }
 
-}  // namespace config
+}  // namespace frontend::config

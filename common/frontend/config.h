@@ -17,7 +17,7 @@
 
 #include "platform/console.h"
 
-namespace config {
+namespace frontend::config {
 
 inline constexpr std::string_view kFileName = "VORN.CFG";
 inline constexpr std::string_view kDefaultSendCommand = "YPUT";
@@ -74,7 +74,7 @@ struct EncoderConfig {
 // command and switch. Every shown line is ended, and the current directory is
 // left as it was found. A failure while reading the open file or returning to
 // the current directory is a run-time error stop.
-DecoderConfig read_decoder_config(console::Console& console);
-EncoderConfig read_encoder_config(console::Console& console);
+DecoderConfig read_decoder_config(platform::console::Console& console);
+EncoderConfig read_encoder_config(platform::console::Console& console);
 
-}  // namespace config
+}  // namespace frontend::config

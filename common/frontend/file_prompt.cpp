@@ -7,7 +7,15 @@
 #include "platform/program_end.h"
 #include "platform/routines.h"
 
-namespace file_prompt {
+namespace frontend::file_prompt {
+
+namespace console = platform::console;
+namespace dosfs = platform::dosfs;
+using platform::DosError;
+using platform::failed;
+using platform::program_end::end_program;
+using platform::routines::wait_for_key;
+
 namespace {
 
 constexpr int kPromptRow = 9;
@@ -64,7 +72,7 @@ std::string read_capture_name(console::Console& console, std::string_view defaul
 
 std::optional<std::string> decoder_pass(console::Console& console, config::DecoderConfig& config) {
   console.clear_screen();
-  screens::show_decoder_banner(console);
+  help_screens::show_decoder_banner(console);
   config = config::read_decoder_config(console);
   const std::string name =
       read_capture_name(console, config.yapp_path + std::string(kDefaultCaptureName));
@@ -72,7 +80,7 @@ std::optional<std::string> decoder_pass(console::Console& console, config::Decod
   console.go_to(kNameColumn, kPromptRow);
   console.write_line(name);
   if (contains(name, "?")) {
-    screens::show_decoder_help(console);
+    help_screens::show_decoder_help(console);
     return std::nullopt;
   }
   if (find_existing(name)) return name;
@@ -84,13 +92,13 @@ std::optional<ChosenFile> encoder_pass(
     console::Console& console, config::EncoderConfig& config,
     const std::function<void(const config::EncoderConfig&)>& own_step) {
   console.clear_screen();
-  screens::show_encoder_banner(console);
+  help_screens::show_encoder_banner(console);
   config = config::read_encoder_config(console);
   own_step(config);
   console.write(kEncoderPrompt);
   std::string name = console.read_line(kMaxLine);
   if (contains(name, "*")) name.clear();
-  if (contains(name, "?")) screens::show_encoder_help(console);
+  if (contains(name, "?")) help_screens::show_encoder_help(console);
   if (name.empty() || name == "?") return std::nullopt;
   if (auto record = find_existing(name)) return ChosenFile{name, *record};
   not_found_dialogue(console, name);
@@ -171,4 +179,4 @@ void directory_browser(console::Console& console, std::string_view mask) {
   ask_closing_question(console);
 }
 
-}  // namespace file_prompt
+}  // namespace frontend::file_prompt

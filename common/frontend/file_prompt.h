@@ -13,7 +13,7 @@
 #include "platform/console.h"
 #include "platform/dosfs.h"
 
-namespace file_prompt {
+namespace frontend::file_prompt {
 
 inline constexpr std::string_view kDefaultCaptureName = "YAPP.IN";
 
@@ -23,11 +23,11 @@ inline constexpr std::string_view kDefaultCaptureName = "YAPP.IN";
 // redraws; one holding "?" shows the decoder's help first. Gives the capture
 // file name; `config` holds the configuration of the latest pass, and the
 // cursor stands at column 1 of row 10.
-std::string choose_capture_file(console::Console& console, config::DecoderConfig& config);
+std::string choose_capture_file(platform::console::Console& console, config::DecoderConfig& config);
 
 struct ChosenFile {
-  std::string typed_name;      // as typed: drive, directory and lower case allowed
-  dosfs::SearchRecord record;  // the first entry that matched it
+  std::string typed_name;                // as typed: drive, directory and lower case allowed
+  platform::dosfs::SearchRecord record;  // the first entry that matched it
 };
 
 // Encoder passes. After the configuration lines `own_step` runs with the
@@ -36,16 +36,16 @@ struct ChosenFile {
 // unless it is just "?" it is then searched as a pattern. `config` holds the
 // configuration of the latest pass; the cursor stands at column 1 of the row
 // below the prompt.
-ChosenFile choose_file_to_send(console::Console& console, config::EncoderConfig& config,
+ChosenFile choose_file_to_send(platform::console::Console& console, config::EncoderConfig& config,
                                const std::function<void(const config::EncoderConfig&)>& own_step);
 
 // "File   *name*   not found !", then a directory mask is asked for; a
 // non-empty mask runs the directory browser.
-void not_found_dialogue(console::Console& console, std::string_view name);
+void not_found_dialogue(platform::console::Console& console, std::string_view name);
 
 // Lists the plain files that match `mask` in five columns (1, 16, 32, 48, 64),
 // pausing once after the 20th row until Enter, then asks the closing question:
 // Enter returns, Esc ends the program with exit code 0.
-void directory_browser(console::Console& console, std::string_view mask);
+void directory_browser(platform::console::Console& console, std::string_view mask);
 
-}  // namespace file_prompt
+}  // namespace frontend::file_prompt

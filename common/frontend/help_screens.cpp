@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace screens {
+namespace frontend::help_screens {
+
+namespace console = platform::console;
+
 namespace {
 
 // Box characters of code page 437.
@@ -105,4 +108,4 @@ void show_encoder_help(console::Console& console) {
             });
 }
 
-}  // namespace screens
+}  // namespace frontend::help_screens

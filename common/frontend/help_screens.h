@@ -4,17 +4,17 @@
 
 #include "platform/console.h"
 
-namespace screens {
+namespace frontend::help_screens {
 
 // Three boxed lines, each ended with end line, then one empty row. Called right
 // after clear screen, so the banner takes rows 1 to 3 and row 4 stays empty.
-void show_decoder_banner(console::Console& console);
-void show_encoder_banner(console::Console& console);
+void show_decoder_banner(platform::console::Console& console);
+void show_encoder_banner(platform::console::Console& console);
 
 // Clears the screen, writes the rows of the help text from row 1 and reads one
 // line that is thrown away: only Enter leaves, other keys are echoed on the row
 // below the text.
-void show_decoder_help(console::Console& console);
-void show_encoder_help(console::Console& console);
+void show_decoder_help(platform::console::Console& console);
+void show_encoder_help(platform::console::Console& console);
 
-}  // namespace screens
+}  // namespace frontend::help_screens

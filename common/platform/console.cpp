@@ -7,7 +7,7 @@
 
 #include "platform/program_end.h"
 
-namespace console {
+namespace platform::console {
 
 std::string Screen::row_text(int row) const {
   const auto& cells = cells_[row - 1];
@@ -82,7 +82,7 @@ bool Console::key_pressed() {
 
 void Console::wait_until_key_pressed() {
   backend_.show(screen_, true);
-  if (!backend_.wait_for_key()) runtime_error_stop(DosError::ReadFault, "read key");
+  if (!backend_.wait_for_input()) program_end::runtime_error_stop(DosError::ReadFault, "read key");
 }
 
 uint8_t Console::read_key() {
@@ -167,4 +167,4 @@ void Console::finish() {
   backend_.finish(screen_);
 }
 
-}  // namespace console
+}  // namespace platform::console

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace console {
+namespace platform::console {
 
 inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
@@ -63,11 +63,11 @@ class Backend {
  public:
   virtual ~Backend() = default;
   // Blocks until a key can be taken. False when the input has ended or failed.
-  virtual bool wait_for_key() = 0;
+  virtual bool wait_for_input() = 0;
   // True when a key can be taken without blocking, or the input has ended (the
   // next read then fails at once instead of waiting).
   virtual bool key_waiting() = 0;
-  // The next key code; called only after wait_for_key() said true.
+  // The next key code; called only after wait_for_input() said true.
   virtual uint8_t take_key() = 0;
   // Shows the screen. `urgent` is false for output during work, which a
   // backend may leave for a later call; true before waiting for a key.
@@ -123,4 +123,4 @@ class Console {
   Screen screen_;
 };
 
-}  // namespace console
+}  // namespace platform::console

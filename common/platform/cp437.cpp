@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace cp437 {
+namespace platform::cp437 {
 namespace {
 
 // From the Unicode consortium's mapping table for code page 437 (bytes 0x80 to
@@ -154,4 +154,4 @@ std::optional<std::string> from_utf8(std::string_view text) {
   return out;
 }
 
-}  // namespace cp437
+}  // namespace platform::cp437

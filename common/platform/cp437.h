@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace cp437 {
+namespace platform::cp437 {
 
 // The character a DOS screen shows for the byte; control codes show as their
 // glyphs (0x01 is a smiling face), 0x00 as a blank.
@@ -33,4 +33,4 @@ std::string to_utf8(std::string_view text);
 // code page or the UTF-8 is malformed.
 std::optional<std::string> from_utf8(std::string_view text);
 
-}  // namespace cp437
+}  // namespace platform::cp437

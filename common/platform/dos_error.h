@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace platform {
+
 enum class DosError : uint8_t {
   None = 0,
   FileNotFound = 2,
@@ -22,3 +24,5 @@ enum class DosError : uint8_t {
 inline bool failed(DosError e) {
   return e != DosError::None;
 }
+
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/dosfs.h"
 
-namespace dos_names {
+namespace platform::dos_names {
 namespace {
 
 constexpr size_t kBaseLength = 8;
@@ -268,4 +268,4 @@ bool mask_admits(uint8_t attributes, uint8_t mask) {
   return (attributes & special & ~mask) == 0;
 }
 
-}  // namespace dos_names
+}  // namespace platform::dos_names

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dos_names {
+namespace platform::dos_names {
 
 // A DOS name taken apart. `\` and `/` both separate, and a run of separators
 // counts as one: "WORK/\A.TXT" is the directory WORK and the name A.TXT.
@@ -83,4 +83,4 @@ std::optional<size_t> find_entry(const std::vector<std::string>& host_names,
 // when the mask has each of those bits it carries.
 bool mask_admits(uint8_t attributes, uint8_t mask);
 
-}  // namespace dos_names
+}  // namespace platform::dos_names

@@ -20,7 +20,7 @@
 
 #include "platform/dos_error.h"
 
-namespace dosfs {
+namespace platform::dosfs {
 
 // Attribute bits of a search record.
 inline constexpr uint8_t kReadOnly = 1;
@@ -135,4 +135,4 @@ void change_directory(std::string_view path);
 // True when both names resolve to the same existing host file.
 bool same_file(std::string_view a, std::string_view b);
 
-}  // namespace dosfs
+}  // namespace platform::dosfs

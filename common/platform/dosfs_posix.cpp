@@ -18,7 +18,7 @@
 #include "platform/dos_names.h"
 #include "platform/program_end.h"
 
-namespace dosfs {
+namespace platform::dosfs {
 namespace {
 
 constexpr size_t kReadBufferSize = 64 * 1024;
@@ -279,7 +279,7 @@ const std::string& File::name() const {
 }
 
 File::State& File::open_state(const char* operation) {
-  if (!state_) runtime_error_stop(DosError::InvalidHandle, operation);
+  if (!state_) program_end::runtime_error_stop(DosError::InvalidHandle, operation);
   return *state_;
 }
 
@@ -291,7 +291,7 @@ bool File::fill_buffer() {
   do {
     got = ::read(s.fd, s.buffer.data(), s.buffer.size());
   } while (got < 0 && errno == EINTR);
-  if (got < 0) runtime_error_stop(to_dos_error(errno), where("read", s.name));
+  if (got < 0) program_end::runtime_error_stop(to_dos_error(errno), where("read", s.name));
   s.length = static_cast<size_t>(got);
   return got > 0;
 }
@@ -334,7 +334,7 @@ size_t File::write_all(std::span<const uint8_t> bytes, const char* operation) {
     } else if (put == 0 || is_disk_full(errno)) {
       break;
     } else if (errno != EINTR) {
-      runtime_error_stop(to_dos_error(errno), where(operation, s.name));
+      program_end::runtime_error_stop(to_dos_error(errno), where(operation, s.name));
     }
   }
   return done;
@@ -343,7 +343,7 @@ size_t File::write_all(std::span<const uint8_t> bytes, const char* operation) {
 void File::rewind() {
   State& s = open_state("seek");
   if (::lseek(s.fd, 0, SEEK_SET) < 0)
-    runtime_error_stop(to_dos_error(errno), where("seek", s.name));
+    program_end::runtime_error_stop(to_dos_error(errno), where("seek", s.name));
   s.position = s.length = 0;
 }
 
@@ -382,7 +382,7 @@ void File::write_text(std::string_view text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   if (write_all({bytes, text.size()}, "write") != text.size()) {
     // A text write has no count to report a full disk with.
-    runtime_error_stop(DosError::WriteFault, where("write", state_->name));
+    program_end::runtime_error_stop(DosError::WriteFault, where("write", state_->name));
   }
 }
 
@@ -397,7 +397,7 @@ void File::close() {
   state_->fd = -1;
   state_.reset();
   if (::close(fd) != 0 && errno != EINTR) {
-    runtime_error_stop(to_dos_error(errno), where("close", name));
+    program_end::runtime_error_stop(to_dos_error(errno), where("close", name));
   }
 }
 
@@ -422,7 +422,7 @@ DosError try_open_read(std::string_view name, File& file) {
 File open_read(std::string_view name) {
   File file;
   const DosError error = try_open_read(name, file);
-  if (failed(error)) runtime_error_stop(error, where("open", name));
+  if (failed(error)) program_end::runtime_error_stop(error, where("open", name));
   return file;
 }
 
@@ -446,7 +446,7 @@ DosError try_create(std::string_view name, File& file) {
 File create(std::string_view name) {
   File file;
   const DosError error = try_create(name, file);
-  if (failed(error)) runtime_error_stop(error, where("create", name));
+  if (failed(error)) program_end::runtime_error_stop(error, where("create", name));
   return file;
 }
 
@@ -482,7 +482,7 @@ DosError rename_status(std::string_view from, std::string_view to) {
 
 void erase(std::string_view name) {
   const DosError error = erase_status(name);
-  if (failed(error)) runtime_error_stop(error, where("erase", name));
+  if (failed(error)) program_end::runtime_error_stop(error, where("erase", name));
 }
 
 void rename(std::string_view from, std::string_view to) {
@@ -491,7 +491,7 @@ void rename(std::string_view from, std::string_view to) {
     std::string text = where("rename", from);
     text += " to ";
     text += to;
-    runtime_error_stop(error, text);
+    program_end::runtime_error_stop(error, text);
   }
 }
 
@@ -517,7 +517,8 @@ std::string dos_component(const std::string& parent, const std::string& host_nam
 std::string current_directory() {
   std::vector<char> buffer(256);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) runtime_error_stop(to_dos_error(errno), "get current directory");
+    if (errno != ERANGE)
+      program_end::runtime_error_stop(to_dos_error(errno), "get current directory");
     buffer.resize(buffer.size() * 2);
   }
   const std::string host = buffer.data();
@@ -552,7 +553,7 @@ DosError try_change_directory(std::string_view path) {
 
 void change_directory(std::string_view path) {
   const DosError error = try_change_directory(path);
-  if (failed(error)) runtime_error_stop(error, where("chdir", path));
+  if (failed(error)) program_end::runtime_error_stop(error, where("chdir", path));
 }
 
 bool same_file(std::string_view a, std::string_view b) {
@@ -613,4 +614,4 @@ DosError Search::next_match() {
   return DosError::None;
 }
 
-}  // namespace dosfs
+}  // namespace platform::dosfs

@@ -6,7 +6,7 @@
 
 #include "platform/cp437.h"
 
-namespace key_decoder {
+namespace platform::key_decoder {
 namespace {
 
 constexpr char kEscByte = '\x1b';
@@ -229,4 +229,4 @@ DecodedKey decode_key(std::string_view input, bool input_may_continue, Encoding 
   return decode_plain(first);
 }
 
-}  // namespace key_decoder
+}  // namespace platform::key_decoder

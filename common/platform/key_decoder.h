@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace key_decoder {
+namespace platform::key_decoder {
 
 // How the terminal encodes characters beyond ASCII.
 enum class Encoding : uint8_t {
@@ -64,4 +64,4 @@ inline constexpr uint8_t kDelete = 83;
 DecodedKey decode_key(std::string_view input, bool input_may_continue = false,
                       Encoding encoding = Encoding::Bytes);
 
-}  // namespace key_decoder
+}  // namespace platform::key_decoder

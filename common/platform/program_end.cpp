@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace platform::program_end {
+
 void end_program(int exit_code) {
   throw ProgramEnd{exit_code, {}};
 }
@@ -20,3 +22,5 @@ std::string runtime_error_text(DosError code, std::string_view where) {
 void runtime_error_stop(DosError code, std::string_view where) {
   throw ProgramEnd{static_cast<int>(code), runtime_error_text(code, where)};
 }
+
+}  // namespace platform::program_end

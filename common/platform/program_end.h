@@ -1,13 +1,14 @@
-// Ending a program. The stops throw ProgramEnd; a program's run() catches it,
-// shows its last words and returns the exit code. Open files close through RAII
-// and keep what was written to them.
+// Ending a program. The stops throw ProgramEnd; a program's run() catches it
+// (routines::run_program), shows its last words and returns the exit code.
+// Open files close through RAII and keep what was written to them.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
 #include "platform/dos_error.h"
+
+namespace platform::program_end {
 
 struct ProgramEnd {
   int exit_code = 0;
@@ -22,20 +23,4 @@ struct ProgramEnd {
 
 std::string runtime_error_text(DosError code, std::string_view where);
 
-// Runs a program body and turns its end into an exit code. The body returning
-// normally ends the program with exit code 0.
-template <typename Body>
-int run_program(console::Console& console, Body&& body) {
-  int exit_code = 0;
-  try {
-    body();
-  } catch (const ProgramEnd& end) {
-    if (!end.last_words.empty()) {
-      console.write(end.last_words);
-      console.end_line();
-    }
-    exit_code = end.exit_code;
-  }
-  console.finish();
-  return exit_code;
-}
+}  // namespace platform::program_end

@@ -6,6 +6,9 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/program_end.h"
+
+namespace platform::routines {
 
 // End line, an empty line, the bell and the message on one line, end line, and
 // the program ends with `exit_code`: 0 for the failures the programs handle,
@@ -20,3 +23,23 @@ uint8_t wait_for_key(console::Console& console);
 // is not there. A directory or a read-only file of that name is a run-time
 // error stop (AccessDenied), as erase says.
 void delete_if_exists(std::string_view name);
+
+// Runs a program body and turns its end into an exit code. The body returning
+// normally ends the program with exit code 0.
+template <typename Body>
+int run_program(console::Console& console, Body&& body) {
+  int exit_code = 0;
+  try {
+    body();
+  } catch (const program_end::ProgramEnd& end) {
+    if (!end.last_words.empty()) {
+      console.write(end.last_words);
+      console.end_line();
+    }
+    exit_code = end.exit_code;
+  }
+  console.finish();
+  return exit_code;
+}
+
+}  // namespace platform::routines

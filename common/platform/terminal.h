@@ -11,7 +11,7 @@
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 
-namespace terminal {
+namespace platform::terminal {
 
 // How screen cells and typed characters beyond ASCII are encoded.
 enum class Charset : uint8_t {
@@ -47,7 +47,7 @@ class TerminalBackend : public console::Backend {
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-  bool wait_for_key() override;
+  bool wait_for_input() override;
   // Right after an Esc on a terminal this waits up to kEscTimeoutMs, to tell a
   // lone Esc from the start of a key's sequence.
   bool key_waiting() override;
@@ -101,4 +101,4 @@ class TerminalBackend : public console::Backend {
   int cursor_column_ = 0;
 };
 
-}  // namespace terminal
+}  // namespace platform::terminal

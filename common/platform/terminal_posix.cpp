@@ -18,7 +18,7 @@
 
 #include "platform/cp437.h"
 
-namespace terminal {
+namespace platform::terminal {
 namespace {
 
 // Every sequence sent to the terminal: ECMA-48 and two DEC private modes.
@@ -285,7 +285,7 @@ TerminalBackend::~TerminalBackend() {
 
 // ---- Keys ----
 
-bool TerminalBackend::wait_for_key() {
+bool TerminalBackend::wait_for_input() {
   while (keys_.empty()) {
     decode_pending(!input_ended_);
     if (!keys_.empty()) break;
@@ -318,7 +318,7 @@ bool TerminalBackend::key_waiting() {
 }
 
 uint8_t TerminalBackend::take_key() {
-  if (keys_.empty() && !wait_for_key()) return console::kEsc;
+  if (keys_.empty() && !wait_for_input()) return console::kEsc;
   const uint8_t key = keys_.front();
   keys_.pop_front();
   return key;
@@ -547,4 +547,4 @@ void TerminalBackend::write_all(const std::string& bytes) {
   }
 }
 
-}  // namespace terminal
+}  // namespace platform::terminal

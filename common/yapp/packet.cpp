@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-namespace packet {
+namespace yapp::packet {
 namespace {
 
 constexpr uint8_t kFirstPrintable = 0x20;
@@ -140,4 +140,4 @@ std::vector<uint8_t> make_resume_request(int64_t received) {
   return out;
 }
 
-}  // namespace packet
+}  // namespace yapp::packet

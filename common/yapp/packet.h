@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace packet {
+namespace yapp::packet {
 
 inline constexpr uint8_t kNul = 0x00;
 inline constexpr uint8_t kSoh = 0x01;
@@ -68,4 +68,4 @@ std::array<uint8_t, 2> make_end_of_file();
 // The 9 + d bytes of a resume request for `received` bytes (0 or more).
 std::vector<uint8_t> make_resume_request(int64_t received);
 
-}  // namespace packet
+}  // namespace yapp::packet

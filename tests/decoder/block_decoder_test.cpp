@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/program_end.h"
+#include "platform/routines.h"
 #include "support/test_support.h"
 
 namespace {
 
+namespace console = platform::console;
+namespace dosfs = platform::dosfs;
+using platform::routines::run_program;
+
 using test::Bytes;
+
 using test::operator+;
 
 struct PacketCase {

@@ -14,9 +14,15 @@
 
 #include "platform/dosfs.h"
 #include "platform/program_end.h"
+#include "platform/routines.h"
 #include "support/test_support.h"
 
 namespace {
+
+namespace console = platform::console;
+namespace dosfs = platform::dosfs;
+using platform::DosError;
+using platform::routines::run_program;
 
 using test::Bytes;
 using test::bytes_of;
@@ -24,6 +30,7 @@ using test::capture_of;
 using test::data_packets;
 using test::header_packet;
 using test::sample_data;
+
 using test::operator+;
 
 class DecoderTest : public test::TempDirTest {

@@ -7,17 +7,25 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/program_end.h"
 #include "encoder/send_files.h"
+#include "platform/program_end.h"
+#include "platform/routines.h"
 #include "support/test_support.h"
 
 namespace {
+
+namespace config = frontend::config;
+namespace console = platform::console;
+namespace dosfs = platform::dosfs;
+using platform::DosError;
+using platform::routines::run_program;
 
 using test::Bytes;
 using test::bytes_of;
 using test::data_packets;
 using test::header_packet;
 using test::sample_data;
+
 using test::operator+;
 
 class EncoderTest : public test::TempDirTest {

@@ -13,18 +13,20 @@
 
 #include <gtest/gtest.h>
 
-#include "yapp/packet.h"
 #include "program_run.h"
 #include "support/test_support.h"
+#include "yapp/packet.h"
 
 namespace {
 
+namespace packet = yapp::packet;
+
 namespace fs = std::filesystem;
 using test::Bytes;
-using test::capture_of;
 using test::data_packets;
 using test::header_packet;
 using test::sample_data;
+
 using test::operator+;
 
 using Files = std::map<std::string, Bytes>;

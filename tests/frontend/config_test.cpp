@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+namespace config = frontend::config;
+
 // ---- The line rules, without a disk ----
 
 struct LinesCase {

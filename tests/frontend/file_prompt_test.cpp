@@ -14,6 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+namespace config = frontend::config;
+namespace file_prompt = frontend::file_prompt;
+using platform::program_end::ProgramEnd;
+
 constexpr const char* kClosing = "....Press enter to continue.... OR ....ESC to stop program....";
 constexpr const char* kPause = "....Press enter to continue....";
 constexpr const char* kMaskPrompt = "ENTER to retry --- OR --- Dir_mask for directory : ";

@@ -10,6 +10,10 @@
 
 namespace {
 
+namespace console = platform::console;
+namespace help_screens = frontend::help_screens;
+using platform::program_end::ProgramEnd;
+
 std::string times(int count, char c) {
   return std::string(static_cast<size_t>(count), c);
 }
@@ -29,13 +33,13 @@ TEST(HelpScreens, BannersByteForByte) {
   const std::string dots = times(4, '\xFA');
   const std::vector<BannerCase> cases = {
       {"decoder",
-       screens::show_decoder_banner,
+       help_screens::show_decoder_banner,
        {"\xD5" + times(43, '\xCD') + "\xBB",
         "\xB3" + times(6, ' ') + dots + " " + "VornC V 1.3" + times(12, ' ') + dots +
             times(5, ' ') + "\xBA",
         "\xC0" + times(43, '\xC4') + "\xBD"}},
       {"encoder",
-       screens::show_encoder_banner,
+       help_screens::show_encoder_banner,
        {"\xD5" + times(41, '\xCD') + "\xBB",
         "\xB3" + times(4, ' ') + dots + "  " + "VORNT V 2.1" + times(12, ' ') + dots +
             times(4, ' ') + "\xBA",
@@ -74,7 +78,7 @@ struct HelpCase {
 std::vector<HelpCase> help_cases() {
   return {
       {"decoder",
-       screens::show_decoder_help,
+       help_screens::show_decoder_help,
        22,
        {
            {1, " VORNC -short HELP:", 19},
@@ -95,7 +99,7 @@ std::vector<HelpCase> help_cases() {
            {22, times(47, ' ') + "press a key...", 61},
        }},
       {"encoder",
-       screens::show_encoder_help,
+       help_screens::show_encoder_help,
        20,
        {
            {1, " VORNT - short HELP:  ", 22},

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/program_end.h"
+#include "platform/routines.h"
 #include "support/test_support.h"
 
 namespace {
+
+using platform::routines::run_program;
 
 using test::ScriptedConsole;
 

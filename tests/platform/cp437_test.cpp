@@ -7,6 +7,8 @@
 
 namespace {
 
+namespace cp437 = platform::cp437;
+
 // Known points of the published code page 437 table.
 TEST(Cp437, KnownPoints) {
   struct Row {

@@ -7,6 +7,8 @@
 
 namespace {
 
+namespace dos_names = platform::dos_names;
+
 using Names = std::vector<std::string>;
 
 TEST(DosNames, Split) {

@@ -18,6 +18,10 @@
 
 namespace {
 
+namespace dosfs = platform::dosfs;
+using platform::DosError;
+using platform::program_end::ProgramEnd;
+
 namespace fs = std::filesystem;
 using test::Bytes;
 

@@ -15,6 +15,10 @@
 #include "platform/dosfs.h"
 #include "platform/terminal.h"
 
+namespace dosfs = platform::dosfs;
+namespace terminal = platform::terminal;
+using platform::DosError;
+
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   // As a program starts from a shell, whatever the test process ignores.

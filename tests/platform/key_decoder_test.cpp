@@ -8,8 +8,11 @@
 
 namespace {
 
+namespace key_decoder = platform::key_decoder;
+
 using key_decoder::decode_key;
 using key_decoder::Encoding;
+
 using Codes = std::vector<uint8_t>;
 
 struct Case {

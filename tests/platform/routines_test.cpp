@@ -8,6 +8,14 @@
 
 namespace {
 
+namespace dosfs = platform::dosfs;
+using platform::DosError;
+using platform::program_end::runtime_error_text;
+using platform::routines::delete_if_exists;
+using platform::routines::fatal_stop;
+using platform::routines::run_program;
+using platform::routines::wait_for_key;
+
 using test::ScriptedConsole;
 
 class RoutinesTest : public test::TempDirTest {};

@@ -31,6 +31,11 @@
 
 namespace {
 
+namespace console = platform::console;
+namespace cp437 = platform::cp437;
+namespace terminal = platform::terminal;
+using platform::program_end::ProgramEnd;
+
 using console::Console;
 using terminal::Charset;
 using terminal::TerminalBackend;
@@ -274,7 +279,7 @@ bool key_waiting_soon(TerminalBackend& backend) {
 
 std::vector<uint8_t> take_keys(TerminalBackend& backend, size_t count) {
   std::vector<uint8_t> keys;
-  while (keys.size() < count && backend.wait_for_key()) keys.push_back(backend.take_key());
+  while (keys.size() < count && backend.wait_for_input()) keys.push_back(backend.take_key());
   return keys;
 }
 
@@ -369,7 +374,7 @@ TEST(Terminal, LoneEscAfterAShortPause) {
   TerminalBackend backend(pty.slave(), pty.slave(), Charset::Ascii);
   pty.type("\x1b");
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(backend.wait_for_key());
+  ASSERT_TRUE(backend.wait_for_input());
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(backend.take_key(), 27);
   EXPECT_GE(waited, std::chrono::milliseconds(terminal::kEscTimeoutMs / 2));
@@ -401,7 +406,7 @@ TEST(Terminal, KeysFromAPipeUntilItEnds) {
     Console console(backend);
     // At the end of the data a pending Esc is a lone Esc.
     EXPECT_EQ(take_keys(backend, 6), (std::vector<uint8_t>{'a', 0, 72, 13, 27}));
-    EXPECT_FALSE(backend.wait_for_key());
+    EXPECT_FALSE(backend.wait_for_input());
     EXPECT_TRUE(backend.key_waiting());
     // The console turns the end of the input into a run-time error stop.
     EXPECT_THROW(console.read_key(), ProgramEnd);
@@ -678,7 +683,7 @@ TEST(Terminal, ClosedOutputIsNoCrash) {
   pty.close_master();
   console.write("lost");
   console.key_pressed();
-  EXPECT_FALSE(backend.wait_for_key());
+  EXPECT_FALSE(backend.wait_for_input());
   console.finish();
 }
 

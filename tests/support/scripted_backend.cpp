@@ -1,6 +1,6 @@
 #include "support/scripted_backend.h"
 
-namespace console {
+namespace test {
 
 ScriptedBackend& ScriptedBackend::type(std::string_view text) {
   for (char c : text) keys_.push_back(static_cast<uint8_t>(c));
@@ -13,7 +13,7 @@ ScriptedBackend& ScriptedBackend::press(uint8_t key) {
 }
 
 ScriptedBackend& ScriptedBackend::extended(uint8_t scan_code) {
-  keys_.push_back(kExtended);
+  keys_.push_back(platform::console::kExtended);
   keys_.push_back(scan_code);
   return *this;
 }
@@ -28,4 +28,4 @@ uint8_t ScriptedBackend::take_key() {
   return key;
 }
 
-}  // namespace console
+}  // namespace test

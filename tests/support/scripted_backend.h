@@ -10,10 +10,12 @@
 
 #include "platform/console.h"
 
-namespace console {
+namespace test {
 
-class ScriptedBackend : public Backend {
+class ScriptedBackend : public platform::console::Backend {
  public:
+  using Screen = platform::console::Screen;
+
   // Each byte of `text` is one key; "\r" is Enter, "\x1b" is Esc.
   ScriptedBackend& type(std::string_view text);
   ScriptedBackend& press(uint8_t key);
@@ -25,7 +27,7 @@ class ScriptedBackend : public Backend {
   const std::vector<Screen>& screens_at_waits() const { return screens_at_waits_; }
   bool finished() const { return finished_; }
 
-  bool wait_for_key() override { return !keys_.empty(); }
+  bool wait_for_input() override { return !keys_.empty(); }
   bool key_waiting() override { return true; }
   uint8_t take_key() override;
   void show(const Screen& screen, bool urgent) override;
@@ -37,4 +39,4 @@ class ScriptedBackend : public Backend {
   bool finished_ = false;
 };
 
-}  // namespace console
+}  // namespace test

@@ -9,6 +9,8 @@ namespace fs = std::filesystem;
 
 namespace test {
 
+namespace console = platform::console;
+
 Bytes bytes_of(std::string_view text) {
   return Bytes(text.begin(), text.end());
 }

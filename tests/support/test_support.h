@@ -62,8 +62,8 @@ class TempDirTest : public ::testing::Test {
 
 // A console on a scripted backend; the screen is read back as 25 rows.
 struct ScriptedConsole {
-  console::ScriptedBackend keys;
-  console::Console console{keys};
+  test::ScriptedBackend keys;
+  platform::console::Console console{keys};
 
   // Row `row` (1 to 25) without trailing blanks.
   std::string row(int row) const;

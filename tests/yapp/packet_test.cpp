@@ -6,6 +6,8 @@
 
 namespace {
 
+namespace packet = yapp::packet;
+
 using test::Bytes;
 using test::bytes_of;
 
