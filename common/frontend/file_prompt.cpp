@@ -11,6 +11,7 @@ namespace frontend::file_prompt {
 
 namespace console = platform::console;
 namespace dosfs = platform::dosfs;
+namespace keys = platform::keys;
 using platform::DosError;
 using platform::failed;
 using platform::program_end::end_program;
@@ -116,7 +117,7 @@ void write_entry(console::Console& console, std::string_view name, uint16_t colu
 void pause_listing(console::Console& console) {
   console.end_line();
   console.write_line(kPause);
-  wait_for_one_of(console, console::kEnter);
+  wait_for_one_of(console, keys::kEnter);
 }
 
 void ask_closing_question(console::Console& console) {
@@ -126,8 +127,8 @@ void ask_closing_question(console::Console& console) {
   console.write_line(kClosingQuestion);
   for (;;) {
     const uint8_t key = wait_for_key(console);
-    if (key == console::kEsc) end_program(0);
-    if (key == console::kEnter) return;
+    if (key == keys::kEsc) end_program(0);
+    if (key == keys::kEnter) return;
   }
 }
 

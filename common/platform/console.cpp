@@ -144,12 +144,12 @@ std::string Console::read_line(size_t max_length) {
   size_t length = 0;
   for (;;) {
     const uint8_t key = read_key();
-    if (key == kEnter) break;
-    if (key == kExtended) {
+    if (key == keys::kEnter) break;
+    if (key == keys::kExtended) {
       read_key();  // the scan code; no editing keys beyond Backspace
       continue;
     }
-    if (key == kBackspace) {
+    if (key == keys::kBackspace) {
       erase_left(length);
       line.resize(length);
     } else if (key >= 0x20 && line.size() < max_length) {

@@ -8,17 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keys.h"
+
 namespace platform::console {
 
 inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
 
-// Key codes as read_key gives them. An extended key (cursor, function and
-// editing keys) gives kExtended, then its scan code at the next read.
-inline constexpr uint8_t kExtended = 0;
-inline constexpr uint8_t kBackspace = 8;
-inline constexpr uint8_t kEnter = 13;
-inline constexpr uint8_t kEsc = 27;
 inline constexpr uint8_t kBell = 7;
 
 class Screen {

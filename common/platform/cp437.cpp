@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/utf8.h"
+
 namespace platform::cp437 {
 namespace {
 
@@ -83,24 +85,6 @@ uint8_t to_upper(uint8_t byte) {
   }
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -109,7 +93,7 @@ std::string to_utf8(std::string_view text) {
     if (byte < 0x80) {
       out += ch;
     } else {
-      append_utf8(out, kUnicode[byte]);
+      utf8::append(out, kUnicode[byte]);
     }
   }
   return out;
@@ -117,39 +101,13 @@ std::string to_utf8(std::string_view text) {
 
 std::optional<std::string> from_utf8(std::string_view text) {
   std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    size_t extra = 0;
-    char32_t c = 0;
-    if (lead < 0x80) {
-      c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      c = lead & 0x07;
-    } else {
-      return std::nullopt;
-    }
-    if (i + extra >= text.size() && extra > 0) return std::nullopt;
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      c = (c << 6) | (next & 0x3F);
-    }
-    i += extra + 1;
-    // Overlong forms would smuggle in ASCII (a "/" in a host name); surrogates
-    // and values past U+10FFFF are no characters.
-    constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kSmallest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
-    const auto byte = from_unicode(c);
+  while (!text.empty()) {
+    const utf8::Decoded one = utf8::decode(text);
+    if (one.status != utf8::Decoded::Status::Ok) return std::nullopt;
+    const auto byte = from_unicode(one.code_point);
     if (!byte) return std::nullopt;
     out += static_cast<char>(*byte);
+    text.remove_prefix(one.length);
   }
   return out;
 }

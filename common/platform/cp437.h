@@ -24,8 +24,6 @@ char to_ascii(uint8_t byte);
 // have an upper-case form in the code page (e-acute, u-umlaut, ...).
 uint8_t to_upper(uint8_t byte);
 
-void append_utf8(std::string& out, char32_t code_point);
-
 // Code page 437 text as UTF-8, byte by byte; bytes below 0x80 stay as they are.
 std::string to_utf8(std::string_view text);
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/cp437.h"
-#include "platform/dosfs.h"
+#include "platform/utf8.h"
 
 namespace platform::dos_names {
 namespace {
@@ -54,31 +54,23 @@ std::string padded_form(std::string_view name) {
   return out;
 }
 
-// The host name in code page 437, a `_` for each character (or broken UTF-8
-// byte) that has no translation.
+// The host name in code page 437: a `_` for each character that has no
+// translation, and one for each byte of a broken sequence.
 std::string translate_lossy(std::string_view host_name) {
   std::string out;
-  size_t i = 0;
-  while (i < host_name.size()) {
-    const auto lead = static_cast<uint8_t>(host_name[i]);
-    size_t length = lead < 0x80             ? 1
-                    : (lead & 0xE0) == 0xC0 ? 2
-                    : (lead & 0xF0) == 0xE0 ? 3
-                    : (lead & 0xF8) == 0xF0 ? 4
-                                            : 0;
-    for (size_t k = 1; k < length; ++k) {
-      if (i + k >= host_name.size() || (static_cast<uint8_t>(host_name[i + k]) & 0xC0) != 0x80) {
-        length = 0;
-      }
-    }
-    if (length == 0) {  // a broken sequence: one stand-in per byte
+  while (!host_name.empty()) {
+    const utf8::Decoded one = utf8::decode(host_name);
+    const auto byte = one.status == utf8::Decoded::Status::Ok ? cp437::from_unicode(one.code_point)
+                                                              : std::nullopt;
+    if (byte) {
+      out += static_cast<char>(*byte);
+    } else if (one.status == utf8::Decoded::Status::Ok ||
+               one.status == utf8::Decoded::Status::Invalid) {
       out += '_';
-      ++i;
-      continue;
+    } else {
+      out.append(one.length, '_');
     }
-    const auto one = cp437::from_utf8(host_name.substr(i, length));
-    out += one ? *one : std::string("_");
-    i += length;
+    host_name.remove_prefix(one.length);
   }
   return out;
 }
@@ -261,11 +253,6 @@ std::optional<size_t> find_entry(const std::vector<std::string>& host_names,
     if (padded_form(views[i]) == cut) return i;
   }
   return std::nullopt;
-}
-
-bool mask_admits(uint8_t attributes, uint8_t mask) {
-  const uint8_t special = dosfs::kHidden | dosfs::kSystem | dosfs::kDirectory;
-  return (attributes & special & ~mask) == 0;
 }
 
 }  // namespace platform::dos_names

@@ -78,9 +78,4 @@ enum class Lookup : uint8_t { Existing, Create };
 std::optional<size_t> find_entry(const std::vector<std::string>& host_names,
                                  std::string_view dos_component, Lookup lookup = Lookup::Existing);
 
-// The DOS attribute mask rule: plain files (read-only and archive ones too)
-// always pass; an entry with the hidden, system or directory bit passes only
-// when the mask has each of those bits it carries.
-bool mask_admits(uint8_t attributes, uint8_t mask);
-
 }  // namespace platform::dos_names

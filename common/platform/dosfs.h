@@ -18,22 +18,20 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_attributes.h"
 #include "platform/dos_error.h"
 
 namespace platform::dosfs {
 
-// Attribute bits of a search record.
-inline constexpr uint8_t kReadOnly = 1;
-inline constexpr uint8_t kHidden = 2;
-inline constexpr uint8_t kSystem = 4;
-inline constexpr uint8_t kVolumeLabel = 8;
-inline constexpr uint8_t kDirectory = 16;
-inline constexpr uint8_t kArchive = 32;
-
-// Search masks: any entry (hidden, system and directories included), and plain
-// files only (read-only files included).
-inline constexpr uint8_t kAnyEntry = 63;
-inline constexpr uint8_t kPlainFiles = 32;
+// Attribute bits and search masks, as dosfs::kReadOnly, dosfs::kAnyEntry, ...
+using dos_attributes::kAnyEntry;
+using dos_attributes::kArchive;
+using dos_attributes::kDirectory;
+using dos_attributes::kHidden;
+using dos_attributes::kPlainFiles;
+using dos_attributes::kReadOnly;
+using dos_attributes::kSystem;
+using dos_attributes::kVolumeLabel;
 
 struct SearchRecord {
   std::string name;        // upper-case 8.3 entry name (or short alias), no drive or directory

@@ -600,7 +600,7 @@ DosError Search::first_match(std::string_view pattern, uint8_t mask) {
   }
   for (size_t i : matches) {
     SearchRecord record = record_of(join(directory, names[i]), names[i], views[i]);
-    if (dos_names::mask_admits(record.attributes, mask)) entries_.push_back(std::move(record));
+    if (dos_attributes::mask_admits(record.attributes, mask)) entries_.push_back(std::move(record));
   }
   std::sort(entries_.begin(), entries_.end(),
             [](const SearchRecord& a, const SearchRecord& b) { return a.name < b.name; });

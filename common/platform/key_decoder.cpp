@@ -5,17 +5,13 @@
 #include <initializer_list>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace platform::key_decoder {
 namespace {
 
 constexpr char kEscByte = '\x1b';
-constexpr uint8_t kEscKey = 27;
-constexpr uint8_t kEnterKey = 13;
-constexpr uint8_t kBackspaceKey = 8;
-// DOS gives Ctrl-@ as an extended key; a bare 0 would swallow the next key as
-// its scan code.
-constexpr uint8_t kCtrlAtScan = 3;
+namespace scan = keys::scan;
 // Numbers in a sequence are capped here; anything larger is unknown anyway.
 constexpr int kNumberCap = 1000;
 
@@ -37,7 +33,7 @@ DecodedKey incomplete() {
 
 // ESC alone: the byte after it is the next key.
 DecodedKey lone_esc() {
-  return key(1, {kEscKey});
+  return key(1, {keys::kEsc});
 }
 
 DecodedKey end_of_input(size_t size, bool input_may_continue) {
@@ -156,7 +152,7 @@ DecodedKey decode_ss3(std::string_view in, bool input_may_continue) {
     const auto c = static_cast<uint8_t>(in[i]);
     if (is_parameter_byte(c)) continue;
     if (!is_final_byte(c)) return swallowed(i);
-    if (c == 'M') return key(i + 1, {kEnterKey});
+    if (c == 'M') return key(i + 1, {keys::kEnter});
     if (c >= 'j' && c <= 'y') return key(i + 1, {static_cast<uint8_t>(c - 0x40)});  // * to 9
     const uint8_t scan_code = look_up(kLetterKeys, in[i]);
     return scan_code == 0 ? swallowed(i + 1) : extended(i + 1, scan_code);
@@ -175,45 +171,28 @@ DecodedKey decode_escape(std::string_view in, bool input_may_continue) {
 
 // The UTF-8 character at the front of `in`, as a code page 437 key.
 DecodedKey decode_utf8(std::string_view in, bool input_may_continue) {
-  const auto lead = static_cast<uint8_t>(in[0]);
-  size_t extra = 0;
-  char32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-    least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-    least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3;
-    least = 0x10000;
-  } else {
-    return swallowed(1);
+  const utf8::Decoded one = utf8::decode(in);
+  if (one.status == utf8::Decoded::Status::Incomplete) {
+    return end_of_input(in.size(), input_may_continue);
   }
-  char32_t c = lead & (0x3F >> extra);
-  for (size_t k = 1; k <= extra; ++k) {
-    if (k >= in.size()) return end_of_input(in.size(), input_may_continue);
-    const auto next = static_cast<uint8_t>(in[k]);
-    if ((next & 0xC0) != 0x80) return swallowed(k);
-    c = (c << 6) | (next & 0x3F);
-  }
-  const size_t length = extra + 1;
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return swallowed(length);
-  const auto byte = cp437::from_unicode(c);
-  if (!byte || *byte < 0x20 || *byte == 0x7F) return swallowed(length);
-  return key(length, {*byte});
+  if (one.status != utf8::Decoded::Status::Ok) return swallowed(one.length);
+  const auto byte = cp437::from_unicode(one.code_point);
+  if (!byte || *byte < 0x20 || *byte == 0x7F) return swallowed(one.length);
+  return key(one.length, {*byte});
 }
 
 DecodedKey decode_plain(uint8_t byte) {
   switch (byte) {
     case 0:
-      return extended(1, kCtrlAtScan);
+      // DOS gives Ctrl-@ as an extended key; a bare 0 would swallow the next
+      // key as its scan code.
+      return extended(1, scan::kCtrlAt);
     case '\r':
     case '\n':
-      return key(1, {kEnterKey});
+      return key(1, {keys::kEnter});
     case 8:
     case 127:
-      return key(1, {kBackspaceKey});
+      return key(1, {keys::kBackspace});
     default:
       return key(1, {byte});
   }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys.h"
+
 namespace platform::key_decoder {
 
 // How the terminal encodes characters beyond ASCII.
@@ -26,23 +28,6 @@ struct DecodedKey {
   // extended key, none for a swallowed sequence or a dropped character.
   std::vector<uint8_t> codes;
 };
-
-// DOS scan codes of the extended keys (the code read after 0).
-namespace scan {
-inline constexpr uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
-inline constexpr uint8_t kF11 = 133;
-inline constexpr uint8_t kF12 = 134;
-inline constexpr uint8_t kHome = 71;
-inline constexpr uint8_t kUp = 72;
-inline constexpr uint8_t kPageUp = 73;
-inline constexpr uint8_t kLeft = 75;
-inline constexpr uint8_t kRight = 77;
-inline constexpr uint8_t kEnd = 79;
-inline constexpr uint8_t kDown = 80;
-inline constexpr uint8_t kPageDown = 81;
-inline constexpr uint8_t kInsert = 82;
-inline constexpr uint8_t kDelete = 83;
-}  // namespace scan
 
 // Decodes the first key of `input`.
 // - CR and LF give 13, Backspace (8) and DEL (127) give 8, NUL gives 0 3 as

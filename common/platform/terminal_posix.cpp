@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace platform::terminal {
 namespace {
@@ -256,7 +257,7 @@ TerminalBackend::TerminalBackend(int in_fd, int out_fd, Charset charset)
   encoding_ = utf8 ? key_decoder::Encoding::Utf8 : key_decoder::Encoding::Bytes;
   for (unsigned byte = 0; byte < glyphs_.size(); ++byte) {
     if (utf8) {
-      cp437::append_utf8(glyphs_[byte], cp437::to_unicode(static_cast<uint8_t>(byte)));
+      utf8::append(glyphs_[byte], cp437::to_unicode(static_cast<uint8_t>(byte)));
     } else {
       glyphs_[byte] = std::string(1, cp437::to_ascii(static_cast<uint8_t>(byte)));
     }
@@ -318,7 +319,7 @@ bool TerminalBackend::key_waiting() {
 }
 
 uint8_t TerminalBackend::take_key() {
-  if (keys_.empty() && !wait_for_input()) return console::kEsc;
+  if (keys_.empty() && !wait_for_input()) return keys::kEsc;
   const uint8_t key = keys_.front();
   keys_.pop_front();
   return key;

@@ -1,5 +1,7 @@
 #include "platform/dos_names.h"
 
+#include "platform/dos_attributes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -211,7 +213,7 @@ TEST(DosNames, MaskAdmits) {
       {4, 63, true},   {16, 16, true}, {18, 16, false}, {32, 0, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(dos_names::mask_admits(c.attributes, c.mask), c.admitted)
+    EXPECT_EQ(platform::dos_attributes::mask_admits(c.attributes, c.mask), c.admitted)
         << int(c.attributes) << " with mask " << int(c.mask);
   }
 }

@@ -28,6 +28,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/program_end.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ class VtScreen {
   // Row `row` (from 1) as UTF-8, trailing blanks left out.
   std::string row(int row) const {
     std::string out;
-    for (char32_t c : cells_[row - 1]) cp437::append_utf8(out, c);
+    for (char32_t c : cells_[row - 1]) platform::utf8::append(out, c);
     out.erase(out.find_last_not_of(' ') + 1);
     return out;
   }

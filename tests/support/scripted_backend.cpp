@@ -13,7 +13,7 @@ ScriptedBackend& ScriptedBackend::press(uint8_t key) {
 }
 
 ScriptedBackend& ScriptedBackend::extended(uint8_t scan_code) {
-  keys_.push_back(platform::console::kExtended);
+  keys_.push_back(platform::keys::kExtended);
   keys_.push_back(scan_code);
   return *this;
 }
