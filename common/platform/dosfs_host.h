@@ -1,0 +1,93 @@
+// The host's side of the DOS file services: the few file-system calls that the
+// DOS layer (dosfs.cpp) is built on. dosfs_posix.cpp implements them on
+// POSIX, dosfs_win.cpp on Win32; nothing else calls the host's file system.
+//
+// Host paths and names are UTF-8 in the host's own form ("/home/op" or
+// "C:\Users\op"). Every failure comes back as a DOS code, mapped from the
+// host's error in one place in each twin.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_error.h"
+
+namespace platform::dosfs_host {
+
+// An open host file: a POSIX descriptor, or a Win32 handle as an integer.
+using Handle = std::intptr_t;
+inline constexpr Handle kNoHandle = -1;
+
+// The directory a walk starts from: the root (`rooted`) or the current
+// directory of `drive` (its letter as typed, 0 for the current drive).
+// PathNotFound for a drive the host does not have. The empty string names the
+// current directory.
+[[nodiscard]] DosError start_directory(char drive, bool rooted, std::string& directory);
+
+// `name` inside `directory` (which may be empty, the current directory).
+std::string join(std::string_view directory, std::string_view name);
+
+// The names in a directory, "." and ".." left out, in the host's order.
+[[nodiscard]] DosError list_directory(const std::string& directory,
+                                      std::vector<std::string>& names);
+
+// What a path names, links followed: its DOS attributes (directory, archive
+// for a plain file, system for anything else, a broken link included;
+// read-only, hidden as the host marks them; `host_name` is the path's last
+// component) and, for a plain file, its size. Nothing when no entry of that
+// name exists.
+struct Entry {
+  uint8_t attributes = 0;
+  uint64_t size = 0;
+};
+std::optional<Entry> entry(const std::string& path, std::string_view host_name);
+
+// True when both paths name one existing file.
+bool same_entry(const std::string& a, const std::string& b);
+
+enum class Open : uint8_t {
+  Read,    // an existing file, for reading
+  Create,  // created empty, or an existing file truncated; for reading and writing
+};
+
+// Opens a plain file; anything else (a directory, a device, a FIFO, a socket)
+// fails with AccessDenied without waiting. `attributes` are those of the file
+// opened.
+[[nodiscard]] DosError open(const std::string& path, Open mode, Handle& handle,
+                            uint8_t& attributes);
+
+struct Transfer {
+  size_t count = 0;  // bytes moved
+  DosError error = DosError::None;
+  bool disk_full = false;  // a write cut short by a full disk or the file-size limit
+};
+
+// One host read of up to `buffer.size()` bytes; 0 at the end of the file.
+Transfer read(Handle handle, std::span<uint8_t> buffer);
+// Writes all of `bytes`, in as many host writes as the host takes them; stops
+// short only at a full disk (disk_full) or a failure (error).
+Transfer write(Handle handle, std::span<const uint8_t> bytes);
+// Moves the file position by `offset` bytes from where it stands, or to
+// `offset` from the start when `from_start`.
+[[nodiscard]] DosError seek(Handle handle, int64_t offset, bool from_start);
+[[nodiscard]] DosError close(Handle handle);
+
+[[nodiscard]] DosError erase(const std::string& path);
+// Fails when `to` lies on another file system (NotSameDrive).
+[[nodiscard]] DosError rename(const std::string& from, const std::string& to);
+
+// The current directory: its drive letter and its components below the root,
+// in host spelling.
+struct Location {
+  char drive = 'C';
+  std::vector<std::string> components;
+};
+[[nodiscard]] DosError current_directory(Location& location);
+[[nodiscard]] DosError change_directory(const std::string& directory);
+
+}  // namespace platform::dosfs_host
