@@ -9,14 +9,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iterator>
+#include <string>
 
 #include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/screen_text.h"
 #include "platform/utf8.h"
 
 namespace platform::terminal {
@@ -203,20 +208,6 @@ bool names_utf8(const char* name) {
   return folded.find("utf8") != std::string::npos;
 }
 
-bool is_blank(uint8_t byte) {
-  return byte == ' ' || byte == 0;
-}
-
-// The lowest row holding anything but blanks, or 0 for a blank screen.
-int last_nonblank_row(const console::Screen& screen) {
-  for (int row = console::kRows; row >= 1; --row) {
-    for (int column = 1; column <= console::kColumns; ++column) {
-      if (!is_blank(screen.cell(column, row))) return row;
-    }
-  }
-  return 0;
-}
-
 void append_cursor_position(std::string& out, int row, int column) {
   out += "\x1b[";
   out += std::to_string(row);
@@ -247,7 +238,83 @@ bool locale_is_utf8() {
   return utf8;
 }
 
+class TerminalBackend::Impl {
+ public:
+  Impl(int in_fd, int out_fd, Charset charset);
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  bool wait_for_input();
+  bool key_waiting();
+  uint8_t take_key();
+  void show(const console::Screen& screen, bool urgent);
+  void finish(const console::Screen& screen);
+
+ private:
+  using Row = std::array<uint8_t, console::kColumns>;
+  enum class ReadResult { Data, TimedOut, Ended };
+
+  // Input.
+  void decode_pending(bool input_may_continue);
+  ReadResult read_input(int timeout_ms);
+
+  // Output.
+  void handle_signal_flags();
+  void query_size();
+  void paint(const console::Screen& screen, int anchor_row);
+  void paint_row(std::string& out, const console::Screen& screen, int model_row, int view_row);
+  void place_cursor(std::string& out, int view_row, int column);
+  void append_cell(std::string& out, uint8_t byte) const { out += glyphs_[byte]; }
+  void update_leave_sequence(int view_row, int view_rows);
+  void write_all(const std::string& bytes);
+
+  int in_fd_;
+  int out_fd_;
+  key_decoder::Encoding encoding_;
+  bool in_is_tty_;
+  bool out_is_tty_;
+  bool input_ended_ = false;
+  bool finished_ = false;
+  bool output_broken_ = false;
+  std::string pending_;  // bytes read and not yet decoded
+  std::deque<uint8_t> keys_;
+
+  screen_text::Glyphs glyphs_;               // how each cell byte is written
+  const console::Screen* screen_ = nullptr;  // the last screen shown, for repaints
+  bool needs_clear_ = true;
+  bool painted_ = false;
+  uint64_t painted_version_ = 0;
+  unsigned bells_rung_ = 0;
+  std::chrono::steady_clock::time_point next_paint_{};
+  int term_rows_ = console::kRows;
+  int term_columns_ = console::kColumns;
+  int view_top_ = 1;                         // the model row on the terminal's first row
+  std::array<Row, console::kRows> shown_{};  // what the terminal's rows show
+  int cursor_row_ = 0;                       // where the terminal's cursor is; 0 when not known
+  int cursor_column_ = 0;
+};
+
 TerminalBackend::TerminalBackend(int in_fd, int out_fd, Charset charset)
+    : impl_(std::make_unique<Impl>(in_fd, out_fd, charset)) {}
+TerminalBackend::~TerminalBackend() = default;
+bool TerminalBackend::wait_for_input() {
+  return impl_->wait_for_input();
+}
+bool TerminalBackend::key_waiting() {
+  return impl_->key_waiting();
+}
+uint8_t TerminalBackend::take_key() {
+  return impl_->take_key();
+}
+void TerminalBackend::show(const console::Screen& screen, bool urgent) {
+  impl_->show(screen, urgent);
+}
+void TerminalBackend::finish(const console::Screen& screen) {
+  impl_->finish(screen);
+}
+
+TerminalBackend::Impl::Impl(int in_fd, int out_fd, Charset charset)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       in_is_tty_(isatty(in_fd) == 1),
@@ -255,13 +322,7 @@ TerminalBackend::TerminalBackend(int in_fd, int out_fd, Charset charset)
   const bool utf8 =
       charset == Charset::Utf8 || (charset == Charset::FromLocale && locale_is_utf8());
   encoding_ = utf8 ? key_decoder::Encoding::Utf8 : key_decoder::Encoding::Bytes;
-  for (unsigned byte = 0; byte < glyphs_.size(); ++byte) {
-    if (utf8) {
-      utf8::append(glyphs_[byte], cp437::to_unicode(static_cast<uint8_t>(byte)));
-    } else {
-      glyphs_[byte] = std::string(1, cp437::to_ascii(static_cast<uint8_t>(byte)));
-    }
-  }
+  glyphs_ = screen_text::glyphs(utf8);
   g_shared.raw_active = 0;
   g_shared.screen_active = 0;
   g_shared.leave_length = 0;
@@ -275,7 +336,7 @@ TerminalBackend::TerminalBackend(int in_fd, int out_fd, Charset charset)
   if (out_is_tty_) query_size();
 }
 
-TerminalBackend::~TerminalBackend() {
+TerminalBackend::Impl::~Impl() {
   // Without finish(), as when an exception ends the program: the terminal is
   // given back as a signal would give it.
   if (!finished_) give_terminal_back();
@@ -286,7 +347,7 @@ TerminalBackend::~TerminalBackend() {
 
 // ---- Keys ----
 
-bool TerminalBackend::wait_for_input() {
+bool TerminalBackend::Impl::wait_for_input() {
   while (keys_.empty()) {
     decode_pending(!input_ended_);
     if (!keys_.empty()) break;
@@ -302,7 +363,7 @@ bool TerminalBackend::wait_for_input() {
   return true;
 }
 
-bool TerminalBackend::key_waiting() {
+bool TerminalBackend::Impl::key_waiting() {
   if (keys_.empty() && !input_ended_) {
     read_input(0);
     decode_pending(!input_ended_);
@@ -318,14 +379,14 @@ bool TerminalBackend::key_waiting() {
   return !keys_.empty() || input_ended_;
 }
 
-uint8_t TerminalBackend::take_key() {
+uint8_t TerminalBackend::Impl::take_key() {
   if (keys_.empty() && !wait_for_input()) return keys::kEsc;
   const uint8_t key = keys_.front();
   keys_.pop_front();
   return key;
 }
 
-void TerminalBackend::decode_pending(bool input_may_continue) {
+void TerminalBackend::Impl::decode_pending(bool input_may_continue) {
   while (!pending_.empty()) {
     const auto decoded = key_decoder::decode_key(pending_, input_may_continue, encoding_);
     if (decoded.incomplete || decoded.consumed == 0) return;
@@ -337,7 +398,7 @@ void TerminalBackend::decode_pending(bool input_may_continue) {
 // Waits up to `timeout_ms` (-1: without end) for input and appends one read's
 // bytes to pending_. Signals that arrive meanwhile are handled (a resized or
 // resumed terminal is repainted) and the wait goes on.
-TerminalBackend::ReadResult TerminalBackend::read_input(int timeout_ms) {
+TerminalBackend::Impl::ReadResult TerminalBackend::Impl::read_input(int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   for (;;) {
@@ -366,7 +427,7 @@ TerminalBackend::ReadResult TerminalBackend::read_input(int timeout_ms) {
 
 // ---- Painting ----
 
-void TerminalBackend::show(const console::Screen& screen, bool urgent) {
+void TerminalBackend::Impl::show(const console::Screen& screen, bool urgent) {
   if (!out_is_tty_ || finished_) return;
   screen_ = &screen;
   if (g_shared.resized || g_shared.resumed) handle_signal_flags();
@@ -375,7 +436,7 @@ void TerminalBackend::show(const console::Screen& screen, bool urgent) {
   paint(screen, screen.row());
 }
 
-void TerminalBackend::handle_signal_flags() {
+void TerminalBackend::Impl::handle_signal_flags() {
   if (!g_shared.resized && !g_shared.resumed) return;
   if (g_shared.resized) query_size();
   g_shared.resized = 0;
@@ -385,7 +446,7 @@ void TerminalBackend::handle_signal_flags() {
   if (painted_ && screen_ != nullptr) paint(*screen_, screen_->row());
 }
 
-void TerminalBackend::query_size() {
+void TerminalBackend::Impl::query_size() {
   winsize size{};
   if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     term_rows_ = size.ws_row;
@@ -399,7 +460,7 @@ void TerminalBackend::query_size() {
 // Brings the terminal up to date with the screen, sending only the cells that
 // changed. The view holds `anchor_row`: on a terminal of fewer than 25 rows it
 // slides down as far as that row needs.
-void TerminalBackend::paint(const console::Screen& screen, int anchor_row) {
+void TerminalBackend::Impl::paint(const console::Screen& screen, int anchor_row) {
   std::string out;
   if (needs_clear_) {
     out += kClearScreen;
@@ -437,13 +498,14 @@ void TerminalBackend::paint(const console::Screen& screen, int anchor_row) {
   next_paint_ = std::chrono::steady_clock::now() + kPaintInterval;
   // The shell goes on at the first row below all text, or at the cursor's
   // row when that is lower and still empty, so a finished screen stays whole.
-  const int leave_row = std::max(screen.row(), last_nonblank_row(screen) + 1) - view_top_ + 1;
+  const int leave_row =
+      std::max(screen.row(), screen_text::last_nonblank_row(screen) + 1) - view_top_ + 1;
   update_leave_sequence(std::max(leave_row, 1), view_rows);
 }
 
 // Writes the changed span of one row; a blank tail is cleared in one go.
-void TerminalBackend::paint_row(std::string& out, const console::Screen& screen, int model_row,
-                                int view_row) {
+void TerminalBackend::Impl::paint_row(std::string& out, const console::Screen& screen,
+                                      int model_row, int view_row) {
   Row& shown = shown_[view_row - 1];
   const int width = std::min(term_columns_, console::kColumns);
   auto wanted = [&](int column) { return screen.cell(column, model_row); };
@@ -466,7 +528,7 @@ void TerminalBackend::paint_row(std::string& out, const console::Screen& screen,
   cursor_row_ = 0;
 }
 
-void TerminalBackend::place_cursor(std::string& out, int view_row, int column) {
+void TerminalBackend::Impl::place_cursor(std::string& out, int view_row, int column) {
   if (view_row == cursor_row_ && column == cursor_column_) return;
   append_cursor_position(out, view_row, column);
   cursor_row_ = view_row;
@@ -476,7 +538,7 @@ void TerminalBackend::place_cursor(std::string& out, int view_row, int column) {
 // The sequence the signal handlers and finish() use to leave the screen:
 // column 1 of terminal row `view_row`, scrolling once when that lies below the
 // last of the `view_rows`.
-void TerminalBackend::update_leave_sequence(int view_row, int view_rows) {
+void TerminalBackend::Impl::update_leave_sequence(int view_row, int view_rows) {
   std::string leave;
   append_cursor_position(leave, std::min(view_row, view_rows), 1);
   if (view_row > view_rows) leave += "\r\n";
@@ -486,13 +548,13 @@ void TerminalBackend::update_leave_sequence(int view_row, int view_rows) {
   g_shared.leave_length = static_cast<sig_atomic_t>(length);
 }
 
-void TerminalBackend::finish(const console::Screen& screen) {
+void TerminalBackend::Impl::finish(const console::Screen& screen) {
   if (finished_) return;
   if (out_is_tty_) {
     screen_ = &screen;
     handle_signal_flags();
     // The last view holds the cursor and everything written above it.
-    const int anchor = std::max(screen.row(), last_nonblank_row(screen));
+    const int anchor = std::max(screen.row(), screen_text::last_nonblank_row(screen));
     paint(screen, anchor);
     std::string out(g_shared.leave, static_cast<size_t>(g_shared.leave_length));
     out += kAutowrapOn;
@@ -500,34 +562,15 @@ void TerminalBackend::finish(const console::Screen& screen) {
     g_shared.screen_active = 0;
     write_all(out);
   } else {
-    write_text_screen(screen);
+    write_all(screen_text::as_text(screen, glyphs_));
   }
   finished_ = true;
   leave_raw_mode();
 }
 
-// The screen as text for an output that is not a terminal: a line a row,
-// without trailing blanks and trailing empty rows.
-void TerminalBackend::write_text_screen(const console::Screen& screen) {
-  std::string text;
-  size_t text_length = 0;  // up to the end of the last row that is not empty
-  for (int row = 1; row <= console::kRows; ++row) {
-    std::string line;
-    for (int column = 1; column <= console::kColumns; ++column) {
-      append_cell(line, screen.cell(column, row));
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line;
-    if (!line.empty()) text_length = text.size() + 1;
-    text += '\n';
-  }
-  text.resize(text_length);
-  write_all(text);
-}
-
 // A failed output (a closed terminal, EIO, a full disk) drops this and all
 // later output; a stalled one drops this write and repaints in full next time.
-void TerminalBackend::write_all(const std::string& bytes) {
+void TerminalBackend::Impl::write_all(const std::string& bytes) {
   size_t done = 0;
   while (!output_broken_ && done < bytes.size()) {
     const ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);
