@@ -8,11 +8,6 @@
 
 namespace decoder {
 
-namespace console = platform::console;
-namespace dosfs = platform::dosfs;
-namespace packet = yapp::packet;
-using platform::routines::fatal_stop;
-
 namespace {
 
 constexpr char kShortRead[] = "All bytes requested not received (disc error??)";

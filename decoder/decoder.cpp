@@ -13,16 +13,6 @@
 
 namespace decoder {
 
-namespace config = frontend::config;
-namespace console = platform::console;
-namespace dosfs = platform::dosfs;
-namespace file_prompt = frontend::file_prompt;
-using platform::DosError;
-using platform::program_end::end_program;
-using platform::routines::delete_if_exists;
-using platform::routines::fatal_stop;
-using platform::routines::run_program;
-
 namespace {
 
 constexpr int kAnswerColumn = 24;

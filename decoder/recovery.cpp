@@ -8,15 +8,6 @@
 
 namespace decoder {
 
-namespace console = platform::console;
-namespace dos_names = platform::dos_names;
-namespace dosfs = platform::dosfs;
-namespace packet = yapp::packet;
-using platform::DosError;
-using platform::program_end::end_program;
-using platform::routines::delete_if_exists;
-using platform::routines::fatal_stop;
-
 namespace {
 
 constexpr size_t kJoinChunk = 2001;

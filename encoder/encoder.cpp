@@ -7,15 +7,6 @@
 
 namespace encoder {
 
-namespace config = frontend::config;
-namespace console = platform::console;
-namespace dosfs = platform::dosfs;
-namespace file_prompt = frontend::file_prompt;
-using platform::DosError;
-using platform::routines::delete_if_exists;
-using platform::routines::fatal_stop;
-using platform::routines::run_program;
-
 namespace {
 
 void remove_old_send_request(const config::EncoderConfig& config) {

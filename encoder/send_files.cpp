@@ -9,14 +9,6 @@
 
 namespace encoder {
 
-namespace console = platform::console;
-namespace dos_names = platform::dos_names;
-namespace dosfs = platform::dosfs;
-namespace packet = yapp::packet;
-using platform::DosError;
-using platform::program_end::end_program;
-using platform::routines::fatal_stop;
-
 namespace {
 
 constexpr char kWriteError[] = "Write error ! (disk may be full!)";

@@ -48,13 +48,7 @@ class DecoderTest : public test::TempDirTest {
     return run_program(screen->console, [&] { decoder::decode_capture(screen->console, decoder); });
   }
   std::string row(int r) const { return screen->row(r); }
-  // The last row that holds text.
-  std::string last_row() const {
-    for (int r = console::kRows; r > 0; --r) {
-      if (!row(r).empty()) return row(r);
-    }
-    return "";
-  }
+  std::string last_row() const { return screen->last_row(); }
 
   std::string yapp_path;
   std::string decoded_path;
@@ -554,14 +548,9 @@ TEST_F(DecoderTest, EmptyFileIsACompleteTransfer) {
 }
 
 // Whole runs from the prompt.
-class DecoderRunTest : public test::TempDirTest {
+class DecoderRunTest : public test::ProgramRunTest {
  protected:
-  int run(std::string_view keys) {
-    screen = std::make_unique<test::ScriptedConsole>();
-    screen->keys.type(keys);
-    return decoder::run(screen->console);
-  }
-  std::unique_ptr<test::ScriptedConsole> screen;
+  int run(std::string_view keys) { return run_program_with_keys(decoder::run, keys); }
 };
 
 TEST_F(DecoderRunTest, StartedInADirectoryNamedLikeAPattern) {

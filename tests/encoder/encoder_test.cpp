@@ -44,19 +44,8 @@ class EncoderTest : public test::TempDirTest {
     return run_program(screen->console,
                        [&] { encoder::write_send_files(screen->console, encoder); });
   }
-  // The row that holds `text` first, or 0.
-  int find_row(std::string_view text) const {
-    for (int r = 1; r <= console::kRows; ++r) {
-      if (screen->row(r) == text) return r;
-    }
-    return 0;
-  }
-  std::string last_row() const {
-    for (int r = console::kRows; r > 0; --r) {
-      if (!screen->row(r).empty()) return screen->row(r);
-    }
-    return "";
-  }
+  int find_row(std::string_view text) const { return screen->find_row(text); }
+  std::string last_row() const { return screen->last_row(); }
 
   config::EncoderConfig config;
   encoder::Encoder encoder;
@@ -288,14 +277,9 @@ TEST_F(EncoderTest, FileToSendThatIsAFifoCannotBeOpened) {
 namespace {
 
 // The whole program, from its first screen.
-class EncoderRunTest : public test::TempDirTest {
+class EncoderRunTest : public test::ProgramRunTest {
  protected:
-  int run(std::string_view keys) {
-    screen = std::make_unique<test::ScriptedConsole>();
-    screen->keys.type(keys);
-    return encoder::run(screen->console);
-  }
-  std::unique_ptr<test::ScriptedConsole> screen;
+  int run(std::string_view keys) { return run_program_with_keys(encoder::run, keys); }
 };
 
 TEST_F(EncoderRunTest, ReadOnlyOldSendRequestStopsAtItsRemoval) {

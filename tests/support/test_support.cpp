@@ -130,6 +130,26 @@ std::string ScriptedConsole::row(int row) const {
   return text;
 }
 
+std::string ScriptedConsole::last_row() const {
+  for (int r = console::kRows; r > 0; --r) {
+    if (!row(r).empty()) return row(r);
+  }
+  return "";
+}
+
+int ScriptedConsole::find_row(std::string_view text) const {
+  for (int r = 1; r <= console::kRows; ++r) {
+    if (row(r) == text) return r;
+  }
+  return 0;
+}
+
+int ProgramRunTest::run_program_with_keys(Program program, std::string_view keys) {
+  screen = std::make_unique<ScriptedConsole>();
+  screen->keys.type(keys);
+  return program(screen->console);
+}
+
 std::string ScriptedConsole::dump() const {
   std::string all;
   for (int r = 1; r <= console::kRows; ++r) {

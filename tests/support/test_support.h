@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,21 @@ struct ScriptedConsole {
 
   // Row `row` (1 to 25) without trailing blanks.
   std::string row(int row) const;
+  // The lowest row that holds text, or "" for a blank screen.
+  std::string last_row() const;
+  // The first row that reads `text`, or 0.
+  int find_row(std::string_view text) const;
   // All 25 rows without trailing blanks, joined by "\n" (for failure messages).
   std::string dump() const;
+};
+
+// A whole program run in-process from its first screen, on a scripted console
+// and real files in a temporary directory.
+class ProgramRunTest : public TempDirTest {
+ protected:
+  using Program = int (*)(platform::console::Console&);
+  int run_program_with_keys(Program program, std::string_view keys);
+  std::unique_ptr<ScriptedConsole> screen;
 };
 
 }  // namespace test
