@@ -7,29 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/config.h"
-#include "frontend/file_prompt.h"
-#include "platform/console.h"
-#include "platform/dos_names.h"
-#include "platform/dosfs.h"
-#include "platform/program_end.h"
-#include "platform/routines.h"
-#include "yapp/packet.h"
+#include "frontend/program_names.h"
 
 namespace decoder {
 
-// The layers below, by the names this program's code uses.
-namespace config = frontend::config;
-namespace console = platform::console;
-namespace dos_names = platform::dos_names;
-namespace dosfs = platform::dosfs;
-namespace file_prompt = frontend::file_prompt;
-namespace packet = yapp::packet;
-using platform::DosError;
-using platform::program_end::end_program;
-using platform::routines::delete_if_exists;
-using platform::routines::fatal_stop;
-using platform::routines::run_program;
+using namespace frontend::program_names;
 
 // The header search reads 2000 bytes, the join step copies 2001 at a time, a
 // data packet takes at most 257.

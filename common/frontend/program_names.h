@@ -1,0 +1,29 @@
+// The names both programs give the layers below them. A program's own
+// namespace takes them in with `using namespace frontend::program_names;`, so
+// that its code says dosfs::File and fatal_stop as the layers' own code does.
+#pragma once
+
+#include "frontend/config.h"
+#include "frontend/file_prompt.h"
+#include "platform/console.h"
+#include "platform/dos_names.h"
+#include "platform/dosfs.h"
+#include "platform/program_end.h"
+#include "platform/routines.h"
+#include "yapp/packet.h"
+
+namespace frontend::program_names {
+
+namespace config = frontend::config;
+namespace console = platform::console;
+namespace dos_names = platform::dos_names;
+namespace dosfs = platform::dosfs;
+namespace file_prompt = frontend::file_prompt;
+namespace packet = yapp::packet;
+using platform::DosError;
+using platform::program_end::end_program;
+using platform::routines::delete_if_exists;
+using platform::routines::fatal_stop;
+using platform::routines::run_program;
+
+}  // namespace frontend::program_names
