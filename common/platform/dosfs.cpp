@@ -121,8 +121,9 @@ std::string where(const char* operation, std::string_view name) {
 struct File::State {
   host::Handle handle = host::kNoHandle;
   std::string name;
-  size_t position = 0;  // next unread byte in buffer
-  size_t length = 0;    // bytes held in buffer
+  size_t position = 0;         // next unread byte in buffer
+  size_t length = 0;           // bytes held in buffer
+  uint64_t file_position = 0;  // the host file's position: just after the buffered bytes
   std::array<uint8_t, kReadBufferSize> buffer;
 
   ~State() {
@@ -176,6 +177,7 @@ bool File::fill_buffer() {
   const host::Transfer got = host::read(s.handle, s.buffer);
   if (failed(got.error)) program_end::runtime_error_stop(got.error, where("read", s.name));
   s.length = got.count;
+  s.file_position += got.count;
   return got.count > 0;
 }
 
@@ -209,18 +211,27 @@ size_t File::write_all(std::span<const uint8_t> bytes, const char* operation) {
     const auto ahead = static_cast<int64_t>(s.length - s.position);
     const DosError sought = host::seek(s.handle, -ahead, false);
     if (failed(sought)) program_end::runtime_error_stop(sought, where("seek", s.name));
+    s.file_position -= static_cast<uint64_t>(ahead);
   }
   s.position = s.length = 0;
   const host::Transfer put = host::write(s.handle, bytes);
+  s.file_position += put.count;
   if (failed(put.error)) program_end::runtime_error_stop(put.error, where(operation, s.name));
   return put.count;
 }
 
-void File::rewind() {
+void File::seek(uint64_t offset) {
   State& s = open_state("seek");
-  const DosError sought = host::seek(s.handle, 0, true);
+  // The buffer holds the file's bytes from `start` on: those of the last read.
+  const uint64_t start = s.file_position - s.length;
+  if (offset >= start && offset <= s.file_position) {
+    s.position = static_cast<size_t>(offset - start);
+    return;
+  }
+  const DosError sought = host::seek(s.handle, static_cast<int64_t>(offset), true);
   if (failed(sought)) program_end::runtime_error_stop(sought, where("seek", s.name));
   s.position = s.length = 0;
+  s.file_position = offset;
 }
 
 std::string File::read_line(size_t max_length) {
@@ -424,6 +435,20 @@ bool same_file(std::string_view a, std::string_view b) {
   if (failed(resolve(a, first)) || failed(resolve(b, second))) return false;
   if (!first.exists || !second.exists) return false;
   return host::same_entry(first.path(), second.path());
+}
+
+bool Located::is(std::string_view name) const {
+  HostName other;
+  if (failed(resolve(name, other)) || !other.exists) return false;
+  return host::same_entry(host_path_, other.path());
+}
+
+std::optional<Located> locate(std::string_view name) {
+  HostName found;
+  if (failed(resolve(name, found)) || !found.exists) return std::nullopt;
+  Located located;
+  located.host_path_ = found.path();
+  return located;
 }
 
 // ---- Search ----

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,8 +77,11 @@ class File {
   // Fewer bytes than given only when the disk is full (or the file-size limit
   // is reached); a short count is no failure.
   size_t write_block(std::span<const uint8_t> bytes);
-  // Back to the first byte.
-  void rewind();
+  // To byte `offset` from the start. Bytes already read ahead are used again,
+  // so a file read at its start and then positioned behind that start is read
+  // from the host only once.
+  void seek(uint64_t offset);
+  void rewind() { seek(0); }
 
   // Text files: lines end with CR LF, LF or CR when read, CR LF when written.
   // A line without its end, at most max_length characters, the rest of the line
@@ -132,5 +136,19 @@ void change_directory(std::string_view path);
 
 // True when both names resolve to the same existing host file.
 bool same_file(std::string_view a, std::string_view b);
+
+// An existing entry, found once by its name, so that later steps can tell
+// whether another name reaches it without looking the first name up again.
+class Located {
+ public:
+  // Whether `name` reaches this entry.
+  bool is(std::string_view name) const;
+
+ private:
+  friend std::optional<Located> locate(std::string_view name);
+  std::string host_path_;
+};
+// Nothing when no entry of that name exists.
+std::optional<Located> locate(std::string_view name);
 
 }  // namespace platform::dosfs

@@ -18,9 +18,18 @@ uint8_t wait_for_key(console::Console& console) {
   return console.read_key();
 }
 
+dosfs::File create_or_stop(console::Console& console, std::string_view name,
+                           std::string_view name_in_message) {
+  dosfs::File file;
+  if (failed(dosfs::try_create(name, file))) {
+    fatal_stop(console, "Unable to open file: " + std::string(name_in_message));
+  }
+  return file;
+}
+
 void delete_if_exists(std::string_view name) {
   dosfs::Search search;
-  if (search.first_match(name, dosfs::kAnyEntry) == DosError::None) dosfs::erase(name);
+  if (!failed(search.first_match(name, dosfs::kAnyEntry))) dosfs::erase(name);
 }
 
 }  // namespace platform::routines

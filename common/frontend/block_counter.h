@@ -1,0 +1,24 @@
+// The count of blocks at the end of a blocks line ("256 byte blocks      : 4/"),
+// rewritten in place as the blocks go by, so that the screen never scrolls.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/console.h"
+
+namespace frontend::block_counter {
+
+struct BlockCounter {
+  int column = 0;  // where the count is written
+  int row = 0;
+  int64_t count = 0;  // shown as its true count, also past 32767
+
+  // The count goes where the cursor stands now.
+  void place_at_cursor(const platform::console::Console& console);
+  // The cursor to where the count is written.
+  void go_to(platform::console::Console& console) const;
+  // One more block, written over the count before.
+  void count_one(platform::console::Console& console);
+};
+
+}  // namespace frontend::block_counter
