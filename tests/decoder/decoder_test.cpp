@@ -400,9 +400,6 @@ TEST_F(DecoderTest, OlderBackupIsReplaced) {
   EXPECT_EQ(read_file("YAPP.BAK"), capture);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(DecoderTest, WholeRunWithConfiguredPaths) {
   make_dir("WORK");
@@ -426,9 +423,6 @@ TEST_F(DecoderTest, WholeRunWithConfiguredPaths) {
   EXPECT_TRUE(s.keys.finished());
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(DecoderTest, HiddenFileReachedByItsAliasKeepsItsBytes) {
   make_file(".profile", "export PATH=/usr/bin\n");

@@ -272,9 +272,6 @@ TEST_F(EncoderTest, FileToSendThatIsAFifoCannotBeOpened) {
   EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 005 at open PIPE.");
 }
 
-}  // namespace
-
-namespace {
 
 // The whole program, from its first screen.
 class EncoderRunTest : public test::ProgramRunTest {
