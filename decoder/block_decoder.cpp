@@ -20,6 +20,7 @@ std::optional<uint8_t> read_one_byte(Decoder& decoder, dosfs::File& capture) {
 }
 
 bool write_data(console::Console& console, Decoder& decoder, dosfs::File& decoded, size_t count) {
+  decoded.set_mark(decoder.counter.mark());
   if (!write_decoded(decoded, std::span(decoder.buffer).first(count))) return false;
   decoder.counted_length += static_cast<int64_t>(count);
   decoder.counter.count_one(console);
@@ -53,6 +54,10 @@ std::optional<BlockEnd> decode_packet(console::Console& console, Decoder& decode
 
 }  // namespace
 
+void stop_for_full_disk(console::Console& console) {
+  fatal_stop(console, kDiskFull);
+}
+
 bool write_decoded(dosfs::File& decoded, std::span<const uint8_t> bytes) {
   return decoded.write_block(bytes) == bytes.size();
 }
@@ -77,7 +82,7 @@ void handle_block_end(console::Console& console, Decoder& decoder, BlockEnd end,
     case BlockEnd::CaptureEnded:
       fatal_stop(console, kShortRead);
     case BlockEnd::DiskFull:
-      fatal_stop(console, kDiskFull);
+      stop_for_full_disk(console);
     case BlockEnd::ChecksumError:
       // The data decoded before the failed packet go to the break report.
       decoded.close();

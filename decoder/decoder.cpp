@@ -164,6 +164,13 @@ Verdict decode_capture(console::Console& console, Decoder& decoder) {
   const std::optional<std::string> partial =
       decoder.join ? find_partial_data(decoder.yapp_path) : std::nullopt;
   dosfs::File decoded = create_decoded_file(console, decoder);
+  // Its writes are gathered; one that fails late is shown as one host write
+  // per packet would have shown it: the count as it stood, then the stop.
+  decoded.gather([&console, &decoder](uint64_t mark, DosError error) {
+    decoder.counter.show_mark(console, mark);
+    if (failed(error)) runtime_error_stop(error, "write " + decoder.decoded_name);
+    stop_for_full_disk(console);
+  });
   BlockEnd end = BlockEnd::Reached;
   if (decoder.join) {
     const std::optional<int64_t> joined = join_step(console, decoder, partial, decoded);

@@ -84,6 +84,7 @@ std::optional<int64_t> join_step(console::Console& console, Decoder& decoder,
   if (!partial) fatal_stop(console, "To JOIN ??? Can`t find YAPP.BRK !");
   dosfs::File source = dosfs::open_read(*partial);
   const auto chunk = std::span(decoder.buffer).first(kJoinChunk);
+  decoded.set_mark(decoder.counter.mark());
   int64_t copied = 0;
   size_t got = 0;
   do {

@@ -16,6 +16,9 @@ constexpr char kWriteError[] = "Write error ! (disk may be full!)";
 // announces another length.
 constexpr char kFileChanged[] = "File changed while reading: ";
 constexpr int kFileChangedExitCode = 1;
+// The mark of the end-of-file packet's write: the screen already shows the
+// tailer line.
+constexpr uint64_t kTailerMark = UINT64_MAX;
 
 void write_or_stop(console::Console& console, dosfs::File& file, std::span<const uint8_t> bytes) {
   if (file.write_block(bytes) < bytes.size()) fatal_stop(console, kWriteError);
@@ -68,6 +71,7 @@ size_t send_block(console::Console& console, Encoder& encoder, dosfs::File& sour
   if (encoder.bytes_sent > encoder.record.size) file_changed(console, encoder);
   // A stop while the packet is written shows its message in the count's place.
   encoder.counter.go_to(console);
+  data_file.set_mark(encoder.counter.mark());
   if (count > 0) {
     const size_t length = packet::make_data_packet(data.first(count), encoder.buffer);
     write_or_stop(console, data_file, std::span(encoder.buffer).first(length));
@@ -82,13 +86,26 @@ void write_data_file(console::Console& console, Encoder& encoder) {
   dosfs::File data_file =
       create_or_stop(console, work_files::under(encoder.config.yapp_path, work_files::kData),
                      work_files::under(encoder.config.yapp_path, work_files::kDataInMessages));
+  // Its writes are gathered; one that fails late is shown as one host write
+  // per packet would have shown it: the count as it stood, then the stop.
+  data_file.gather([&console, &encoder, &data_file](uint64_t mark, DosError error) {
+    if (mark != kTailerMark) {
+      encoder.counter.show_mark(console, mark);
+      encoder.counter.go_to(console);
+    }
+    if (failed(error)) runtime_error_stop(error, "write " + data_file.name());
+    fatal_stop(console, kWriteError);
+  });
   encoder.bytes_sent = 0;
   while (send_block(console, encoder, source, data_file) == packet::kMaxData) {
   }
   if (encoder.bytes_sent != encoder.record.size) file_changed(console, encoder);
+  // Every packet is on the disk before the lines below show.
+  data_file.flush();
   console.end_line();
   console.end_line();
   console.write_line("Writing tailer       : 2");
+  data_file.set_mark(kTailerMark);
   write_or_stop(console, data_file, packet::make_end_of_file());
   // Closed before "OK !", so that a failing close is never shown as success.
   data_file.close();

@@ -11,7 +11,8 @@ namespace frontend::block_counter {
 struct BlockCounter {
   int column = 0;  // where the count is written
   int row = 0;
-  int64_t count = 0;  // shown as its true count, also past 32767
+  int64_t count = 0;   // shown as its true count, also past 32767
+  bool shown = false;  // nothing stands behind the "/" until the first count
 
   // The count goes where the cursor stands now.
   void place_at_cursor(const platform::console::Console& console);
@@ -19,6 +20,13 @@ struct BlockCounter {
   void go_to(platform::console::Console& console) const;
   // One more block, written over the count before.
   void count_one(platform::console::Console& console);
+
+  // What the count shows now, for telling a write's failure later: 0 while
+  // nothing is shown, else the count plus 1.
+  uint64_t mark() const;
+  // The count as it stood at `mark`, written in place with the rest of the
+  // line cleared; the cursor then stands behind it.
+  void show_mark(platform::console::Console& console, uint64_t mark) const;
 };
 
 }  // namespace frontend::block_counter

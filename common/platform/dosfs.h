@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -59,10 +60,13 @@ class Search {
 
 // An open file, closed when it goes out of scope (errors at that point are
 // ignored; call close() to have them stop the program). Reading is buffered
-// here; every write is one host write, so a write that returned has stored
-// its bytes.
+// here. Every write is one host write, unless the file gathers its writes.
 class File {
  public:
+  // Told of a write that failed: the mark its caller gave it and the error,
+  // None for a full disk (fewer bytes stored). It must end the program.
+  using FailureHandler = std::function<void(uint64_t mark, DosError error)>;
+
   File();
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -93,9 +97,25 @@ class File {
 
   void close();
 
+  // From now on the file's writes are gathered and reach the host in large
+  // writes, at the latest before any other file operation, any stop, a
+  // signal that ends the program, or close(). A write that then fails is
+  // tried again as one host write per write_block call, and the first that
+  // fails goes to `on_failure` with its mark; the file ends as one host write
+  // per call would have left it. A write to a gathering file always returns
+  // its full count. With VORN_WRITE_THROUGH=1 in the environment nothing is
+  // gathered, and a write that fails goes to `on_failure` at once.
+  void gather(FailureHandler on_failure);
+  // The mark of the writes that follow, for `on_failure`.
+  void set_mark(uint64_t mark);
+  // Writes out what is gathered now.
+  void flush();
+
+  // What an open file holds; the file service's own.
+  struct State;
+
  private:
   friend struct FileAccess;
-  struct State;
   State& open_state(const char* operation);
   // One host write of all the bytes, taking partial writes and interrupts in
   // stride; stops short only on a full disk. Other failures stop the program.

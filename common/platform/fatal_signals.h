@@ -16,4 +16,9 @@ using Hook = void (*)();
 void add_hook(Hook hook);
 void remove_hook(Hook hook);
 
+// Holds the signals back until release(), so that one cannot come between a
+// write and the bookkeeping of what it wrote. Pairs may nest.
+void hold();
+void release();
+
 }  // namespace platform::fatal_signals

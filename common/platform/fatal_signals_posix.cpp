@@ -44,7 +44,23 @@ void uninstall() {
   g_installed = false;
 }
 
+int g_held = 0;
+sigset_t g_mask_before_hold;
+
 }  // namespace
+
+void hold() {
+  if (g_held++ > 0) return;
+  sigset_t fatal;
+  sigemptyset(&fatal);
+  for (int signal_number : kSignals) sigaddset(&fatal, signal_number);
+  sigprocmask(SIG_BLOCK, &fatal, &g_mask_before_hold);
+}
+
+void release() {
+  if (g_held == 0 || --g_held > 0) return;
+  sigprocmask(SIG_SETMASK, &g_mask_before_hold, nullptr);
+}
 
 void add_hook(Hook hook) {
   for (auto& slot : g_hooks) {

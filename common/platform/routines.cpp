@@ -6,6 +6,8 @@
 namespace platform::routines {
 
 void fatal_stop(console::Console& console, std::string_view message, int exit_code) {
+  // A gathered write that fails takes this stop's place: it came first.
+  program_end::before_end();
   console.end_line();
   console.end_line();
   console.write(static_cast<char>(console::kBell));
