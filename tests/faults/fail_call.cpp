@@ -95,13 +95,22 @@ bool fd_counted(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   if (settings().name == nullptr) return true;
+  // The last file asked about, so that a run of writes reads its name once.
+  static dev_t last_device = 0;
+  static ino_t last_inode = 0;
+  static bool last_counted = false;
+  if (st.st_dev == last_device && st.st_ino == last_inode) return last_counted;
+  last_device = st.st_dev;
+  last_inode = st.st_ino;
+  last_counted = false;
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char path[4096];
   const ssize_t n = readlink(link, path, sizeof path - 1);
   if (n <= 0) return false;
   path[n] = '\0';
-  return name_counted(path);
+  last_counted = name_counted(path);
+  return last_counted;
 }
 
 // Counts the call; true when it is the one to fail. A signal is raised here.

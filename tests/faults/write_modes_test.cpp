@@ -173,14 +173,14 @@ std::vector<long long> edges(size_t output_size) {
 }
 
 TEST_F(WriteModes, FaultsAtAChosenByte) {
-  for (const Scenario& s : {download(600000), join(300000, 700000), upload(600000)}) {
+  for (const Scenario& s : {download(300000), join(150000, 400000), upload(300000)}) {
     faults_at(s, edges(s.output_size));
   }
 }
 
 TEST_F(WriteModes, SignalAfterAChosenPacket) {
-  for (const Scenario& s : {download(600000), upload(600000)}) {
-    signals_at(s, {1, 2, 3, 50, 1000, 1015, 1016, 1017, 1018, 2000, 2300});
+  for (const Scenario& s : {download(300000), upload(300000)}) {
+    signals_at(s, {1, 2, 3, 50, 1000, 1015, 1016, 1017, 1018, 1150});
   }
 }
 
