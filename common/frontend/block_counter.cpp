@@ -1,5 +1,9 @@
 #include "frontend/block_counter.h"
 
+#include <array>
+#include <charconv>
+#include <string_view>
+
 namespace frontend::block_counter {
 
 void BlockCounter::place_at_cursor(const platform::console::Console& console) {
@@ -13,9 +17,22 @@ void BlockCounter::go_to(platform::console::Console& console) const {
 
 void BlockCounter::count_one(platform::console::Console& console) {
   ++count;
-  shown = true;
-  go_to(console);
-  console.write_number(count);
+  if (!shown || count <= 0) {
+    shown = true;
+    go_to(console);
+    console.write_number(count);
+    return;
+  }
+  // Once a packet: only the digits that change are written. Counting up by
+  // one changes the last digit and the nines before it, which end as zeros;
+  // a new power of ten changes them all.
+  std::array<char, 24> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), count).ptr;
+  const auto length = static_cast<size_t>(end - digits.data());
+  size_t changed = 1;
+  while (changed < length && digits[length - changed] == '0') ++changed;
+  console.go_to(column + static_cast<int>(length - changed), row);
+  console.write(std::string_view(digits.data() + length - changed, changed));
 }
 
 uint64_t BlockCounter::mark() const {
