@@ -54,8 +54,8 @@ std::optional<BlockEnd> decode_packet(console::Console& console, Decoder& decode
 
 }  // namespace
 
-void stop_for_full_disk(console::Console& console) {
-  fatal_stop(console, kDiskFull);
+void stop_for_full_disk(const Decoder& decoder) {
+  fatal_stop(kDiskFull, Outcome::IoError, decoder.decoded_name);
 }
 
 bool write_decoded(dosfs::File& decoded, std::span<const uint8_t> bytes) {
@@ -78,11 +78,11 @@ void handle_block_end(console::Console& console, Decoder& decoder, BlockEnd end,
     case BlockEnd::DataEnded:
       return;
     case BlockEnd::NoStart:
-      fatal_stop(console, kNoStart);
+      fatal_stop(kNoStart, Outcome::BadInput, decoder.capture_name);
     case BlockEnd::CaptureEnded:
-      fatal_stop(console, kShortRead);
+      fatal_stop(kShortRead, Outcome::BadInput, decoder.capture_name);
     case BlockEnd::DiskFull:
-      stop_for_full_disk(console);
+      stop_for_full_disk(decoder);
     case BlockEnd::ChecksumError:
       // The data decoded before the failed packet go to the break report.
       decoded.close();

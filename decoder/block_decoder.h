@@ -32,7 +32,7 @@ void handle_block_end(console::Console& console, Decoder& decoder, BlockEnd end,
                       dosfs::File& capture, dosfs::File& decoded);
 
 // The fatal stop of a full disk: "Trying to write, not able ! (disc full??)".
-[[noreturn]] void stop_for_full_disk(console::Console& console);
+[[noreturn]] void stop_for_full_disk(const Decoder& decoder);
 
 // Writes `bytes` to the decoded file; false when the disk is full (fewer bytes
 // taken). A failed write is a run-time error stop.

@@ -47,10 +47,13 @@ void set_mode(Decoder& decoder, char mode) {
   decoder.join = mode == 'J';
 }
 
-Header find_header_or_stop(console::Console& console, Decoder& decoder, dosfs::File& capture) {
+Header find_header_or_stop(Decoder& decoder, dosfs::File& capture) {
   const size_t count = capture.read_block(std::span(decoder.buffer).first(kHeaderSearchBytes));
   const std::optional<Header> header = find_header(std::span(decoder.buffer).first(count));
-  if (!header) fatal_stop(console, "Header is not complete !   File : " + decoder.capture_name);
+  if (!header) {
+    fatal_stop("Header is not complete !   File : " + decoder.capture_name, Outcome::BadInput,
+               decoder.capture_name);
+  }
   return *header;
 }
 
@@ -88,23 +91,27 @@ std::string resume_request_name(const Decoder& decoder) {
 // A capture under the name of a file that a break or a join erases or
 // replaces would be lost with it: "YAPP.BRK" in every mode, "YAPP.ERR" in the
 // modes that write a resume request. Refused before anything is written.
-void refuse_work_file_capture(console::Console& console, const Decoder& decoder) {
+void refuse_work_file_capture(const Decoder& decoder) {
   const bool is_partial = is_capture(decoder, partial_data_name(decoder));
   const bool is_request =
       decoder.checksum_bytes == 1 && is_capture(decoder, resume_request_name(decoder));
   if (is_partial || is_request) {
-    fatal_stop(console, "Capture file is a work file: " + decoder.capture_name);
+    fatal_stop("Capture file is a work file: " + decoder.capture_name, Outcome::CannotCreate,
+               decoder.capture_name);
   }
 }
 
 // The decoded file must not be the capture it comes from, nor, when joining,
 // the partial data it is to be joined to: creating it would destroy them.
-dosfs::File create_decoded_file(console::Console& console, const Decoder& decoder) {
+dosfs::File create_decoded_file(const Decoder& decoder) {
   const bool destroys_input =
       is_capture(decoder, decoder.decoded_name) ||
       (decoder.join && dosfs::same_file(decoder.decoded_name, partial_data_name(decoder)));
-  if (destroys_input) fatal_stop(console, "Unable to open file: " + decoder.decoded_name);
-  return create_or_stop(console, decoder.decoded_name, decoder.decoded_name);
+  if (destroys_input) {
+    fatal_stop("Unable to open file: " + decoder.decoded_name, Outcome::CannotCreate,
+               decoder.decoded_name);
+  }
+  return create_or_stop(decoder.decoded_name, decoder.decoded_name);
 }
 
 // The recovery files of the earlier attempt, unless the joined file itself
@@ -146,10 +153,10 @@ Verdict decode_capture(console::Console& console, Decoder& decoder) {
   // Found once: every later step that must tell the capture from another file
   // asks this.
   decoder.capture = dosfs::locate(decoder.capture_name);
-  refuse_work_file_capture(console, decoder);
+  refuse_work_file_capture(decoder);
 
   dosfs::File capture = dosfs::open_read(decoder.capture_name);
-  const Header header = find_header_or_stop(console, decoder, capture);
+  const Header header = find_header_or_stop(decoder, capture);
   decoder.decoded_name = decoder.decoded_path + header.name;
   decoder.announced_length = header.announced_length;
   decoder.counted_length = 0;
@@ -163,17 +170,17 @@ Verdict decode_capture(console::Console& console, Decoder& decoder) {
   // "YAPP.BRK" is never taken for the partial data it was to follow.
   const std::optional<std::string> partial =
       decoder.join ? find_partial_data(decoder.yapp_path) : std::nullopt;
-  dosfs::File decoded = create_decoded_file(console, decoder);
+  dosfs::File decoded = create_decoded_file(decoder);
   // Its writes are gathered; one that fails late is shown as one host write
   // per packet would have shown it: the count as it stood, then the stop.
   decoded.gather([&console, &decoder](uint64_t mark, DosError error) {
     decoder.counter.show_mark(console, mark);
     if (failed(error)) runtime_error_stop(error, "write " + decoder.decoded_name);
-    stop_for_full_disk(console);
+    stop_for_full_disk(decoder);
   });
   BlockEnd end = BlockEnd::Reached;
   if (decoder.join) {
-    const std::optional<int64_t> joined = join_step(console, decoder, partial, decoded);
+    const std::optional<int64_t> joined = join_step(decoder, partial, decoded);
     if (!joined) end = BlockEnd::DiskFull;
     decoder.counted_length = joined.value_or(0);
     decoder.counter.count = (decoder.counted_length + 255) / 256;

@@ -67,7 +67,7 @@ void break_report(console::Console& console, const Decoder& decoder) {
   }
   console.end_line();
   show_break_lines(console, decoder.counted_length, decoder.checksum_bytes);
-  end_program(0);
+  end_program(0, Outcome::Broken, decoder.capture_name);
 }
 
 std::optional<std::string> find_partial_data(std::string_view yapp_path) {
@@ -79,9 +79,12 @@ std::optional<std::string> find_partial_data(std::string_view yapp_path) {
   return std::string(yapp_path) + search.record().name;
 }
 
-std::optional<int64_t> join_step(console::Console& console, Decoder& decoder,
-                                 const std::optional<std::string>& partial, dosfs::File& decoded) {
-  if (!partial) fatal_stop(console, "To JOIN ??? Can`t find YAPP.BRK !");
+std::optional<int64_t> join_step(Decoder& decoder, const std::optional<std::string>& partial,
+                                 dosfs::File& decoded) {
+  if (!partial) {
+    fatal_stop("To JOIN ??? Can`t find YAPP.BRK !", Outcome::NoInput,
+               work_files::under(decoder.yapp_path, work_files::kPartialData));
+  }
   dosfs::File source = dosfs::open_read(*partial);
   const auto chunk = std::span(decoder.buffer).first(kJoinChunk);
   decoded.set_mark(decoder.counter.mark());

@@ -35,7 +35,7 @@ std::optional<std::string> find_partial_data(std::string_view yapp_path);
 // buffer and gives the number of bytes copied; nothing when the disk filled.
 // A fatal stop when no partial data was found. The partial data and the
 // resume request keep their bytes either way.
-std::optional<int64_t> join_step(console::Console& console, Decoder& decoder,
-                                 const std::optional<std::string>& partial, dosfs::File& decoded);
+std::optional<int64_t> join_step(Decoder& decoder, const std::optional<std::string>& partial,
+                                 dosfs::File& decoded);
 
 }  // namespace decoder

@@ -13,19 +13,21 @@ void remove_old_send_request(const config::EncoderConfig& config) {
   delete_if_exists(work_files::under(config.yapp_path, work_files::kSendRequest));
 }
 
-void refuse_unannounceable_size(console::Console& console, const Encoder& encoder) {
+void refuse_unannounceable_size(const Encoder& encoder) {
   if (encoder.record.size > kMaxFileSize) {
-    fatal_stop(console, "File too big for YAPP (max 2147483647 bytes)");
+    fatal_stop("File too big for YAPP (max 2147483647 bytes)", Outcome::BadInput,
+               encoder.typed_name);
   }
 }
 
 // Sending one of the files this run writes would destroy it while it is read.
-void refuse_work_file(console::Console& console, const Encoder& encoder) {
+void refuse_work_file(const Encoder& encoder) {
   const std::string source = name_to_open(encoder.typed_name, encoder.record.name);
   for (const std::string_view work_file :
        {work_files::kSendRequest, work_files::kHeader, work_files::kData}) {
     if (dosfs::same_file(source, work_files::under(encoder.config.yapp_path, work_file))) {
-      fatal_stop(console, "File to send is a work file: " + encoder.typed_name);
+      fatal_stop("File to send is a work file: " + encoder.typed_name, Outcome::CannotCreate,
+                 encoder.typed_name);
     }
   }
 }
@@ -41,8 +43,8 @@ void write_send_request(console::Console& console, const Encoder& encoder) {
   const std::string name = work_files::under(yapp_path, work_files::kSendRequest);
   console.end_line();
   console.write_line("Writing send req.    : " + name);
-  dosfs::File request = create_or_stop(
-      console, name, work_files::under(yapp_path, work_files::kSendRequestInMessages));
+  dosfs::File request =
+      create_or_stop(name, work_files::under(yapp_path, work_files::kSendRequestInMessages));
   request.write_text(encoder.config.send_command + " " + encoder.record.name);
   request.end_line();
   if (encoder.config.description) {
@@ -55,8 +57,8 @@ void write_send_request(console::Console& console, const Encoder& encoder) {
 }  // namespace
 
 void write_send_files(console::Console& console, Encoder& encoder) {
-  refuse_unannounceable_size(console, encoder);
-  refuse_work_file(console, encoder);
+  refuse_unannounceable_size(encoder);
+  refuse_work_file(encoder);
   ask_description(console, encoder);
   write_send_request(console, encoder);
   write_header_and_data(console, encoder);

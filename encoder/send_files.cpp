@@ -20,21 +20,22 @@ constexpr int kFileChangedExitCode = 1;
 // tailer line.
 constexpr uint64_t kTailerMark = UINT64_MAX;
 
-void write_or_stop(console::Console& console, dosfs::File& file, std::span<const uint8_t> bytes) {
-  if (file.write_block(bytes) < bytes.size()) fatal_stop(console, kWriteError);
+void write_or_stop(dosfs::File& file, std::span<const uint8_t> bytes) {
+  if (file.write_block(bytes) < bytes.size())
+    fatal_stop(kWriteError, Outcome::IoError, file.name());
 }
 
 void write_header_file(console::Console& console, Encoder& encoder) {
   const std::string& yapp_path = encoder.config.yapp_path;
   encoder.counter.count = 0;
   dosfs::File header_file =
-      create_or_stop(console, work_files::under(yapp_path, work_files::kHeader),
+      create_or_stop(work_files::under(yapp_path, work_files::kHeader),
                      work_files::under(yapp_path, work_files::kHeaderInMessages));
   const std::vector<uint8_t> header =
       packet::make_header(encoder.record.name, static_cast<uint32_t>(encoder.record.size));
   console.write("Writing header file  : ");
   console.write_line(work_files::under(yapp_path, work_files::kHeader));
-  write_or_stop(console, header_file, header);
+  write_or_stop(header_file, header);
   console.write("             length  : ");
   console.write_number(static_cast<long long>(header.size()));
   console.end_line();
@@ -56,8 +57,9 @@ void show_data_lines(console::Console& console, Encoder& encoder) {
   encoder.counter.place_at_cursor(console);
 }
 
-[[noreturn]] void file_changed(console::Console& console, const Encoder& encoder) {
-  fatal_stop(console, kFileChanged + encoder.typed_name, kFileChangedExitCode);
+[[noreturn]] void file_changed(const Encoder& encoder) {
+  fatal_stop(kFileChanged + encoder.typed_name, Outcome::BadInput, encoder.typed_name,
+             kFileChangedExitCode);
 }
 
 // One read of up to 256 bytes, sent as one data packet unless it brought
@@ -68,13 +70,13 @@ size_t send_block(console::Console& console, Encoder& encoder, dosfs::File& sour
   const auto data = std::span(encoder.buffer).subspan(2, packet::kMaxData);
   const size_t count = source.read_block(data);
   encoder.bytes_sent += count;
-  if (encoder.bytes_sent > encoder.record.size) file_changed(console, encoder);
+  if (encoder.bytes_sent > encoder.record.size) file_changed(encoder);
   // A stop while the packet is written shows its message in the count's place.
   encoder.counter.go_to(console);
   data_file.set_mark(encoder.counter.mark());
   if (count > 0) {
     const size_t length = packet::make_data_packet(data.first(count), encoder.buffer);
-    write_or_stop(console, data_file, std::span(encoder.buffer).first(length));
+    write_or_stop(data_file, std::span(encoder.buffer).first(length));
   }
   encoder.counter.count_one(console);
   return count;
@@ -84,7 +86,7 @@ void write_data_file(console::Console& console, Encoder& encoder) {
   show_data_lines(console, encoder);
   dosfs::File source = dosfs::open_read(name_to_open(encoder.typed_name, encoder.record.name));
   dosfs::File data_file =
-      create_or_stop(console, work_files::under(encoder.config.yapp_path, work_files::kData),
+      create_or_stop(work_files::under(encoder.config.yapp_path, work_files::kData),
                      work_files::under(encoder.config.yapp_path, work_files::kDataInMessages));
   // Its writes are gathered; one that fails late is shown as one host write
   // per packet would have shown it: the count as it stood, then the stop.
@@ -94,19 +96,19 @@ void write_data_file(console::Console& console, Encoder& encoder) {
       encoder.counter.go_to(console);
     }
     if (failed(error)) runtime_error_stop(error, "write " + data_file.name());
-    fatal_stop(console, kWriteError);
+    fatal_stop(kWriteError, Outcome::IoError, data_file.name());
   });
   encoder.bytes_sent = 0;
   while (send_block(console, encoder, source, data_file) == packet::kMaxData) {
   }
-  if (encoder.bytes_sent != encoder.record.size) file_changed(console, encoder);
+  if (encoder.bytes_sent != encoder.record.size) file_changed(encoder);
   // Every packet is on the disk before the lines below show.
   data_file.flush();
   console.end_line();
   console.end_line();
   console.write_line("Writing tailer       : 2");
   data_file.set_mark(kTailerMark);
-  write_or_stop(console, data_file, packet::make_end_of_file());
+  write_or_stop(data_file, packet::make_end_of_file());
   // Closed before "OK !", so that a failing close is never shown as success.
   data_file.close();
   source.close();

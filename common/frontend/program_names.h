@@ -27,6 +27,7 @@ namespace work_files = yapp::work_files;
 using platform::DosError;
 using platform::failed;
 using platform::program_end::end_program;
+using platform::program_end::Outcome;
 using platform::program_end::runtime_error_stop;
 using platform::routines::create_or_stop;
 using platform::routines::delete_if_exists;

@@ -512,7 +512,9 @@ DosError try_open_read(std::string_view name, File& file) {
 File open_read(std::string_view name) {
   File file;
   const DosError error = try_open_read(name, file);
-  if (failed(error)) program_end::runtime_error_stop(error, where("open", name));
+  if (failed(error)) {
+    program_end::runtime_error_stop(error, where("open", name), program_end::Outcome::NoInput);
+  }
   return file;
 }
 
@@ -535,7 +537,10 @@ DosError try_create(std::string_view name, File& file) {
 File create(std::string_view name) {
   File file;
   const DosError error = try_create(name, file);
-  if (failed(error)) program_end::runtime_error_stop(error, where("create", name));
+  if (failed(error)) {
+    program_end::runtime_error_stop(error, where("create", name),
+                                    program_end::Outcome::CannotCreate);
+  }
   return file;
 }
 

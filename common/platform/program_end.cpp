@@ -16,9 +16,9 @@ void before_end() {
   if (g_before_end != nullptr) g_before_end();
 }
 
-void end_program(int exit_code) {
+void end_program(int exit_code, Outcome outcome, std::string_view file) {
   before_end();
-  throw ProgramEnd{exit_code, {}};
+  throw ProgramEnd{exit_code, {}, {}, std::string(file), outcome};
 }
 
 std::string runtime_error_text(DosError code, std::string_view where) {
@@ -32,9 +32,9 @@ std::string runtime_error_text(DosError code, std::string_view where) {
   return text;
 }
 
-void runtime_error_stop(DosError code, std::string_view where) {
+void runtime_error_stop(DosError code, std::string_view where, Outcome outcome) {
   before_end();
-  throw ProgramEnd{static_cast<int>(code), runtime_error_text(code, where)};
+  throw ProgramEnd{static_cast<int>(code), {}, runtime_error_text(code, where), {}, outcome};
 }
 
 }  // namespace platform::program_end

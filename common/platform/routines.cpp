@@ -5,14 +5,24 @@
 
 namespace platform::routines {
 
-void fatal_stop(console::Console& console, std::string_view message, int exit_code) {
+void fatal_stop(std::string_view message, program_end::Outcome outcome, std::string_view file,
+                int exit_code) {
   // A gathered write that fails takes this stop's place: it came first.
   program_end::before_end();
-  console.end_line();
-  console.end_line();
-  console.write(static_cast<char>(console::kBell));
-  console.write_line(message);
-  program_end::end_program(exit_code);
+  throw program_end::ProgramEnd{exit_code, std::string(message), {}, std::string(file), outcome};
+}
+
+void show_end(console::Console& console, const program_end::ProgramEnd& end) {
+  if (!end.message.empty()) {
+    console.end_line();
+    console.end_line();
+    console.write(static_cast<char>(console::kBell));
+    console.write_line(end.message);
+  }
+  if (!end.last_words.empty()) {
+    console.write(end.last_words);
+    console.end_line();
+  }
 }
 
 uint8_t wait_for_key(console::Console& console) {
@@ -20,11 +30,11 @@ uint8_t wait_for_key(console::Console& console) {
   return console.read_key();
 }
 
-dosfs::File create_or_stop(console::Console& console, std::string_view name,
-                           std::string_view name_in_message) {
+dosfs::File create_or_stop(std::string_view name, std::string_view name_in_message) {
   dosfs::File file;
   if (failed(dosfs::try_create(name, file))) {
-    fatal_stop(console, "Unable to open file: " + std::string(name_in_message));
+    fatal_stop("Unable to open file: " + std::string(name_in_message),
+               program_end::Outcome::CannotCreate, name);
   }
   return file;
 }

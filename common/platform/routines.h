@@ -14,9 +14,11 @@ namespace platform::routines {
 
 // End line, an empty line, the bell and the message on one line, end line, and
 // the program ends with `exit_code`: 0 for the failures the programs handle,
-// another value for a result that must not pass for a finished job.
-[[noreturn]] void fatal_stop(console::Console& console, std::string_view message,
-                             int exit_code = 0);
+// another value for a result that must not pass for a finished job. `file` is
+// the file the failure concerns, for a run from a script. The message is
+// shown by run_program, where the program ends.
+[[noreturn]] void fatal_stop(std::string_view message, program_end::Outcome outcome,
+                             std::string_view file = {}, int exit_code = 0);
 
 // Waits for a key and gives its code, without echo.
 uint8_t wait_for_key(console::Console& console);
@@ -24,13 +26,16 @@ uint8_t wait_for_key(console::Console& console);
 // Creates the file (replacing one of that name), or ends in the fatal stop
 // "Unable to open file: " and `name_in_message`, the name as the message
 // spells it.
-dosfs::File create_or_stop(console::Console& console, std::string_view name,
-                           std::string_view name_in_message);
+dosfs::File create_or_stop(std::string_view name, std::string_view name_in_message);
 
 // Erases the file when a search with mask 63 finds it; nothing happens when it
 // is not there. A directory or a read-only file of that name is a run-time
 // error stop (AccessDenied), as erase says.
 void delete_if_exists(std::string_view name);
+
+// What a stop shows on the console: a fatal stop's empty line, bell and
+// message, or a run-time error's text at the cursor.
+void show_end(console::Console& console, const program_end::ProgramEnd& end);
 
 // Runs a program body and turns its end into an exit code: the body's own
 // result when it returns one (0 when it returns nothing), the stop's code
@@ -45,10 +50,7 @@ int run_program(console::Console& console, Body&& body) {
       exit_code = body();
     }
   } catch (const program_end::ProgramEnd& end) {
-    if (!end.last_words.empty()) {
-      console.write(end.last_words);
-      console.end_line();
-    }
+    show_end(console, end);
     exit_code = end.exit_code;
   }
   console.finish();

@@ -23,8 +23,10 @@ class RoutinesTest : public test::TempDirTest {};
 TEST_F(RoutinesTest, FatalStopLeavesTheCounterLineThenAnEmptyLineThenBellAndMessage) {
   ScriptedConsole s;
   s.console.write("256 byte blocks      : 4/2");
-  const int code = run_program(
-      s.console, [&] { fatal_stop(s.console, "Trying to write, not able ! (disc full??)"); });
+  const int code = run_program(s.console, [&] {
+    fatal_stop("Trying to write, not able ! (disc full??)",
+               platform::program_end::Outcome::IoError);
+  });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(s.row(1), "256 byte blocks      : 4/2");
   EXPECT_EQ(s.row(2), "");
