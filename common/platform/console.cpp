@@ -16,6 +16,7 @@ std::string Screen::row_text(int row) const {
 
 void Screen::clear() {
   for (auto& row : cells_) row.fill(' ');
+  continued_.fill(false);
   column_ = 1;
   row_ = 1;
   ++version_;
@@ -24,12 +25,17 @@ void Screen::clear() {
 void Screen::scroll_up() {
   std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
   cells_.back().fill(' ');
+  std::move(continued_.begin() + 1, continued_.end(), continued_.begin());
+  continued_.back() = false;
 }
 
 void Screen::put(uint8_t byte) {
   cells_[row_ - 1][column_ - 1] = byte;
   ++version_;
-  if (++column_ > kColumns) new_line();
+  if (++column_ > kColumns) {
+    continued_[row_ - 1] = true;
+    new_line();
+  }
 }
 
 void Screen::move_to(int column, int row) {

@@ -33,6 +33,9 @@ class Screen {
   // Bumped on every change, so that a backend can tell cheaply whether there is
   // anything new to paint.
   uint64_t version() const { return version_; }
+  // True when the text of `row` went on into the next row by wrapping after
+  // column 80, rather than by a line end.
+  bool continues(int row) const { return continued_[row - 1]; }
 
   void clear();
   void put(uint8_t byte);  // at the cursor, then wrap and scroll as DOS does
@@ -49,6 +52,7 @@ class Screen {
   void scroll_up();
 
   std::array<std::array<uint8_t, kColumns>, kRows> cells_{};
+  std::array<bool, kRows> continued_{};
   int column_ = 1;
   int row_ = 1;
   unsigned bells_ = 0;

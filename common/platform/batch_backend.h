@@ -1,0 +1,36 @@
+// The console of a run from a script: no screen and no keys. Its input has
+// ended from the start (a program that asks for a key meets the run-time
+// error of an ended input), and when the program ends it writes what the
+// screen holds as plain lines: rows joined where the text wrapped, blanks at
+// the end and empty lines left out, no bell and no control sequence.
+#pragma once
+
+#include <ostream>
+
+#include "platform/console.h"
+#include "platform/screen_text.h"
+
+namespace platform::batch_backend {
+
+class BatchBackend final : public console::Backend {
+ public:
+  // Code page 437 beyond ASCII goes out as UTF-8 when `utf8`, else as ASCII
+  // stand-ins.
+  BatchBackend(std::ostream& out, bool utf8);
+
+  bool wait_for_input() override { return false; }
+  bool key_waiting() override { return true; }
+  uint8_t take_key() override;
+  void show(const console::Screen&, bool) override {}
+  void finish(const console::Screen& screen) override;
+
+ private:
+  std::ostream& out_;
+  screen_text::Glyphs glyphs_;
+  bool finished_ = false;
+};
+
+// The lines of a screen as BatchBackend writes them.
+std::string plain_lines(const console::Screen& screen, const screen_text::Glyphs& glyphs);
+
+}  // namespace platform::batch_backend
