@@ -11,10 +11,12 @@
 #   BENCH_TMP       where the temporary directory goes (default: $TMPDIR or /tmp)
 #   BENCH_RUNS      runs per measurement, the best one counts (default 3)
 #
-# The last column is the time per entry as a ratio to that of the same
-# operation in the first row: it stays near 1 (or falls) while the cost grows
-# no faster than n log n. The browser runs on a console whose every key is
-# Enter, its output kept in the screen model only.
+# "Per entry" is the time per entry as a ratio to that of the same operation
+# at the first count; "n log n" is what that ratio would be for a cost growing
+# as n log n (log n over log of the first count), so a growth no faster shows
+# as a first ratio no larger than the second. The browser is the program's
+# own (frontend::file_prompt::directory_browser, listing plain files) on a
+# console whose every key is Enter, its output kept in the screen model.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,13 +66,13 @@ for count in "${counts[@]}"; do
   rm -rf "${work:?}/$count"
 done
 
-echo "| Entries | Operation | Seconds (best of $runs) | Seconds per entry, ratio to ${counts[0]} |"
-echo "|---:|---|---:|---:|"
+echo "| Entries | Operation | Seconds (best of $runs) | Per entry, ratio to ${counts[0]} | n log n |"
+echo "|---:|---|---:|---:|---:|"
 for operation in "${operations[@]}"; do
   for count in "${counts[@]}"; do
     awk -v n="$count" -v op="${label[$operation]}" -v s="${seconds_of[$operation $count]}" \
       -v n1="${counts[0]}" -v s1="${seconds_of[$operation ${counts[0]}]}" 'BEGIN {
         ratio = s1 > 0 ? (s / n) / (s1 / n1) : 0
-        printf "| %d | %s | %.6f | %.2f |\n", n, op, s, ratio }'
+        printf "| %d | %s | %.6f | %.2f | %.2f |\n", n, op, s, ratio, log(n) / log(n1) }'
   done
 done
