@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::dos_names {
@@ -74,8 +75,51 @@ enum class Lookup : uint8_t { Existing, Create };
 // it without regard to case, else the one whose view (short_names) it equals
 // without regard to case, else (Lookup::Existing, no wildcard) the one whose
 // view equals its 8.3 cut. Host names that do not translate take part only by
-// their view. Nothing for a component holding a NUL byte.
+// their view. Nothing for a component holding a NUL byte. Builds the
+// directory's view each time: to look up several names, build a DirectoryView
+// once.
 std::optional<size_t> find_entry(const std::vector<std::string>& host_names,
                                  std::string_view dos_component, Lookup lookup = Lookup::Existing);
+
+// The DOS view of one directory, built once from its host names (UTF-8, "."
+// and ".." left out) in O(n log n) and then asked as often as needed, each
+// question in O(log n): every entry's view as short_names gives it, and the
+// look-ups of find_entry. It keeps the names it was built from; a directory
+// that has changed needs a new view. Entries are numbered as the host names
+// were given.
+class DirectoryView {
+ public:
+  explicit DirectoryView(std::vector<std::string> host_names);
+
+  size_t size() const { return host_names_.size(); }
+  const std::string& host_name(size_t entry) const { return host_names_[entry]; }
+  // The entry's 8.3 name or short alias.
+  const std::string& name(size_t entry) const { return names_[entry]; }
+
+  // What find_entry finds among the host names.
+  std::optional<size_t> find(std::string_view dos_component,
+                             Lookup lookup = Lookup::Existing) const;
+  // The entry of exactly this host name.
+  std::optional<size_t> find_host(std::string_view host_name) const;
+
+ private:
+  // The one entry whose host name, in upper-case code page 437, is `wanted`.
+  std::optional<size_t> only_folded_match(const std::string& wanted) const;
+  // The first entry whose view, padded to 8 and 3 as DOS compares names, is
+  // `cut`.
+  std::optional<size_t> cut_match(const std::string& cut) const;
+
+  std::vector<std::string> host_names_;
+  // Entry numbers sorted by host name and by view, equal keys by entry number.
+  std::vector<size_t> by_host_name_;
+  std::vector<std::string> names_;
+  std::vector<size_t> by_name_;
+  // A hash of the upper-case code page 437 form of each host name that
+  // translates, with its entry, in sorted order.
+  std::vector<std::pair<uint64_t, size_t>> folded_;
+  // The entries whose view is longer than 8.3 (aliases of seven digits and
+  // more), in entry order.
+  std::vector<size_t> long_names_;
+};
 
 }  // namespace platform::dos_names

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "platform/cp437.h"
@@ -44,30 +45,53 @@ bool is_directory(const std::string& path) {
   return found && (found->attributes & kDirectory) != 0;
 }
 
-// The host name of a DOS name component in a host directory, or nothing.
-std::optional<std::string> find_host_entry(const std::string& directory, std::string_view component,
+// The DOS views of the directories that one operation looks into, each
+// listed and built at most once in the operation's life.
+class DirectoryViews {
+ public:
+  // The view of a host directory, or nothing when it cannot be listed.
+  const dos_names::DirectoryView* of(const std::string& directory) {
+    auto found = views_.find(directory);
+    if (found == views_.end()) {
+      std::optional<dos_names::DirectoryView> view;
+      std::vector<std::string> names;
+      if (!failed(host::list_directory(directory, names))) view.emplace(std::move(names));
+      found = views_.emplace(directory, std::move(view)).first;
+    }
+    return found->second ? &*found->second : nullptr;
+  }
+
+ private:
+  std::map<std::string, std::optional<dos_names::DirectoryView>> views_;
+};
+
+// The host name of a DOS name component in a host directory, or nothing. A
+// name that exists under its exact spelling costs one look at that entry; only
+// another name needs the view of the directory.
+std::optional<std::string> find_host_entry(DirectoryViews& views, const std::string& directory,
+                                           std::string_view component,
                                            dos_names::Lookup lookup = dos_names::Lookup::Existing) {
   if (component.empty() || component.find('\0') != std::string_view::npos) return std::nullopt;
   if (component == "." || component == "..") return std::string(component);
   std::string exact = cp437::to_utf8(component);
   if (entry_exists(host::join(directory, exact))) return exact;
-  std::vector<std::string> names;
-  if (failed(host::list_directory(directory, names))) return std::nullopt;
-  const auto index = dos_names::find_entry(names, component, lookup);
+  const dos_names::DirectoryView* view = views.of(directory);
+  if (view == nullptr) return std::nullopt;
+  const auto index = view->find(component, lookup);
   if (!index) return std::nullopt;
-  return names[*index];
+  return view->host_name(*index);
 }
 
 // The host directory of the drive and directories of a split name. A drive
 // the host does not have or a missing directory is PathNotFound. Directories
 // on the way are names, never patterns: a host directory called "dir?x*" is
 // found.
-DosError walk_directories(const dos_names::SplitName& split,
+DosError walk_directories(DirectoryViews& views, const dos_names::SplitName& split,
                           const std::vector<std::string>& components, std::string& directory) {
   const DosError started = host::start_directory(split.drive, split.rooted, directory);
   if (failed(started)) return started;
   for (const std::string& component : components) {
-    const auto found = find_host_entry(directory, component);
+    const auto found = find_host_entry(views, directory, component);
     if (!found) return DosError::PathNotFound;
     directory = host::join(directory, *found);
     if (!is_directory(directory)) return DosError::PathNotFound;
@@ -77,20 +101,27 @@ DosError walk_directories(const dos_names::SplitName& split,
 
 // The one way from a DOS name to a host name, for the search, the open and
 // every other operation. A name whose last component holds a wildcard never
-// exists: DOS opens no pattern.
-DosError resolve(std::string_view dos_name, HostName& out,
+// exists: DOS opens no pattern. An operation that resolves several names
+// passes the same views to each.
+DosError resolve(DirectoryViews& views, std::string_view dos_name, HostName& out,
                  dos_names::Lookup lookup = dos_names::Lookup::Existing) {
   const dos_names::SplitName split = dos_names::split(dos_name);
-  const DosError walked = walk_directories(split, split.directories, out.directory);
+  const DosError walked = walk_directories(views, split, split.directories, out.directory);
   if (failed(walked)) return walked;
   out.dos_name = split.name;
   std::optional<std::string> found;
   if (!dos_names::has_wildcards(split.name)) {
-    found = find_host_entry(out.directory, split.name, lookup);
+    found = find_host_entry(views, out.directory, split.name, lookup);
   }
   out.exists = found.has_value();
   out.name = found ? *found : cp437::to_utf8(dos_names::to_upper(split.name));
   return DosError::None;
+}
+
+DosError resolve(std::string_view dos_name, HostName& out,
+                 dos_names::Lookup lookup = dos_names::Lookup::Existing) {
+  DirectoryViews views;
+  return resolve(views, dos_name, out, lookup);
 }
 
 // Attributes and size of a host entry, following symbolic links; a broken
@@ -559,12 +590,13 @@ DosError erase_status(std::string_view name) {
 }
 
 DosError rename_status(std::string_view from, std::string_view to) {
+  DirectoryViews views;
   HostName source;
-  DosError error = resolve(from, source);
+  DosError error = resolve(views, from, source);
   if (failed(error)) return error;
   if (!source.exists) return DosError::FileNotFound;
   HostName target;
-  error = resolve(to, target);
+  error = resolve(views, to, target);
   if (failed(error)) return error;
   if (target.exists || !dos_names::can_create(target.dos_name)) return DosError::AccessDenied;
   return host::rename(source.path(), target.path());
@@ -598,8 +630,8 @@ std::string dos_component(const std::string& parent, const std::string& host_nam
   if (dos && dos->find('\\') == std::string::npos) return *dos;
   std::vector<std::string> names;
   if (!failed(host::list_directory(parent, names))) {
-    const auto it = std::find(names.begin(), names.end(), host_name);
-    if (it != names.end()) return dos_names::short_names(names)[size_t(it - names.begin())];
+    const dos_names::DirectoryView view(std::move(names));
+    if (const auto entry = view.find_host(host_name)) return view.name(*entry);
   }
   return "_";
 }
@@ -626,8 +658,9 @@ DosError try_change_directory(std::string_view path) {
   const dos_names::SplitName split = dos_names::split(path);
   std::vector<std::string> components = split.directories;
   if (!split.name.empty()) components.push_back(split.name);
+  DirectoryViews views;
   std::string directory;
-  const DosError walked = walk_directories(split, components, directory);
+  const DosError walked = walk_directories(views, split, components, directory);
   if (failed(walked)) return walked;
   if (directory.empty()) return DosError::None;  // "" or "C:" alone: nothing to change
   return host::change_directory(directory);
@@ -639,9 +672,10 @@ void change_directory(std::string_view path) {
 }
 
 bool same_file(std::string_view a, std::string_view b) {
+  DirectoryViews views;
   HostName first;
   HostName second;
-  if (failed(resolve(a, first)) || failed(resolve(b, second))) return false;
+  if (failed(resolve(views, a, first)) || failed(resolve(views, b, second))) return false;
   if (!first.exists || !second.exists) return false;
   return host::same_entry(first.path(), second.path());
 }
@@ -667,28 +701,32 @@ DosError Search::first_match(std::string_view pattern, uint8_t mask) {
   next_ = 0;
   record_ = {};
   const dos_names::SplitName split = dos_names::split(pattern);
+  DirectoryViews views;
   std::string directory;
-  const DosError walked = walk_directories(split, split.directories, directory);
+  const DosError walked = walk_directories(views, split, split.directories, directory);
   if (failed(walked)) return walked;
   if (split.name.empty()) return DosError::FileNotFound;
 
   std::vector<std::string> names;
   const DosError listed = host::list_directory(directory, names);
   if (failed(listed)) return listed == DosError::FileNotFound ? DosError::PathNotFound : listed;
-  const std::vector<std::string> views = dos_names::short_names(names);
+  const dos_names::DirectoryView view(std::move(names));
 
   // A plain name finds the entry that opening it would open; a pattern is
-  // matched against the 8.3 views.
+  // matched against the 8.3 views. The host is asked about the matches in the
+  // order the directory lists them, the cheap order for it, then they are
+  // sorted by name.
   std::vector<size_t> matches;
   if (!dos_names::has_wildcards(split.name)) {
-    if (const auto index = dos_names::find_entry(names, split.name)) matches.push_back(*index);
+    if (const auto entry = view.find(split.name)) matches.push_back(*entry);
   } else {
-    for (size_t i = 0; i < views.size(); ++i) {
-      if (dos_names::wildcard_match(split.name, views[i])) matches.push_back(i);
+    for (size_t entry = 0; entry < view.size(); ++entry) {
+      if (dos_names::wildcard_match(split.name, view.name(entry))) matches.push_back(entry);
     }
   }
-  for (size_t i : matches) {
-    SearchRecord record = record_of(host::join(directory, names[i]), names[i], views[i]);
+  for (size_t entry : matches) {
+    const std::string& host_name = view.host_name(entry);
+    SearchRecord record = record_of(host::join(directory, host_name), host_name, view.name(entry));
     if (dos_attributes::mask_admits(record.attributes, mask)) entries_.push_back(std::move(record));
   }
   std::sort(entries_.begin(), entries_.end(),

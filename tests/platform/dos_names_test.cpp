@@ -1,9 +1,14 @@
 #include "platform/dos_names.h"
 
+#include "platform/cp437.h"
 #include "platform/dos_attributes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,17 @@ namespace {
 namespace dos_names = platform::dos_names;
 
 using Names = std::vector<std::string>;
+
+// printf-style names for the large directories below.
+std::string numbered(const char* format, int number) {
+  char name[64];
+  std::snprintf(name, sizeof name, format, number);
+  return name;
+}
+
+int index_of(const std::optional<size_t>& found) {
+  return found ? static_cast<int>(*found) : -1;
+}
 
 TEST(DosNames, Split) {
   struct Case {
@@ -163,6 +179,153 @@ TEST(DosNames, AliasNumbersPastNineShortenTheBase) {
   EXPECT_EQ(views[8], "LONGNA~9.TEX");
   EXPECT_EQ(views[9], "LONGN~10.TEX");
   EXPECT_EQ(views[10], "LONGN~11.TEX");
+}
+
+// Past ~99 and ~999 the base gives up another character, and a number that a
+// plain 8.3 name holds is skipped in every length of number.
+TEST(DosNames, AliasNumbersPastNinetyNineSkipNumbersHeldByPlainNames) {
+  Names host;
+  for (int i = 0; i < 1100; ++i) host.push_back(numbered("longname%04d.text", i));
+  const Names plain = {"LONGNA~3.TEX", "LONG~500.TEX", "LON~1002.TEX"};
+  host.insert(host.end(), plain.begin(), plain.end());
+  const Names views = dos_names::short_names(host);
+  const std::pair<int, const char*> spots[] = {
+      {0, "LONGNA~1.TEX"},   {1, "LONGNA~2.TEX"},   {2, "LONGNA~4.TEX"},   {7, "LONGNA~9.TEX"},
+      {8, "LONGN~10.TEX"},   {97, "LONGN~99.TEX"},  {98, "LONG~100.TEX"},  {497, "LONG~499.TEX"},
+      {498, "LONG~501.TEX"}, {996, "LONG~999.TEX"}, {997, "LON~1000.TEX"}, {999, "LON~1003.TEX"},
+      {1099, "LON~1103.TEX"}};
+  for (const auto& [entry, view] : spots) EXPECT_EQ(views[entry], view) << entry;
+  // Every long name in turn takes the lowest number nobody holds.
+  const std::set<int> held = {3, 500, 1002};
+  int number = 0;
+  for (int entry = 0; entry < 1100; ++entry) {
+    do ++number;
+    while (held.count(number) != 0);
+    const std::string tail = "~" + std::to_string(number);
+    EXPECT_EQ(views[entry], std::string("LONGNAME").substr(0, 8 - tail.size()) + tail + ".TEX")
+        << entry;
+  }
+  for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(views[1100 + i], plain[i]);
+}
+
+// Bases that differ in their sixth character have their own ~1 to ~9, but
+// share ~10 and on once only five characters are kept; names of one base
+// with two extensions are numbered apart, in turn.
+TEST(DosNames, AliasesOfBasesThatShareTheirCut) {
+  Names host;
+  for (int i = 0; i <= 10; ++i) host.push_back(numbered("longname%02d.text", i));
+  for (int i = 0; i <= 10; ++i) host.push_back(numbered("longnxyz%02d.text", i));
+  for (int i = 1; i <= 2; ++i) {
+    host.push_back(numbered("report %d.doc", i));
+    host.push_back(numbered("report %d.txt", i));
+  }
+  const Names views = dos_names::short_names(host);
+  const std::pair<int, const char*> cases[] = {
+      {0, "LONGNA~1.TEX"},  {8, "LONGNA~9.TEX"},  {9, "LONGN~10.TEX"},  {10, "LONGN~11.TEX"},
+      {11, "LONGNX~1.TEX"}, {19, "LONGNX~9.TEX"}, {20, "LONGN~12.TEX"}, {21, "LONGN~13.TEX"},
+      {22, "REPORT~1.DOC"}, {23, "REPORT~1.TXT"}, {24, "REPORT~2.DOC"}, {25, "REPORT~2.TXT"},
+  };
+  for (const auto& [entry, view] : cases) EXPECT_EQ(views[entry], view) << host[entry];
+  EXPECT_EQ(std::set<std::string>(views.begin(), views.end()).size(), views.size());
+}
+
+// Upper case keeps the plain name, the others are numbered in the sorted
+// order of the host names; what does not translate becomes `_`.
+TEST(DosNames, AliasesOfNamesThatDifferInCaseOrDoNotTranslate) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a.txt", "A~2.TXT"},
+      {"A.TXT", "A.TXT"},
+      {"A.txt", "A~1.TXT"},
+      {"caf\xC3\xA9.txt", "CAF\x90~1.TXT"},
+      {"CAF\xC3\x89.TXT", "CAF\x90.TXT"},
+      {"\xE2\x82\xAC.txt", "_~1.TXT"},  // the euro sign has no byte in code page 437
+      {"\xC3", "_~1"},                  // a sequence cut short
+      {"\xFF", "_~2"},                  // no UTF-8 at all
+      {"\xFF\xFE", "__~1"},
+  };
+  Names host;
+  Names expected;
+  for (const auto& [name, view] : cases) {
+    host.push_back(name);
+    expected.push_back(view);
+  }
+  EXPECT_EQ(dos_names::short_names(host), expected);
+}
+
+// The look-up as the header states it, entry after entry, with the views of
+// short_names: what DirectoryView::find must answer.
+std::optional<size_t> linear_find(const Names& host, std::string_view component,
+                                  dos_names::Lookup lookup) {
+  if (component.empty() || component.find('\0') != std::string_view::npos) return std::nullopt;
+  const std::string exact = platform::cp437::to_utf8(component);
+  for (size_t i = 0; i < host.size(); ++i) {
+    if (host[i] == exact) return i;
+  }
+  const std::string wanted = dos_names::to_upper(component);
+  std::vector<size_t> folded;
+  for (size_t i = 0; i < host.size(); ++i) {
+    const auto dos = platform::cp437::from_utf8(host[i]);
+    if (dos && dos_names::to_upper(*dos) == wanted) folded.push_back(i);
+  }
+  if (folded.size() == 1) return folded.front();
+  const Names views = dos_names::short_names(host);
+  for (size_t i = 0; i < views.size(); ++i) {
+    if (views[i] == wanted) return i;
+  }
+  if (lookup == dos_names::Lookup::Create || dos_names::has_wildcards(component)) {
+    return std::nullopt;
+  }
+  // Without wildcards, a match is the 8.3 cut of both names.
+  for (size_t i = 0; i < views.size(); ++i) {
+    if (dos_names::wildcard_match(component, views[i])) return i;
+  }
+  return std::nullopt;
+}
+
+TEST(DosNames, DirectoryViewAnswersAsTheLinearLookUp) {
+  Names host = {"Test.txt",    "TEST.TXT",        "test.TXT",     "README",
+                "readme.",     "Report 2024.txt", "REPORT~1.TXT", "report-2024.doc",
+                "a.txt",       "caf\xC3\xA9",     "CAF\xC3\x89",  "\xFF\xFE",
+                "TESTFILE.TX", "testfile1.txt",   "yapp.in",      "\xE2\x82\xACuro.txt",
+                ".profile",    "x.y.z",           "Yapp.In ",     "LONGNA~3.TEX"};
+  for (int i = 0; i < 30; ++i) host.push_back(numbered("longname%02d.text", i));
+  const Names views = dos_names::short_names(host);
+  const dos_names::DirectoryView view(host);
+
+  Names components = {"",
+                      std::string("A\0B", 3),
+                      "*.TXT",
+                      "TEST?.TXT",
+                      "MISSING",
+                      "testfile.txt",
+                      "TESTFILE.TXT",
+                      "TESTFIL .TX",
+                      "YAPP .IN",
+                      "yapp.in ",
+                      "LONGNAME.TEX",
+                      "longn~25.text",
+                      "caf\x82",
+                      "CAF\x90",
+                      "\x80",
+                      "X.Y.Z"};
+  for (size_t i = 0; i < host.size(); ++i) {
+    ASSERT_EQ(view.name(i), views[i]) << host[i];
+    ASSERT_EQ(view.find_host(host[i]), i) << host[i];
+    const auto dos = platform::cp437::from_utf8(host[i]);
+    if (dos) components.insert(components.end(), {*dos, dos_names::to_upper(*dos)});
+    std::string lower = views[i];
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    components.insert(components.end(), {views[i], lower, views[i] + "X", views[i] + " "});
+  }
+  for (const std::string& component : components) {
+    for (const auto lookup : {dos_names::Lookup::Existing, dos_names::Lookup::Create}) {
+      EXPECT_EQ(index_of(view.find(component, lookup)),
+                index_of(linear_find(host, component, lookup)))
+          << component << (lookup == dos_names::Lookup::Create ? " to create" : "");
+    }
+  }
+  EXPECT_FALSE(view.find_host("TEST.txt"));
 }
 
 TEST(DosNames, FindEntry) {

@@ -476,6 +476,59 @@ TEST_F(DosFsTest, SameFile) {
   EXPECT_FALSE(dosfs::same_file("MISSING.TXT", "MISSING.TXT"));
 }
 
+// One operation resolves both names in each directory with one view of it,
+// and the views of two directories are never taken for each other.
+TEST_F(DosFsTest, SameFileAndRenameThroughAliasesInTwoDirectories) {
+  make_file("Report 2024.txt", "here");
+  make_dir("SUB");
+  make_file("SUB/Report 2024.txt", "there");
+  EXPECT_TRUE(dosfs::same_file("REPORT~1.TXT", "report 2024.txt"));
+  EXPECT_TRUE(dosfs::same_file("sub\\report~1.txt", "SUB\\Report 2024.txt"));
+  EXPECT_FALSE(dosfs::same_file("REPORT~1.TXT", "SUB\\REPORT~1.TXT"));
+  EXPECT_FALSE(dosfs::same_file("SUB\\REPORT~1.TXT", "REPORT~1.TXT"));
+
+  dosfs::rename("SUB\\REPORT~1.TXT", "SUB\\MOVED.TXT");
+  dosfs::rename("REPORT~1.TXT", "SUB\\REPORT~1.TXT");
+  EXPECT_EQ(list(), std::vector<std::string>{"SUB"});
+  EXPECT_EQ(read_file("SUB/MOVED.TXT"), test::bytes_of("there"));
+  EXPECT_EQ(read_file("SUB/REPORT~1.TXT"), test::bytes_of("here"));
+}
+
+// A name under its exact host spelling is found by looking at that entry
+// alone: with no descriptor left, the directory cannot be listed, so an alias
+// finds nothing, but the exact name is still compared, erased and renamed.
+TEST_F(DosFsTest, ExactNamesNeedNoListingOfTheDirectory) {
+  const std::string long_name = "Monthly report of the radio club.txt";
+  make_file(long_name, "report");
+  make_file("Second long name.txt", "second");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int status = 0;
+    // The lowest free descriptor becomes the limit, so no new one can open.
+    const int lowest = ::dup(0);
+    ::close(lowest);
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(lowest);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(64);
+    try {
+      if (!dosfs::same_file(long_name, long_name)) status |= 1;
+      if (dosfs::same_file("MONTHL~1.TXT", long_name)) status |= 2;
+      dosfs::erase("Second long name.txt");
+      dosfs::rename(long_name, "RENAMED.TXT");
+    } catch (...) {
+      status |= 4;
+    }
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(list(), std::vector<std::string>{"RENAMED.TXT"});
+}
+
 TEST_F(DosFsTest, FullDiskGivesAShortCount) {
   // A file-size limit in a child process stands in for a full disk.
   const pid_t child = fork();

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Benchmark of the DOS view of large directories: in directories of long host
+# names that all need aliases of one base, the time to open a file by its
+# short alias and by its exact long name, to walk a search for *.* to its end,
+# and to list *.* in the directory browser. Prints a markdown table.
+#
+#   bench/dirs.sh [COUNT...]          counts default to 1000 10000 100000
+#
+# Environment:
+#   VORN_BUILD_DIR  build here (Release, no tests) instead of the release preset
+#   BENCH_TMP       where the temporary directory goes (default: $TMPDIR or /tmp)
+#   BENCH_RUNS      runs per measurement, the best one counts (default 3)
+#
+# "Per entry" is the time per entry as a ratio to that of the same operation
+# at the first count; "n log n" is what that ratio would be for a cost growing
+# as n log n (log n over log of the first count), so a growth no faster shows
+# as a first ratio no larger than the second. The browser is the program's
+# own (frontend::file_prompt::directory_browser, listing plain files) on a
+# console whose every key is Enter, its output kept in the screen model.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+runs=${BENCH_RUNS:-3}
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(1000 10000 100000)
+
+build_log=$(mktemp)
+if [ -n "${VORN_BUILD_DIR:-}" ]; then
+  build=$VORN_BUILD_DIR
+  configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF)
+  compile_all=(cmake --build "$build" -j "$(nproc)")
+else
+  build=$root/build/release
+  configure=(cmake --preset release)
+  compile_all=(cmake --build --preset release)
+fi
+if ! (cd "$root" && "${configure[@]}" && "${compile_all[@]}") \
+  >"$build_log" 2>&1; then
+  cat "$build_log" >&2
+  exit 1
+fi
+rm -f "$build_log"
+
+work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/tmp}}/vorn-dirs.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Linked with the libraries of the build, as the programs are.
+g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -I"$root/common" -o "$work/dir_bench" \
+  "$here/dir_bench.cpp" "$build/common/frontend/libfrontend.a" "$build/common/yapp/libyapp.a" \
+  "$build/common/platform/libplatform.a"
+
+operations=(open-alias open-long-name search browser)
+declare -A label=(
+  [open-alias]="open by short alias"
+  [open-long-name]="open by exact long name"
+  [search]="search *.* to its end"
+  [browser]="browser listing *.* (files)"
+)
+declare -A seconds_of
+for count in "${counts[@]}"; do
+  "$work/dir_bench" "$work/$count" "$count" "$runs" >"$work/result"
+  while read -r operation seconds; do
+    seconds_of[$operation $count]=$seconds
+  done <"$work/result"
+  rm -rf "${work:?}/$count"
+done
+
+echo "| Entries | Operation | Seconds (best of $runs) | Per entry, ratio to ${counts[0]} | n log n |"
+echo "|---:|---|---:|---:|---:|"
+for operation in "${operations[@]}"; do
+  for count in "${counts[@]}"; do
+    awk -v n="$count" -v op="${label[$operation]}" -v s="${seconds_of[$operation $count]}" \
+      -v n1="${counts[0]}" -v s1="${seconds_of[$operation ${counts[0]}]}" 'BEGIN {
+        ratio = s1 > 0 ? (s / n) / (s1 / n1) : 0
+        printf "| %d | %s | %.6f | %.2f | %.2f |\n", n, op, s, ratio, log(n) / log(n1) }'
+  done
+done
