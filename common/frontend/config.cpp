@@ -26,10 +26,10 @@ bool switches_off(std::string_view line) {
 }
 
 // Steps up to closing the file; nothing is shown when it cannot be opened.
-Entries read_entries(console::Console& console, int last_entry) {
+Entries read_entries(console::Console& console, int last_entry, std::string_view name) {
   EntryReader reader(last_entry);
   dosfs::File file;
-  if (failed(dosfs::try_open_text(kFileName, file))) return reader.entries();
+  if (failed(dosfs::try_open_text(name, file))) return reader.entries();
   console.write_line(kReading);
   while (!file.at_end_of_text()) {
     if (reader.take(file.read_line(255))) break;
@@ -80,8 +80,8 @@ std::string_view word_of(std::string_view line) {
   return line.substr(0, line.find(' '));
 }
 
-DecoderConfig read_decoder_config(console::Console& console) {
-  Entries entries = read_entries(console, kDecoderLastEntry);
+DecoderConfig read_decoder_config(console::Console& console, std::string_view file) {
+  Entries entries = read_entries(console, kDecoderLastEntry, file);
   const std::string home = dosfs::current_directory();
   test_path(console, kYappLabel, entries.yapp_path);
   test_path(console, kDecodedLabel, entries.decoded_path);
@@ -89,8 +89,8 @@ DecoderConfig read_decoder_config(console::Console& console) {
   return {entries.yapp_path, entries.decoded_path};
 }
 
-EncoderConfig read_encoder_config(console::Console& console) {
-  Entries entries = read_entries(console, kEncoderLastEntry);
+EncoderConfig read_encoder_config(console::Console& console, std::string_view file) {
+  Entries entries = read_entries(console, kEncoderLastEntry, file);
   const std::string home = dosfs::current_directory();
   test_path(console, kYappLabel, entries.yapp_path);
   console.write(kCommandLabel);

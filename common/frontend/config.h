@@ -74,7 +74,11 @@ struct EncoderConfig {
 // command and switch. Every shown line is ended, and the current directory is
 // left as it was found. A failure while reading the open file or returning to
 // the current directory is a run-time error stop.
-DecoderConfig read_decoder_config(platform::console::Console& console);
-EncoderConfig read_encoder_config(platform::console::Console& console);
+// `file` is the configuration file, "VORN.CFG" in the current directory unless
+// the command line names another.
+DecoderConfig read_decoder_config(platform::console::Console& console,
+                                  std::string_view file = kFileName);
+EncoderConfig read_encoder_config(platform::console::Console& console,
+                                  std::string_view file = kFileName);
 
 }  // namespace frontend::config

@@ -37,21 +37,6 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-// The capture file is renamed to a .BAK name after decoding; a backup or a
-// wildcard is never taken as a capture file.
-bool refused_capture_name(std::string_view name) {
-  return contains(name, "*") || contains(name, ".bak") || contains(name, ".BAK");
-}
-
-// The existence test of both programs: any entry (hidden and system files
-// included) whose attribute byte is not exactly the plain directory's.
-std::optional<dosfs::SearchRecord> find_existing(std::string_view name) {
-  dosfs::Search search;
-  if (failed(search.first_match(name, dosfs::kAnyEntry))) return std::nullopt;
-  if (search.record().attributes == dosfs::kDirectory) return std::nullopt;
-  return search.record();
-}
-
 void wait_for_one_of(console::Console& console, uint8_t key) {
   while (wait_for_key(console) != key) {
   }
@@ -71,10 +56,11 @@ std::string read_capture_name(console::Console& console, std::string_view defaul
   return name;
 }
 
-std::optional<std::string> decoder_pass(console::Console& console, config::DecoderConfig& config) {
+std::optional<std::string> decoder_pass(console::Console& console, config::DecoderConfig& config,
+                                        std::string_view config_file) {
   console.clear_screen();
   help_screens::show_decoder_banner(console);
-  config = config::read_decoder_config(console);
+  config = config::read_decoder_config(console, config_file);
   const std::string name =
       read_capture_name(console, config.yapp_path + std::string(kDefaultCaptureName));
   if (refused_capture_name(name)) return std::nullopt;
@@ -91,10 +77,11 @@ std::optional<std::string> decoder_pass(console::Console& console, config::Decod
 
 std::optional<ChosenFile> encoder_pass(
     console::Console& console, config::EncoderConfig& config,
-    const std::function<void(const config::EncoderConfig&)>& own_step) {
+    const std::function<void(const config::EncoderConfig&)>& own_step,
+    std::string_view config_file) {
   console.clear_screen();
   help_screens::show_encoder_banner(console);
-  config = config::read_encoder_config(console);
+  config = config::read_encoder_config(console, config_file);
   own_step(config);
   console.write(kEncoderPrompt);
   std::string name = console.read_line(kMaxLine);
@@ -134,16 +121,29 @@ void ask_closing_question(console::Console& console) {
 
 }  // namespace
 
-std::string choose_capture_file(console::Console& console, config::DecoderConfig& config) {
+bool refused_capture_name(std::string_view name) {
+  return contains(name, "*") || contains(name, ".bak") || contains(name, ".BAK");
+}
+
+std::optional<dosfs::SearchRecord> find_existing(std::string_view name) {
+  dosfs::Search search;
+  if (failed(search.first_match(name, dosfs::kAnyEntry))) return std::nullopt;
+  if (search.record().attributes == dosfs::kDirectory) return std::nullopt;
+  return search.record();
+}
+
+std::string choose_capture_file(console::Console& console, config::DecoderConfig& config,
+                                std::string_view config_file) {
   for (;;) {
-    if (auto name = decoder_pass(console, config)) return *name;
+    if (auto name = decoder_pass(console, config, config_file)) return *name;
   }
 }
 
 ChosenFile choose_file_to_send(console::Console& console, config::EncoderConfig& config,
-                               const std::function<void(const config::EncoderConfig&)>& own_step) {
+                               const std::function<void(const config::EncoderConfig&)>& own_step,
+                               std::string_view config_file) {
   for (;;) {
-    if (auto chosen = encoder_pass(console, config, own_step)) return *chosen;
+    if (auto chosen = encoder_pass(console, config, own_step, config_file)) return *chosen;
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,8 @@ inline constexpr std::string_view kDefaultCaptureName = "YAPP.IN";
 // redraws; one holding "?" shows the decoder's help first. Gives the capture
 // file name; `config` holds the configuration of the latest pass, and the
 // cursor stands at column 1 of row 10.
-std::string choose_capture_file(platform::console::Console& console, config::DecoderConfig& config);
+std::string choose_capture_file(platform::console::Console& console, config::DecoderConfig& config,
+                                std::string_view config_file = config::kFileName);
 
 struct ChosenFile {
   std::string typed_name;                // as typed: drive, directory and lower case allowed
@@ -37,7 +39,17 @@ struct ChosenFile {
 // configuration of the latest pass; the cursor stands at column 1 of the row
 // below the prompt.
 ChosenFile choose_file_to_send(platform::console::Console& console, config::EncoderConfig& config,
-                               const std::function<void(const config::EncoderConfig&)>& own_step);
+                               const std::function<void(const config::EncoderConfig&)>& own_step,
+                               std::string_view config_file = config::kFileName);
+
+// The existence test of both programs: the first entry a search with mask 63
+// finds (hidden and system files included), unless its attribute byte is
+// exactly the plain directory's.
+std::optional<platform::dosfs::SearchRecord> find_existing(std::string_view name);
+
+// A name the decoder never takes as a capture: one holding "*" (a pattern),
+// ".bak" or ".BAK" (a capture is renamed to a .BAK name once decoded).
+bool refused_capture_name(std::string_view name);
 
 // "File   *name*   not found !", then a directory mask is asked for; a
 // non-empty mask runs the directory browser.
