@@ -169,6 +169,30 @@ std::optional<WIN32_FIND_DATAW> find_exact(const std::wstring& path, std::string
   return found;
 }
 
+// A string the host writes into a buffer: `get(size, buffer)` gives the
+// length written, or the size needed when the buffer is too small, or 0 on a
+// failure.
+template <typename Get>
+std::optional<std::wstring> host_string(Get get) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = get(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return std::nullopt;
+    const bool fits = length < buffer.size();
+    buffer.resize(length);
+    if (fits) return buffer;
+  }
+}
+
+// The drive letter of a path made absolute, or 0 for a network path.
+char drive_of(const std::wstring& path) {
+  const auto full = host_string([&](DWORD size, wchar_t* buffer) {
+    return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+  });
+  if (!full || full->size() < 2 || (*full)[1] != L':' || (*full)[0] > 0x7F) return 0;
+  return upper_letter(static_cast<char>((*full)[0]));
+}
+
 HANDLE handle_of(Handle handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
@@ -361,25 +385,23 @@ DosError erase(const std::string& path) {
 }
 
 DosError rename(const std::string& from, const std::string& to) {
-  // Neither replacing nor copying: an existing new name fails, and another
-  // drive fails with ERROR_NOT_SAME_DEVICE.
-  return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0) ? DosError::None : last_error();
+  const std::wstring wide_from = wide(from);
+  const std::wstring wide_to = wide(to);
+  // DOS moves a file within its drive only. Windows refuses another volume
+  // itself; two drive letters on one volume (Wine's C: and Z:) are refused
+  // here.
+  if (drive_of(wide_from) != drive_of(wide_to)) return DosError::NotSameDrive;
+  // Neither replacing nor copying: an existing new name fails.
+  return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0) ? DosError::None : last_error();
 }
 
 DosError current_directory(Location& location) {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
-    if (length == 0) return last_error();
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      break;
-    }
-    buffer.resize(length);
-  }
+  const auto current =
+      host_string([](DWORD size, wchar_t* buffer) { return ::GetCurrentDirectoryW(size, buffer); });
+  if (!current) return last_error();
   // Untranslatable halves of surrogate pairs show as U+FFFD: the name is
   // shown, not opened.
-  const std::string path = narrow(buffer, false).value_or(std::string());
+  const std::string path = narrow(*current, false).value_or(std::string());
   // DOS knows drive letters only; a network path (\\server\share) has none.
   if (path.size() < 2 || path[1] != ':') return DosError::PathNotFound;
   location = {upper_letter(path[0]), {}};
