@@ -43,8 +43,13 @@ windows_vornc=$PWD/build/windows/decoder/vornc.exe
 windows_vornt=$PWD/build/windows/encoder/vornt.exe
 
 work=$(mktemp -d)
-# A Wine server of this prefix still running at the end is ended with it.
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+socket=vorn-windows-$$  # the tmux server of the console runs
+# One Wine server for all runs, so that no run starts while the last one's
+# server is going away; it is ended with the script, as is tmux.
+wineserver -w
+wineserver -p
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; wineserver -k 2>/dev/null || true
+      rm -rf "$work"' EXIT
 
 # A YAPP capture as the terminal records a download: BBS text, the header
 # packet announcing the whole file, the data packets from byte FROM on (with
@@ -162,8 +167,6 @@ case_read_only_target() {
 
 cases=(download_yappc download_standard join_with_partial_data break_then_join code_page_name
        upload not_found_browser read_only_target)
-passed=0
-failed=0
 for name in "${cases[@]}"; do
   for side in linux windows; do
     dir=$work/$side/$name
@@ -171,18 +174,81 @@ for name in "${cases[@]}"; do
     "case_$name" "$side" "$dir"
   done
 done
-for label in $(ls "$work/results/linux"); do
-  if diff -r "$work/results/linux/$label" "$work/results/windows/$label" >"$work/$label.diff"; then
-    echo "same: $label (exit code $(cat "$work/results/linux/$label/exit-code"))"
+
+# ---- The console: both programs in tmux panes, typed at ----
+# Under Wine the console is Wine's own, drawn on the pane; the pane's text and
+# cursor must be those the Linux program leaves. Wine's console takes a lone
+# Esc for the start of an Alt key, so no case types Esc.
+
+# The pane's text and cursor once TEXT shows and the pane holds still.
+pane_when() {
+  local session=$1 text=$2 last="" now
+  for _ in $(seq 150); do
+    now=$(tmux -L "$socket" capture-pane -p -t "$session" 2>/dev/null || true)
+    now+=$'\n'$(tmux -L "$socket" display -p -t "$session" 'cursor #{cursor_x},#{cursor_y}' 2>/dev/null || true)
+    if [[ $now == *"$text"* && $now == "$last" ]]; then
+      printf '%s\n' "$now"
+      return 0
+    fi
+    last=$now
+    sleep 0.2
+  done
+  printf '%s\n' "$now"
+  echo "timed out waiting for: $text"
+  return 1
+}
+
+# vornc on one side in a pane of ROWS rows, a capture of a download at hand:
+# wait for a text, type keys (tmux key names), and so on; the pane at the last
+# text is the result.
+console_step() {
+  local side=$1 label=$2 rows=$3
+  shift 3
+  local dir=$work/$side/$label out=$work/results/$side/$label
+  mkdir -p "$dir" "$out"
+  data 1000 >"$dir/data"
+  capture "$dir/YAPP.IN" REPORT.TXT "$dir/data" 1
+  local command
+  if [[ $side == linux ]]; then
+    command="LC_ALL=C.UTF-8 $linux_vornc"
+  else
+    command="$wine $windows_vornc"
+  fi
+  tmux -L "$socket" new-session -d -x 80 -y "$rows" -s "$side-$label" \
+    "cd '$dir' && $command; echo \"[exit \$?]\"; sleep 600"
+  while (($# > 1)); do
+    pane_when "$side-$label" "$1" >/dev/null || true
+    local keys
+    read -ra keys <<<"$2"
+    tmux -L "$socket" send-keys -t "$side-$label" "${keys[@]}"
+    shift 2
+  done
+  pane_when "$side-$label" "$1" >"$out/pane.txt" || true
+  tmux -L "$socket" kill-session -t "$side-$label"
+  cp -a "$dir" "$out/files"
+}
+
+if command -v tmux >/dev/null; then
+  for side in linux windows; do
+    console_step "$side" console_download 25 "File to process" "Enter c" "[exit 0]"
+    console_step "$side" console_download_20_rows 20 "File to process" "Enter c" "[exit 0]"
+    console_step "$side" console_browser 25 "File to process" "N O P E . I N Enter" \
+      "Dir_mask" "* . * Enter" "ESC to stop program"
+  done
+else
+  echo "no tmux: the console runs are left out"
+fi
+
+passed=0
+failed=0
+for result in "$work"/results/linux/*; do
+  label=${result##*/}
+  if diff -r "$result" "$work/results/windows/$label" >"$work/$label.diff"; then
+    echo "same: $label"
     passed=$((passed + 1))
   else
     echo "DIFFERENT: $label"
-    cat "$work/$label.diff"
-    for side in linux windows; do
-      echo "--- $side screen:"
-      cat "$work/results/$side/$label/screen.txt"
-      cat "$work/$side-$label.stderr"
-    done
+    cat "$work/$label.diff" "$work"/*-"$label".stderr 2>/dev/null || true
     failed=$((failed + 1))
   fi
 done
