@@ -35,6 +35,16 @@ cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
 
+# Linked statically: the programs import from Windows' own DLLs only.
+for program in build/windows/decoder/vornc.exe build/windows/encoder/vornt.exe; do
+  imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p')
+  echo "$program imports:" $imports
+  if grep -viqE '^(kernel32|msvcrt|ucrtbase|ntdll|user32|advapi32)\.dll$|^api-ms-win-' <<<"$imports"; then
+    echo "$program needs a DLL that Windows does not have" >&2
+    exit 1
+  fi
+done
+
 # ---- The programs under Wine beside the Linux build ----
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -47,7 +57,7 @@ socket=vorn-windows-$$  # the tmux server of the console runs
 # One Wine server for all runs, so that no run starts while the last one's
 # server is going away; it is ended with the script, as is tmux.
 wineserver -w
-wineserver -p
+wineserver -p || true
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; wineserver -k 2>/dev/null || true
       rm -rf "$work"' EXIT
 
