@@ -128,8 +128,9 @@ uint8_t attributes_of(DWORD host, std::string_view host_name) {
   uint8_t bits = (host & FILE_ATTRIBUTE_DIRECTORY) ? attributes::kDirectory
                  : (host & FILE_ATTRIBUTE_DEVICE)  ? attributes::kSystem
                                                    : attributes::kArchive;
-  if ((host & FILE_ATTRIBUTE_READONLY) && bits != attributes::kSystem)
+  if ((host & FILE_ATTRIBUTE_READONLY) && bits != attributes::kSystem) {
     bits |= attributes::kReadOnly;
+  }
   if ((host & FILE_ATTRIBUTE_HIDDEN) || is_hidden(host_name)) bits |= attributes::kHidden;
   if (host & FILE_ATTRIBUTE_SYSTEM) bits |= attributes::kSystem;
   return bits;
