@@ -16,8 +16,10 @@
 #
 # Each file is encoded by vornt; YAPP.HEA and YAPP.OUT joined give a standard
 # YAPP capture, decoded by vornc in mode S, and the same packets with checksum
-# bytes added give a YappC capture, decoded in mode C. Every decoded file is
-# compared with the original. Times are the best of BENCH_RUNS runs with the
+# bytes added give a YappC capture, decoded in mode C; its second half after a
+# YAPP.BRK of the first half is decoded in mode J. Every decoded file is
+# compared with the original. VORN_WRITE_THROUGH=1 in the environment measures
+# one host write per write call instead of gathered writes. Times are the best of BENCH_RUNS runs with the
 # page cache warm and nothing left to write back; the cp column copies the
 # program's input file to a new file in the same directory. Output files are
 # removed before each run, so every program writes a new file as cp does. The
@@ -104,6 +106,12 @@ restore_capture() {
   if [ -e "$1/YAPP.BAK" ]; then mv "$1/YAPP.BAK" "$1/YAPP.IN"; fi
 }
 
+# A join removes the partial data once it is done; each run starts with it.
+restore_join() {
+  restore_capture "$1"
+  [ -e "$1/YAPP.BRK" ] || cp "$1/PARTIAL" "$1/YAPP.BRK"
+}
+
 rows=()
 # add_row SIZE PROGRAM SECONDS CP_SECONDS KIB: against cp and the floor of the
 # same size ($floor_s).
@@ -137,19 +145,28 @@ for size in "${sizes[@]}"; do
 
   cat "$dir/YAPP.HEA" "$dir/YAPP.OUT" >"$dir/s/YAPP.IN"
   "$work/yappc_capture" "$dir/YAPP.HEA" "$dir/YAPP.OUT" "$dir/c/YAPP.IN"
+
+  # The resumed half: packets from the middle on, after the first half's bytes.
+  half=$(((size * 1048576 / 256) / 2))
+  mkdir -p "$dir/j"
+  head -c $((half * 256)) "$dir/FILE.BIN" >"$dir/j/PARTIAL"
+  "$work/yappc_capture" "$dir/YAPP.HEA" "$dir/YAPP.OUT" "$dir/j/YAPP.IN" "$half"
   rm -f "$dir/YAPP.OUT"
 
-  for mode in S C; do
+  for mode in S C J; do
     sub=$dir/${mode,,}
-    time_cp "$sub" YAPP.IN
+    # cp of the bytes the mode reads: its capture; in mode J the partial data
+    # and the resumed half together, which hold the bytes of the whole capture.
+    if [ "$mode" = J ]; then time_cp "$dir/c" YAPP.IN; else time_cp "$sub" YAPP.IN; fi
     before_run=restore_capture
+    [ "$mode" != J ] || before_run=restore_join
     measure "$sub" "\\r$mode" FILE.BIN "$vornc"
     restore_capture "$sub"
     cmp -s "$sub/FILE.BIN" "$dir/FILE.BIN" || fail "mode $mode: decoded file differs at $size MiB"
     add_row "$size" "vornc mode $mode" "$best_s" "$cp_s" "$peak_kib"
     rm -f "$sub/FILE.BIN"
-    [ "$mode" = S ] || rm -f "$sub/YAPP.IN"
   done
+  rm -f "$dir/c/YAPP.IN" "$dir/j/YAPP.IN" "$dir/j/PARTIAL" "$dir/j/YAPP.BRK"
   last=$dir
   last_size=$size
 done

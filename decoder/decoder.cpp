@@ -70,17 +70,28 @@ void show_info_lines(console::Console& console, Decoder& decoder, const Header& 
   console.write("256 byte blocks      : ");
   console.write_number(block_total(decoder.announced_length));
   console.write('/');
-  decoder.counter_column = console.column();
-  decoder.counter_row = console.row();
+  decoder.counter.place_at_cursor(console);
+}
+
+bool is_capture(const Decoder& decoder, std::string_view name) {
+  return decoder.capture && decoder.capture->is(name);
+}
+
+std::string partial_data_name(const Decoder& decoder) {
+  return work_files::under(decoder.yapp_path, work_files::kPartialData);
+}
+
+std::string resume_request_name(const Decoder& decoder) {
+  return work_files::under(decoder.yapp_path, work_files::kResumeRequest);
 }
 
 // A capture under the name of a file that a break or a join erases or
 // replaces would be lost with it: "YAPP.BRK" in every mode, "YAPP.ERR" in the
 // modes that write a resume request. Refused before anything is written.
 void refuse_work_file_capture(console::Console& console, const Decoder& decoder) {
-  const bool is_partial = dosfs::same_file(decoder.capture_name, decoder.yapp_path + "YAPP.BRK");
-  const bool is_request = decoder.checksum_bytes == 1 &&
-                          dosfs::same_file(decoder.capture_name, decoder.yapp_path + "YAPP.ERR");
+  const bool is_partial = is_capture(decoder, partial_data_name(decoder));
+  const bool is_request =
+      decoder.checksum_bytes == 1 && is_capture(decoder, resume_request_name(decoder));
   if (is_partial || is_request) {
     fatal_stop(console, "Capture file is a work file: " + decoder.capture_name);
   }
@@ -88,52 +99,53 @@ void refuse_work_file_capture(console::Console& console, const Decoder& decoder)
 
 // The decoded file must not be the capture it comes from, nor, when joining,
 // the partial data it is to be joined to: creating it would destroy them.
-bool destroys_input(const Decoder& decoder) {
-  return dosfs::same_file(decoder.decoded_name, decoder.capture_name) ||
-         (decoder.join && dosfs::same_file(decoder.decoded_name, decoder.yapp_path + "YAPP.BRK"));
-}
-
 dosfs::File create_decoded_file(console::Console& console, const Decoder& decoder) {
-  dosfs::File decoded;
-  if (destroys_input(decoder) ||
-      dosfs::try_create(decoder.decoded_name, decoded) != DosError::None) {
-    fatal_stop(console, "Unable to open file: " + decoder.decoded_name);
-  }
-  return decoded;
-}
-
-void give_verdict(console::Console& console, const Decoder& decoder) {
-  console.end_line();
-  console.write("Counted length       : ");
-  console.write_number(decoder.counted_length);
-  console.end_line();
-  console.end_line();
-  if (decoder.counted_length == decoder.announced_length) {
-    console.write_line("OK !");
-  } else if (decoder.counted_length < decoder.announced_length) {
-    break_report(console, decoder.yapp_path, decoder.counted_length, decoder.decoded_name,
-                 decoder.checksum_bytes);
-  } else {
-    console.write("File size is too BIG");
-    console.write(static_cast<char>(console::kBell));
-    console.write_line("!");
-  }
+  const bool destroys_input =
+      is_capture(decoder, decoder.decoded_name) ||
+      (decoder.join && dosfs::same_file(decoder.decoded_name, partial_data_name(decoder)));
+  if (destroys_input) fatal_stop(console, "Unable to open file: " + decoder.decoded_name);
+  return create_or_stop(console, decoder.decoded_name, decoder.decoded_name);
 }
 
 // The recovery files of the earlier attempt, unless the joined file itself
 // was given one of their names.
 void remove_recovery_files(const Decoder& decoder) {
-  for (const char* name : {"YAPP.ERR", "YAPP.BRK"}) {
-    const std::string path = decoder.yapp_path + name;
-    if (!dosfs::same_file(path, decoder.decoded_name)) delete_if_exists(path);
+  for (const std::string& name : {resume_request_name(decoder), partial_data_name(decoder)}) {
+    if (!dosfs::same_file(name, decoder.decoded_name)) delete_if_exists(name);
   }
+}
+
+// The length verdict after a decoding that went through, and what follows it:
+// the break report for a total short of the announced length; otherwise the
+// recovery files of a join removed and the capture given its backup name.
+Verdict conclude(console::Console& console, const Decoder& decoder) {
+  console.end_line();
+  console.write("Counted length       : ");
+  console.write_number(decoder.counted_length);
+  console.end_line();
+  console.end_line();
+  if (decoder.counted_length < decoder.announced_length) break_report(console, decoder);
+  const bool complete = decoder.counted_length == decoder.announced_length;
+  if (complete) {
+    console.write_line("OK !");
+  } else {
+    console.write("File size is too BIG");
+    console.write(static_cast<char>(console::kBell));
+    console.write_line("!");
+  }
+  if (decoder.join) remove_recovery_files(decoder);
+  backup_rename(decoder);
+  return complete ? Verdict::Complete : Verdict::TooBig;
 }
 
 }  // namespace
 
-void decode_capture(console::Console& console, Decoder& decoder) {
+Verdict decode_capture(console::Console& console, Decoder& decoder) {
   set_mode(decoder, ask_mode(console));
   console.end_line();
+  // Found once: every later step that must tell the capture from another file
+  // asks this.
+  decoder.capture = dosfs::locate(decoder.capture_name);
   refuse_work_file_capture(console, decoder);
 
   dosfs::File capture = dosfs::open_read(decoder.capture_name);
@@ -142,29 +154,38 @@ void decode_capture(console::Console& console, Decoder& decoder) {
   decoder.announced_length = header.announced_length;
   decoder.counted_length = 0;
   show_info_lines(console, decoder, header);
-
-  decoder.block_counter = 0;
-  capture.rewind();
-  capture.read_block(std::span(decoder.buffer).first(header.header_size));
+  decoder.counter.count = 0;
+  // The next byte read is the first one after the header, from the bytes
+  // already read for the search.
+  capture.seek(header.header_size);
 
   // Looked for before the decoded file is made, so that a decoded file called
   // "YAPP.BRK" is never taken for the partial data it was to follow.
   const std::optional<std::string> partial =
       decoder.join ? find_partial_data(decoder.yapp_path) : std::nullopt;
   dosfs::File decoded = create_decoded_file(console, decoder);
+  // Its writes are gathered; one that fails late is shown as one host write
+  // per packet would have shown it: the count as it stood, then the stop.
+  decoded.gather([&console, &decoder](uint64_t mark, DosError error) {
+    decoder.counter.show_mark(console, mark);
+    if (failed(error)) runtime_error_stop(error, "write " + decoder.decoded_name);
+    stop_for_full_disk(console);
+  });
+  BlockEnd end = BlockEnd::Reached;
   if (decoder.join) {
-    decoder.counted_length = join_step(console, partial, decoder.buffer, decoded);
-    decoder.block_counter = (decoder.counted_length + 255) / 256;
+    const std::optional<int64_t> joined = join_step(console, decoder, partial, decoded);
+    if (!joined) end = BlockEnd::DiskFull;
+    decoder.counted_length = joined.value_or(0);
+    decoder.counter.count = (decoder.counted_length + 255) / 256;
   }
-
-  if (!header.empty_file) decode_blocks(console, decoder, capture, decoded);
+  // An empty file's header is followed by the end-of-file packet: no packets.
+  if (end == BlockEnd::Reached && !header.empty_file) {
+    end = decode_blocks(console, decoder, capture, decoded);
+  }
+  handle_block_end(console, decoder, end, capture, decoded);
   decoded.close();
   capture.close();
-
-  give_verdict(console, decoder);
-  if (decoder.join) remove_recovery_files(decoder);
-  backup_rename(decoder.capture_name, decoder.decoded_name);
-  end_program(0);
+  return conclude(console, decoder);
 }
 
 int run(console::Console& console) {
@@ -175,6 +196,7 @@ int run(console::Console& console) {
     decoder.yapp_path = config.yapp_path;
     decoder.decoded_path = config.decoded_path;
     decode_capture(console, decoder);
+    return 0;
   });
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "frontend/program_names.h"
@@ -20,22 +21,26 @@ inline constexpr size_t kPacketBufferSize = 2001;
 struct Decoder {
   std::string yapp_path;     // path prefix of the work files: empty or ending in a backslash
   std::string decoded_path;  // path prefix of the decoded file
-  std::string capture_name;
+  std::string capture_name;  // as chosen; the messages and the backup name use it
+  std::optional<dosfs::Located> capture;  // the capture, found once, for telling other names apart
   int checksum_bytes = 1;  // bytes after the data of a packet: 1 in modes C and J, 0 in mode S
   bool join = false;
   std::array<uint8_t, kPacketBufferSize> buffer{};
   std::string decoded_name;
   int32_t announced_length = 0;
   int64_t counted_length = 0;
-  int64_t block_counter = 0;  // shown as its true count, also past 32767
-  int counter_column = 0;     // where the block counter is written
-  int counter_row = 0;
+  block_counter::BlockCounter counter;  // in join mode it goes on from the blocks joined
 };
 
-// The whole program on a console; gives the exit code.
-int run(platform::console::Console& console);
+// How a run that went through ended: the decoded file holds the announced
+// length, or more than it ("File size is too BIG"). Every other end is a stop.
+enum class Verdict : uint8_t { Complete, TooBig };
 
-// Everything after the capture file has been chosen; ends the program.
-[[noreturn]] void decode_capture(platform::console::Console& console, Decoder& decoder);
+// The whole program on a console; gives the exit code.
+int run(console::Console& console);
+
+// Everything after the capture file has been chosen: the mode question, the
+// header, the decoding, the verdict and the files of a break or a join.
+Verdict decode_capture(console::Console& console, Decoder& decoder);
 
 }  // namespace decoder

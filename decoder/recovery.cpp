@@ -1,10 +1,6 @@
 #include "decoder/recovery.h"
 
 #include "decoder/block_decoder.h"
-#include "platform/dos_names.h"
-#include "platform/program_end.h"
-#include "platform/routines.h"
-#include "yapp/packet.h"
 
 namespace decoder {
 
@@ -30,7 +26,7 @@ void show_break_lines(console::Console& console, int64_t counted_length, int che
 }
 
 void write_resume_request(std::string_view yapp_path, int64_t counted_length) {
-  dosfs::File request = dosfs::create(std::string(yapp_path) + "YAPP.ERR");
+  dosfs::File request = dosfs::create(work_files::under(yapp_path, work_files::kResumeRequest));
   const std::vector<uint8_t> bytes = packet::make_resume_request(counted_length);
   request.write_text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   request.close();
@@ -40,56 +36,61 @@ void write_resume_request(std::string_view yapp_path, int64_t counted_length) {
 
 std::string backup_name(std::string_view capture_name) {
   const size_t dot = capture_name.find('.', dos_names::directory_part(capture_name).size());
-  if (dot == std::string_view::npos) return std::string(capture_name) + ".BAK";
-  return std::string(capture_name.substr(0, dot + 1)) + "BAK";
+  const std::string_view kept =
+      dot == std::string_view::npos ? capture_name : capture_name.substr(0, dot);
+  return std::string(kept) + "." + std::string(work_files::kBackupExtension);
 }
 
-void backup_rename(std::string_view capture_name, std::string_view decoded_name) {
-  const std::string backup = backup_name(capture_name);
+void backup_rename(const Decoder& decoder) {
+  const std::string backup = backup_name(decoder.capture_name);
   // A capture chosen as "x.Bak" already bears its backup name, and a decoded
   // file called like the backup must not be erased for it.
-  if (dosfs::same_file(backup, capture_name) || dosfs::same_file(backup, decoded_name)) return;
+  if ((decoder.capture && decoder.capture->is(backup)) ||
+      dosfs::same_file(backup, decoder.decoded_name)) {
+    return;
+  }
   delete_if_exists(backup);
-  dosfs::rename(capture_name, backup);
+  dosfs::rename(decoder.capture_name, backup);
 }
 
-void break_report(console::Console& console, std::string_view yapp_path, int64_t counted_length,
-                  std::string_view decoded_name, int checksum_bytes) {
-  const std::string partial = std::string(yapp_path) + "YAPP.BRK";
+void break_report(console::Console& console, const Decoder& decoder) {
+  const std::string partial = work_files::under(decoder.yapp_path, work_files::kPartialData);
   // A decoded file that is itself "YAPP.BRK" is already where it belongs.
-  if (!dosfs::same_file(decoded_name, partial)) {
+  if (!dosfs::same_file(decoder.decoded_name, partial)) {
     delete_if_exists(partial);
-    dosfs::rename(decoded_name, partial);
+    dosfs::rename(decoder.decoded_name, partial);
   }
-  if (checksum_bytes == 1) {
-    write_resume_request(yapp_path, counted_length);
+  if (decoder.checksum_bytes == 1) {
+    write_resume_request(decoder.yapp_path, decoder.counted_length);
   } else {
     delete_if_exists(partial);
   }
   console.end_line();
-  show_break_lines(console, counted_length, checksum_bytes);
+  show_break_lines(console, decoder.counted_length, decoder.checksum_bytes);
   end_program(0);
 }
 
 std::optional<std::string> find_partial_data(std::string_view yapp_path) {
   dosfs::Search search;
-  if (search.first_match(std::string(yapp_path) + "YAPP.BRK", dosfs::kAnyEntry) != DosError::None) {
+  if (failed(search.first_match(work_files::under(yapp_path, work_files::kPartialData),
+                                dosfs::kAnyEntry))) {
     return std::nullopt;
   }
   return std::string(yapp_path) + search.record().name;
 }
 
-int64_t join_step(console::Console& console, const std::optional<std::string>& partial,
-                  std::span<uint8_t> buffer, dosfs::File& decoded) {
+std::optional<int64_t> join_step(console::Console& console, Decoder& decoder,
+                                 const std::optional<std::string>& partial, dosfs::File& decoded) {
   if (!partial) fatal_stop(console, "To JOIN ??? Can`t find YAPP.BRK !");
   dosfs::File source = dosfs::open_read(*partial);
-  const auto chunk = buffer.first(kJoinChunk);
+  const auto chunk = std::span(decoder.buffer).first(kJoinChunk);
+  decoded.set_mark(decoder.counter.mark());
   int64_t copied = 0;
   size_t got = 0;
   do {
     got = source.read_block(chunk);
     // A short copy would go on with a gap in the joined file.
-    write_decoded(console, decoded, chunk.first(got));
+    if (!write_decoded(decoded, chunk.first(got))) return std::nullopt;
     copied += static_cast<int64_t>(got);
   } while (got == kJoinChunk);
   source.close();

@@ -10,7 +10,7 @@ namespace encoder {
 namespace {
 
 void remove_old_send_request(const config::EncoderConfig& config) {
-  delete_if_exists(config.yapp_path + "YAPP.SND");
+  delete_if_exists(work_files::under(config.yapp_path, work_files::kSendRequest));
 }
 
 void refuse_unannounceable_size(console::Console& console, const Encoder& encoder) {
@@ -22,8 +22,9 @@ void refuse_unannounceable_size(console::Console& console, const Encoder& encode
 // Sending one of the files this run writes would destroy it while it is read.
 void refuse_work_file(console::Console& console, const Encoder& encoder) {
   const std::string source = name_to_open(encoder.typed_name, encoder.record.name);
-  for (const char* work_file : {"YAPP.SND", "YAPP.HEA", "YAPP.OUT"}) {
-    if (dosfs::same_file(source, encoder.config.yapp_path + work_file)) {
+  for (const std::string_view work_file :
+       {work_files::kSendRequest, work_files::kHeader, work_files::kData}) {
+    if (dosfs::same_file(source, work_files::under(encoder.config.yapp_path, work_file))) {
       fatal_stop(console, "File to send is a work file: " + encoder.typed_name);
     }
   }
@@ -37,12 +38,11 @@ void ask_description(console::Console& console, Encoder& encoder) {
 
 void write_send_request(console::Console& console, const Encoder& encoder) {
   const std::string& yapp_path = encoder.config.yapp_path;
+  const std::string name = work_files::under(yapp_path, work_files::kSendRequest);
   console.end_line();
-  console.write_line("Writing send req.    : " + yapp_path + "YAPP.SND");
-  dosfs::File request;
-  if (dosfs::try_create(yapp_path + "YAPP.SND", request) != DosError::None) {
-    fatal_stop(console, "Unable to open file: " + yapp_path + "Yapp.snd");
-  }
+  console.write_line("Writing send req.    : " + name);
+  dosfs::File request = create_or_stop(
+      console, name, work_files::under(yapp_path, work_files::kSendRequestInMessages));
   request.write_text(encoder.config.send_command + " " + encoder.record.name);
   request.end_line();
   if (encoder.config.description) {
@@ -70,6 +70,7 @@ int run(console::Console& console) {
     encoder.typed_name = std::move(chosen.typed_name);
     encoder.record = std::move(chosen.record);
     write_send_files(console, encoder);
+    return 0;
   });
 }
 

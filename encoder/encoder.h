@@ -18,22 +18,21 @@ using namespace frontend::program_names;
 inline constexpr uint64_t kMaxFileSize = 2147483647;
 
 struct Encoder {
-  frontend::config::EncoderConfig config;
-  std::string typed_name;                // as the operator typed it; the file is opened under it
-  platform::dosfs::SearchRecord record;  // the entry found for it: its name is the one sent
+  config::EncoderConfig config;
+  std::string typed_name;      // as the operator typed it; the file is opened under it
+  dosfs::SearchRecord record;  // the entry found for it: its name is the one sent
   std::string description;
   std::array<uint8_t, yapp::packet::kMaxDataPacket> buffer{};
-  uint64_t bytes_sent = 0;    // data bytes read from the file and sent so far
-  int64_t block_counter = 0;  // shown as its true count, also past 32767
-  int counter_column = 0;
-  int counter_row = 0;
+  uint64_t bytes_sent = 0;  // data bytes read from the file and sent so far
+  block_counter::BlockCounter counter;
 };
 
 // The whole program on a console; gives the exit code.
-int run(platform::console::Console& console);
+int run(console::Console& console);
 
 // Everything after the file has been chosen: the description, the send
-// request, then the header and data files; ends the program.
-[[noreturn]] void write_send_files(platform::console::Console& console, Encoder& encoder);
+// request, then the header and data files, ending with "OK !". Every failure
+// is a stop.
+void write_send_files(console::Console& console, Encoder& encoder);
 
 }  // namespace encoder

@@ -12,8 +12,8 @@ namespace encoder {
 // name that was found.
 std::string name_to_open(std::string_view typed_name, std::string_view entry_name);
 
-// Writes both files and ends the program with "OK !"; a file that cannot be
-// created or a full disk end in a fatal stop.
-[[noreturn]] void write_header_and_data(platform::console::Console& console, Encoder& encoder);
+// Writes both files and shows "OK !"; a file that cannot be created, a full
+// disk or a file that changes while it is read end in a fatal stop.
+void write_header_and_data(console::Console& console, Encoder& encoder);
 
 }  // namespace encoder

@@ -3,6 +3,7 @@
 // that its code says dosfs::File and fatal_stop as the layers' own code does.
 #pragma once
 
+#include "frontend/block_counter.h"
 #include "frontend/config.h"
 #include "frontend/file_prompt.h"
 #include "platform/console.h"
@@ -11,17 +12,23 @@
 #include "platform/program_end.h"
 #include "platform/routines.h"
 #include "yapp/packet.h"
+#include "yapp/work_files.h"
 
 namespace frontend::program_names {
 
+namespace block_counter = frontend::block_counter;
 namespace config = frontend::config;
 namespace console = platform::console;
 namespace dos_names = platform::dos_names;
 namespace dosfs = platform::dosfs;
 namespace file_prompt = frontend::file_prompt;
 namespace packet = yapp::packet;
+namespace work_files = yapp::work_files;
 using platform::DosError;
+using platform::failed;
 using platform::program_end::end_program;
+using platform::program_end::runtime_error_stop;
+using platform::routines::create_or_stop;
 using platform::routines::delete_if_exists;
 using platform::routines::fatal_stop;
 using platform::routines::run_program;

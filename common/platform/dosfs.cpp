@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/dosfs_host.h"
+#include "platform/fatal_signals.h"
 #include "platform/program_end.h"
 
 namespace platform::dosfs {
@@ -116,19 +119,160 @@ std::string where(const char* operation, std::string_view name) {
   return text;
 }
 
+// Writes gathered for one host write: their bytes back to back, where each
+// ends, and the mark each was given.
+struct Gathered {
+  static constexpr size_t kBytes = 256 * 1024;
+  static constexpr size_t kWrites = 4096;
+
+  std::array<uint8_t, kBytes> bytes;
+  size_t length = 0;
+  // Bytes of whole writes held: what a signal that ends the program writes out.
+  std::atomic<size_t> committed{0};
+  size_t writes = 0;
+  std::array<uint32_t, kWrites> ends;
+  std::array<uint64_t, kWrites> marks;
+
+  size_t start_of(size_t write) const { return write == 0 ? 0 : ends[write - 1]; }
+  void clear() {
+    committed.store(0);
+    length = 0;
+    writes = 0;
+  }
+};
+
+bool writes_go_through() {
+  static const bool through = [] {
+    const char* value = std::getenv("VORN_WRITE_THROUGH");
+    return value != nullptr && std::string_view(value) == "1";
+  }();
+  return through;
+}
+
 }  // namespace
 
 struct File::State {
   host::Handle handle = host::kNoHandle;
   std::string name;
-  size_t position = 0;  // next unread byte in buffer
-  size_t length = 0;    // bytes held in buffer
+  size_t position = 0;         // next unread byte in buffer
+  size_t length = 0;           // bytes held in buffer
+  uint64_t file_position = 0;  // the host file's position: just after the buffered bytes
   std::array<uint8_t, kReadBufferSize> buffer;
 
-  ~State() {
-    if (handle != host::kNoHandle) (void)host::close(handle);
-  }
+  FailureHandler on_failure;  // set by gather(); empty for a file that does not gather
+  uint64_t mark = 0;
+  std::unique_ptr<Gathered> gathered;  // null when writes go through
+  bool write_failed = false;           // a write went to on_failure; no more are taken
+
+  ~State();
 };
+
+namespace {
+
+// The files that gather, for writing them out before any other file operation
+// and from a signal handler. A few at a time at most.
+std::array<std::atomic<File::State*>, 4> g_gathering{};
+
+void write_out_for_signal() {
+  for (auto& slot : g_gathering) {
+    File::State* s = slot.load();
+    if (s == nullptr || !s->gathered) continue;
+    const size_t whole = s->gathered->committed.load();
+    (void)host::write(s->handle, std::span(s->gathered->bytes).first(whole));
+  }
+}
+
+void flush_all();
+
+void register_gathering(File::State* s) {
+  for (auto& slot : g_gathering) {
+    File::State* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, s)) break;
+  }
+  fatal_signals::add_hook(write_out_for_signal);
+  program_end::set_before_end(flush_all);
+}
+
+void unregister_gathering(File::State* s) {
+  bool any = false;
+  for (auto& slot : g_gathering) {
+    File::State* wanted = s;
+    slot.compare_exchange_strong(wanted, nullptr);
+    any = any || slot.load() != nullptr;
+  }
+  if (!any) fatal_signals::remove_hook(write_out_for_signal);
+}
+
+struct HeldSignals {
+  HeldSignals() { fatal_signals::hold(); }
+  ~HeldSignals() { fatal_signals::release(); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+};
+
+// What a write-out found: the mark of the write that failed, and its error
+// (None for a full disk).
+struct WriteOutFailure {
+  uint64_t mark = 0;
+  DosError error = DosError::None;
+};
+
+// Writes out what `s` gathered and empties the buffer, with the fatal signals
+// held back meanwhile, so that a signal's write-out never writes a byte twice.
+// When a write fails, the bytes before it are on the host as one host write
+// per write call would have left them, and nothing after it.
+std::optional<WriteOutFailure> write_out(File::State& s) {
+  Gathered& g = *s.gathered;
+  if (g.length == 0) return std::nullopt;
+  std::optional<WriteOutFailure> failure;
+  HeldSignals held;
+  const host::Transfer put = host::write(s.handle, std::span(g.bytes).first(g.length));
+  size_t stored = put.count;
+  if (stored < g.length || platform::failed(put.error)) {
+    // The writes from the one the host stopped in are made again, one host
+    // write each, so that the failure meets the write that one host write
+    // per call would have failed on.
+    size_t write = 0;
+    while (g.ends[write] <= stored) ++write;
+    for (; write < g.writes; ++write) {
+      const size_t begin = std::max(g.start_of(write), stored);
+      const auto rest = std::span(g.bytes).subspan(begin, g.ends[write] - begin);
+      const host::Transfer again = host::write(s.handle, rest);
+      stored = begin + again.count;
+      if (again.count < rest.size() || platform::failed(again.error)) {
+        failure = WriteOutFailure{g.marks[write], again.error};
+        break;
+      }
+    }
+  }
+  s.file_position += stored;
+  g.clear();
+  if (failure) s.write_failed = true;
+  return failure;
+}
+
+// Writes out a gathering file; a failed write goes to the file's handler.
+void flush_gathered(File::State& s) {
+  if (!s.gathered || s.write_failed) return;
+  if (const auto failure = write_out(s)) s.on_failure(failure->mark, failure->error);
+}
+
+void flush_all() {
+  for (auto& slot : g_gathering) {
+    if (File::State* s = slot.load()) flush_gathered(*s);
+  }
+}
+
+}  // namespace
+
+File::State::~State() {
+  if (gathered) {
+    // A file dropped without close() keeps every write taken.
+    (void)write_out(*this);
+    unregister_gathering(this);
+  }
+  if (handle != host::kNoHandle) (void)host::close(handle);
+}
 
 struct FileAccess {
   // Opens the host file and checks what DOS forbids; the file is File's from
@@ -171,11 +315,13 @@ File::State& File::open_state(const char* operation) {
 
 bool File::fill_buffer() {
   State& s = *state_;
+  flush_gathered(s);
   s.position = 0;
   s.length = 0;
   const host::Transfer got = host::read(s.handle, s.buffer);
   if (failed(got.error)) program_end::runtime_error_stop(got.error, where("read", s.name));
   s.length = got.count;
+  s.file_position += got.count;
   return got.count > 0;
 }
 
@@ -198,7 +344,54 @@ size_t File::read_block(std::span<uint8_t> buffer) {
 }
 
 size_t File::write_block(std::span<const uint8_t> bytes) {
-  return write_all(bytes, "write");
+  State& s = open_state("write");
+  if (s.write_failed) return 0;
+  if (!s.gathered) {
+    const size_t count = write_all(bytes, "write");
+    if (count < bytes.size() && s.on_failure) {
+      s.write_failed = true;
+      s.on_failure(s.mark, DosError::None);
+    }
+    return count;
+  }
+  Gathered& g = *s.gathered;
+  if (bytes.size() > Gathered::kBytes - g.length || g.writes == Gathered::kWrites) {
+    flush_gathered(s);
+    if (s.write_failed) return 0;
+  }
+  if (bytes.size() > Gathered::kBytes) {
+    // Larger than all that is gathered at once: one host write of its own.
+    const host::Transfer put = host::write(s.handle, bytes);
+    s.file_position += put.count;
+    if (put.count < bytes.size() || failed(put.error)) {
+      s.write_failed = true;
+      s.on_failure(s.mark, put.error);
+    }
+    return bytes.size();
+  }
+  std::memcpy(g.bytes.data() + g.length, bytes.data(), bytes.size());
+  g.length += bytes.size();
+  g.ends[g.writes] = static_cast<uint32_t>(g.length);
+  g.marks[g.writes] = s.mark;
+  ++g.writes;
+  g.committed.store(g.length);
+  return bytes.size();
+}
+
+void File::gather(FailureHandler on_failure) {
+  State& s = open_state("write");
+  s.on_failure = std::move(on_failure);
+  if (writes_go_through() || s.gathered) return;
+  s.gathered = std::make_unique<Gathered>();
+  register_gathering(&s);
+}
+
+void File::set_mark(uint64_t mark) {
+  open_state("write").mark = mark;
+}
+
+void File::flush() {
+  flush_gathered(open_state("write"));
 }
 
 size_t File::write_all(std::span<const uint8_t> bytes, const char* operation) {
@@ -209,18 +402,35 @@ size_t File::write_all(std::span<const uint8_t> bytes, const char* operation) {
     const auto ahead = static_cast<int64_t>(s.length - s.position);
     const DosError sought = host::seek(s.handle, -ahead, false);
     if (failed(sought)) program_end::runtime_error_stop(sought, where("seek", s.name));
+    s.file_position -= static_cast<uint64_t>(ahead);
   }
   s.position = s.length = 0;
   const host::Transfer put = host::write(s.handle, bytes);
-  if (failed(put.error)) program_end::runtime_error_stop(put.error, where(operation, s.name));
+  s.file_position += put.count;
+  if (failed(put.error)) {
+    if (s.on_failure) {
+      s.write_failed = true;
+      s.on_failure(s.mark, put.error);
+      return put.count;
+    }
+    program_end::runtime_error_stop(put.error, where(operation, s.name));
+  }
   return put.count;
 }
 
-void File::rewind() {
+void File::seek(uint64_t offset) {
   State& s = open_state("seek");
-  const DosError sought = host::seek(s.handle, 0, true);
+  flush_gathered(s);
+  // The buffer holds the file's bytes from `start` on: those of the last read.
+  const uint64_t start = s.file_position - s.length;
+  if (offset >= start && offset <= s.file_position) {
+    s.position = static_cast<size_t>(offset - start);
+    return;
+  }
+  const DosError sought = host::seek(s.handle, static_cast<int64_t>(offset), true);
   if (failed(sought)) program_end::runtime_error_stop(sought, where("seek", s.name));
   s.position = s.length = 0;
+  s.file_position = offset;
 }
 
 std::string File::read_line(size_t max_length) {
@@ -268,6 +478,11 @@ void File::end_line() {
 
 void File::close() {
   if (!state_) return;
+  flush_gathered(*state_);
+  if (state_->gathered) {
+    unregister_gathering(state_.get());
+    state_->gathered.reset();
+  }
   const host::Handle handle = state_->handle;
   const std::string name = state_->name;
   state_->handle = host::kNoHandle;
@@ -424,6 +639,20 @@ bool same_file(std::string_view a, std::string_view b) {
   if (failed(resolve(a, first)) || failed(resolve(b, second))) return false;
   if (!first.exists || !second.exists) return false;
   return host::same_entry(first.path(), second.path());
+}
+
+bool Located::is(std::string_view name) const {
+  HostName other;
+  if (failed(resolve(name, other)) || !other.exists) return false;
+  return host::same_entry(host_path_, other.path());
+}
+
+std::optional<Located> locate(std::string_view name) {
+  HostName found;
+  if (failed(resolve(name, found)) || !found.exists) return std::nullopt;
+  Located located;
+  located.host_path_ = found.path();
+  return located;
 }
 
 // ---- Search ----

@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,10 +60,13 @@ class Search {
 
 // An open file, closed when it goes out of scope (errors at that point are
 // ignored; call close() to have them stop the program). Reading is buffered
-// here; every write is one host write, so a write that returned has stored
-// its bytes.
+// here. Every write is one host write, unless the file gathers its writes.
 class File {
  public:
+  // Told of a write that failed: the mark its caller gave it and the error,
+  // None for a full disk (fewer bytes stored). It must end the program.
+  using FailureHandler = std::function<void(uint64_t mark, DosError error)>;
+
   File();
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -76,8 +81,11 @@ class File {
   // Fewer bytes than given only when the disk is full (or the file-size limit
   // is reached); a short count is no failure.
   size_t write_block(std::span<const uint8_t> bytes);
-  // Back to the first byte.
-  void rewind();
+  // To byte `offset` from the start. Bytes already read ahead are used again,
+  // so a file read at its start and then positioned behind that start is read
+  // from the host only once.
+  void seek(uint64_t offset);
+  void rewind() { seek(0); }
 
   // Text files: lines end with CR LF, LF or CR when read, CR LF when written.
   // A line without its end, at most max_length characters, the rest of the line
@@ -89,9 +97,25 @@ class File {
 
   void close();
 
+  // From now on the file's writes are gathered and reach the host in large
+  // writes, at the latest before any other file operation, any stop, a
+  // signal that ends the program, or close(). A write that then fails is
+  // tried again as one host write per write_block call, and the first that
+  // fails goes to `on_failure` with its mark; the file ends as one host write
+  // per call would have left it. A write to a gathering file always returns
+  // its full count. With VORN_WRITE_THROUGH=1 in the environment nothing is
+  // gathered, and a write that fails goes to `on_failure` at once.
+  void gather(FailureHandler on_failure);
+  // The mark of the writes that follow, for `on_failure`.
+  void set_mark(uint64_t mark);
+  // Writes out what is gathered now.
+  void flush();
+
+  // What an open file holds; the file service's own.
+  struct State;
+
  private:
   friend struct FileAccess;
-  struct State;
   State& open_state(const char* operation);
   // One host write of all the bytes, taking partial writes and interrupts in
   // stride; stops short only on a full disk. Other failures stop the program.
@@ -132,5 +156,19 @@ void change_directory(std::string_view path);
 
 // True when both names resolve to the same existing host file.
 bool same_file(std::string_view a, std::string_view b);
+
+// An existing entry, found once by its name, so that later steps can tell
+// whether another name reaches it without looking the first name up again.
+class Located {
+ public:
+  // Whether `name` reaches this entry.
+  bool is(std::string_view name) const;
+
+ private:
+  friend std::optional<Located> locate(std::string_view name);
+  std::string host_path_;
+};
+// Nothing when no entry of that name exists.
+std::optional<Located> locate(std::string_view name);
 
 }  // namespace platform::dosfs

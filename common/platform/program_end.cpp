@@ -4,7 +4,20 @@
 
 namespace platform::program_end {
 
+namespace {
+void (*g_before_end)() = nullptr;
+}  // namespace
+
+void set_before_end(void (*hook)()) {
+  g_before_end = hook;
+}
+
+void before_end() {
+  if (g_before_end != nullptr) g_before_end();
+}
+
 void end_program(int exit_code) {
+  before_end();
   throw ProgramEnd{exit_code, {}};
 }
 
@@ -20,6 +33,7 @@ std::string runtime_error_text(DosError code, std::string_view where) {
 }
 
 void runtime_error_stop(DosError code, std::string_view where) {
+  before_end();
   throw ProgramEnd{static_cast<int>(code), runtime_error_text(code, where)};
 }
 

@@ -15,6 +15,12 @@ struct ProgramEnd {
   std::string last_words;  // written at the cursor and ended with a line end; may be empty
 };
 
+// What must happen before any stop ends the program, before it shows
+// anything: the file service writes out the bytes it has gathered, so that a
+// write that fails there is the failure the program reports. One hook.
+void set_before_end(void (*hook)());
+void before_end();
+
 [[noreturn]] void end_program(int exit_code);
 
 // "Runtime error 002 at open YAPP.IN." and exit code 2. `where` names the

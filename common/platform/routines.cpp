@@ -6,6 +6,8 @@
 namespace platform::routines {
 
 void fatal_stop(console::Console& console, std::string_view message, int exit_code) {
+  // A gathered write that fails takes this stop's place: it came first.
+  program_end::before_end();
   console.end_line();
   console.end_line();
   console.write(static_cast<char>(console::kBell));
@@ -18,9 +20,18 @@ uint8_t wait_for_key(console::Console& console) {
   return console.read_key();
 }
 
+dosfs::File create_or_stop(console::Console& console, std::string_view name,
+                           std::string_view name_in_message) {
+  dosfs::File file;
+  if (failed(dosfs::try_create(name, file))) {
+    fatal_stop(console, "Unable to open file: " + std::string(name_in_message));
+  }
+  return file;
+}
+
 void delete_if_exists(std::string_view name) {
   dosfs::Search search;
-  if (search.first_match(name, dosfs::kAnyEntry) == DosError::None) dosfs::erase(name);
+  if (!failed(search.first_match(name, dosfs::kAnyEntry))) dosfs::erase(name);
 }
 
 }  // namespace platform::routines

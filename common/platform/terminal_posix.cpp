@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/fatal_signals.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_text.h"
 #include "platform/utf8.h"
@@ -43,7 +44,6 @@ constexpr size_t kReadChunk = 256;
 // A write that cannot go on for this long is dropped.
 constexpr int kWriteStallMs = 1000;
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 // SIGXFSZ is the file service's own; the terminal leaves it alone.
 constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
 
@@ -65,7 +65,6 @@ struct Shared {
 };
 Shared g_shared;
 
-struct sigaction g_previous_fatal[std::size(kFatalSignals)];
 struct sigaction g_previous_other[std::size(kOtherSignals)];
 
 void write_fully(int fd, const char* data, size_t size) {
@@ -105,13 +104,6 @@ void set_handler(int signal_number, void (*handler)(int), int flags, struct siga
   sigaction(signal_number, &action, previous);
 }
 
-void on_fatal_signal(int signal_number) {
-  give_terminal_back();
-  // SA_RESETHAND has put the default action back; the signal, blocked while
-  // this handler runs, takes it on return.
-  raise(signal_number);
-}
-
 void on_stop(int) {
   const int saved_errno = errno;
   give_terminal_back();
@@ -141,13 +133,8 @@ void give_terminal_back_at_exit() {
 }
 
 void install_signal_handlers(bool terminal) {
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], nullptr, &g_previous_fatal[i]);
-    // A signal the parent told us to ignore (nohup, a background job) stays ignored.
-    if (terminal && g_previous_fatal[i].sa_handler != SIG_IGN) {
-      set_handler(kFatalSignals[i], on_fatal_signal, SA_RESETHAND, nullptr);
-    }
-  }
+  // The signals that end the program give the terminal back first.
+  if (terminal) fatal_signals::add_hook(give_terminal_back);
   void (*handlers[])(int) = {on_stop, on_continue, on_resize, SIG_IGN};
   static_assert(std::size(handlers) == std::size(kOtherSignals));
   for (size_t i = 0; i < std::size(kOtherSignals); ++i) {
@@ -159,9 +146,7 @@ void install_signal_handlers(bool terminal) {
 }
 
 void restore_signal_handlers() {
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], &g_previous_fatal[i], nullptr);
-  }
+  fatal_signals::remove_hook(give_terminal_back);
   for (size_t i = 0; i < std::size(kOtherSignals); ++i) {
     sigaction(kOtherSignals[i], &g_previous_other[i], nullptr);
   }

@@ -42,13 +42,14 @@ TEST_P(BlockDecoderTest, Packets) {
   d.decoded_name = "OUT.BIN";
   d.checksum_bytes = c.checksum_bytes;
   d.announced_length = c.announced;
-  d.counter_column = 30;
-  d.counter_row = 21;
+  d.counter.column = 30;
+  d.counter.row = 21;
   bool returned = false;
   const int exit_code = run_program(screen.console, [&] {
     dosfs::File capture = dosfs::open_read("CAP.IN");
     dosfs::File decoded = dosfs::create("OUT.BIN");
-    decoder::decode_blocks(screen.console, d, capture, decoded);
+    const decoder::BlockEnd end = decoder::decode_blocks(screen.console, d, capture, decoded);
+    decoder::handle_block_end(screen.console, d, end, capture, decoded);
     returned = true;
   });
   EXPECT_EQ(exit_code, 0);

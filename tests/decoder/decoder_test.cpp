@@ -376,10 +376,6 @@ TEST_F(DecoderTest, OlderBackupIsReplaced) {
   EXPECT_EQ(read_file("YAPP.BAK"), capture);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(DecoderTest, HiddenFileReachedByItsAliasKeepsItsBytes) {
   make_file(".profile", "export PATH=/usr/bin\n");
   make_file("YAPP.IN", capture_of("PROFIL~1", sample_data(100), true));

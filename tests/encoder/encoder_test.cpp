@@ -243,10 +243,6 @@ TEST_F(EncoderTest, FileThatChangesWhileReadStopsWithoutOk) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The whole program, from its first screen.
 class EncoderRunTest : public test::ProgramRunTest {
  protected:

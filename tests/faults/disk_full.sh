@@ -2,8 +2,8 @@
 # A full disk while decoding and while encoding. The file-size limit of the
 # shell (ulimit -f, in KiB; the programs ignore SIGXFSZ, so the write that
 # meets the limit comes up short) stops a file part way; the fault-injection
-# library makes the first write to one file fail with ENOSPC. Standard input
-# and output are pipes here.
+# library makes every write to one file fail with ENOSPC, as on a disk that is
+# full from the start. Standard input and output are pipes here.
 #
 #   disk_full.sh VORNC VORNT FAIL_CALL_LIBRARY
 set -euo pipefail
@@ -35,7 +35,7 @@ run() {
     cd "$dir"
     [ "$limit" = - ] || ulimit -f "$limit"
     if [ -n "$full" ]; then
-      export LD_PRELOAD=$fail_call VORN_FAIL_AT=1 VORN_FAIL_ERRNO=28 VORN_FAIL_KINDS=write \
+      export LD_PRELOAD=$fail_call VORN_FAIL_AT=1 VORN_FAIL_STICKY=1 VORN_FAIL_ERRNO=28 VORN_FAIL_KINDS=write \
         VORN_FAIL_NAME=$full ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
     fi
     printf %b "$keys" | "$program" >screen.txt

@@ -6,6 +6,8 @@
 //
 // VORN_FAIL_AT      the number of the call that fails (1 = the first); 0 or
 //                   unset: none fails, the calls are only counted
+// VORN_FAIL_STICKY  1: that call and every counted call after it fail, as on
+//                   a disk that stays full
 // VORN_FAIL_ERRNO   the errno it fails with (default EIO)
 // VORN_FAIL_SIGNAL  a signal raised before the call instead; the call itself
 //                   then goes on if the signal does not end the program
@@ -13,6 +15,13 @@
 //                   close, rename, unlink (default all)
 // VORN_FAIL_NAME    only calls on files of this name (the last component of
 //                   the host path, any case) are counted
+// VORN_FAIL_OFFSET  a byte offset: instead of the Nth call, every write to the
+//                   named file that would store that byte fails; with ENOSPC
+//                   it stores the bytes before it and comes back short, as a
+//                   disk that fills there does; with another errno it stores
+//                   nothing. The same byte fails however the writes are cut.
+// VORN_FAIL_READ_CAP  reads of the named file bring at most this many bytes, so
+//                   that the Nth read comes at a known place in the file
 // VORN_FAIL_COUNT   a file that receives the number of calls counted, at exit
 //
 // No sanitizer runtime and nothing of the project: it is loaded into the
@@ -34,11 +43,14 @@ namespace {
 
 struct Settings {
   long fail_at = 0;
+  bool sticky = false;
   int error = EIO;
   int signal_number = 0;
   const char* kinds = nullptr;
   const char* name = nullptr;
   const char* count_path = nullptr;
+  long long offset = -1;
+  long read_cap = 0;
 };
 
 const Settings& settings() {
@@ -46,10 +58,13 @@ const Settings& settings() {
     Settings s;
     if (const char* v = std::getenv("VORN_FAIL_AT")) s.fail_at = std::atol(v);
     if (const char* v = std::getenv("VORN_FAIL_ERRNO")) s.error = std::atoi(v);
+    if (const char* v = std::getenv("VORN_FAIL_STICKY")) s.sticky = std::atoi(v) == 1;
     if (const char* v = std::getenv("VORN_FAIL_SIGNAL")) s.signal_number = std::atoi(v);
     s.kinds = std::getenv("VORN_FAIL_KINDS");
     s.name = std::getenv("VORN_FAIL_NAME");
     s.count_path = std::getenv("VORN_FAIL_COUNT");
+    if (const char* v = std::getenv("VORN_FAIL_OFFSET")) s.offset = std::atoll(v);
+    if (const char* v = std::getenv("VORN_FAIL_READ_CAP")) s.read_cap = std::atol(v);
     return s;
   }();
   return loaded;
@@ -80,13 +95,22 @@ bool fd_counted(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   if (settings().name == nullptr) return true;
+  // The last file asked about, so that a run of writes reads its name once.
+  static dev_t last_device = 0;
+  static ino_t last_inode = 0;
+  static bool last_counted = false;
+  if (st.st_dev == last_device && st.st_ino == last_inode) return last_counted;
+  last_device = st.st_dev;
+  last_inode = st.st_ino;
+  last_counted = false;
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char path[4096];
   const ssize_t n = readlink(link, path, sizeof path - 1);
   if (n <= 0) return false;
   path[n] = '\0';
-  return name_counted(path);
+  last_counted = name_counted(path);
+  return last_counted;
 }
 
 // Counts the call; true when it is the one to fail. A signal is raised here.
@@ -94,7 +118,7 @@ bool strikes(const char* kind, bool counted) {
   if (!counted || !kind_counted(kind)) return false;
   const long number = ++g_calls;
   const Settings& s = settings();
-  if (s.fail_at == 0 || number != s.fail_at) return false;
+  if (s.fail_at == 0 || number < s.fail_at || (number > s.fail_at && !s.sticky)) return false;
   if (s.signal_number != 0) {
     raise(s.signal_number);
     return false;
@@ -128,16 +152,31 @@ extern "C" {
 
 ssize_t read(int fd, void* buffer, size_t count) {
   static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
-  if (strikes("read", fd_counted(fd))) {
+  const bool counted = fd_counted(fd);
+  if (strikes("read", counted)) {
     errno = settings().error;
     return -1;
   }
+  const size_t cap = static_cast<size_t>(settings().read_cap);
+  if (counted && cap > 0 && count > cap) count = cap;
   return real(fd, buffer, count);
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
   static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
-  if (strikes("write", fd_counted(fd))) {
+  const bool counted = fd_counted(fd);
+  const long long bad = settings().offset;
+  if (bad >= 0 && counted && kind_counted("write")) {
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at >= 0 && at <= bad && bad < at + static_cast<long long>(count)) {
+      if (settings().error == ENOSPC && bad > at)
+        return real(fd, buffer, static_cast<size_t>(bad - at));
+      errno = settings().error;
+      return -1;
+    }
+    return real(fd, buffer, count);
+  }
+  if (strikes("write", counted)) {
     errno = settings().error;
     return -1;
   }

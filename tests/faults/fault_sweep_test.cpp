@@ -62,21 +62,32 @@ struct Scenario {
 
 class FaultSweep : public test::TempDirTest {
  protected:
-  faults::RunResult run_once(const Scenario& s, const faults::Injection& injection, Files& left) {
+  faults::RunResult run_once(const Scenario& s, const faults::Injection& injection, Files& left,
+                             bool through) {
     const fs::path work = dir() / "work";
     fs::remove_all(work);
     fs::create_directory(work);
     for (const auto& [name, bytes] : s.inputs) {
       test::TempDirTest::make_file("work/" + name, bytes);
     }
-    faults::RunResult result = faults::run({s.program, {}, s.keys, {}}, work, kLibrary, injection);
+    faults::Program program{s.program, {}, s.keys, {}};
+    if (through) program.environment.emplace_back("VORN_WRITE_THROUGH", "1");
+    faults::RunResult result = faults::run(program, work, kLibrary, injection);
     left = faults::files_below(work);
     return result;
   }
 
+  // Once with one host write per write call, once with gathered writes.
   void sweep(const Scenario& s) {
+    for (const bool through : {true, false}) {
+      SCOPED_TRACE(through ? "one host write per write call" : "gathered writes");
+      sweep(s, through);
+    }
+  }
+
+  void sweep(const Scenario& s, bool through) {
     Files expected;
-    const faults::RunResult clean = run_once(s, {}, expected);
+    const faults::RunResult clean = run_once(s, {}, expected, through);
     ASSERT_TRUE(clean.exited) << clean.screen;
     ASSERT_GT(clean.calls_counted, 0) << "the injection library counted nothing";
     ASSERT_TRUE(shows(clean, s.clean_shows)) << clean.screen;
@@ -86,13 +97,17 @@ class FaultSweep : public test::TempDirTest {
         SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(clean.calls_counted) +
                      " fails with " + (error == ENOSPC ? "ENOSPC" : "EIO"));
         Files left;
-        const faults::RunResult r = run_once(s, {n, error, 0, "", ""}, left);
+        const faults::RunResult r = run_once(s, {n, error, 0, "", "", -1, 0}, left, through);
         ASSERT_TRUE(r.exited) << "ended by signal " << r.signal_number << "\n" << r.screen;
         EXPECT_TRUE(r.terminal_restored) << r.screen;
+        // A gathered write that fails once is made again, one host write a
+        // write call, and may then go through: the run ends as one without
+        // the fault. Any other end names the failure.
+        const bool as_without_fault = r.screen == clean.screen && left == expected;
         const bool named = shows(r, "Runtime error ") ||
                            std::any_of(s.stop_messages.begin(), s.stop_messages.end(),
                                        [&](const std::string& m) { return shows(r, m); });
-        EXPECT_TRUE(named) << "no message names the failure:\n" << r.screen;
+        EXPECT_TRUE(named || as_without_fault) << "no message names the failure:\n" << r.screen;
         s.check(r, left, expected);
       }
     }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -59,6 +60,10 @@ std::vector<std::string> child_environment(const Program& program, const fs::pat
     set.emplace_back("VORN_FAIL_COUNT", count.string());
     if (!injection.kinds.empty()) set.emplace_back("VORN_FAIL_KINDS", injection.kinds);
     if (!injection.name.empty()) set.emplace_back("VORN_FAIL_NAME", injection.name);
+    if (injection.offset >= 0)
+      set.emplace_back("VORN_FAIL_OFFSET", std::to_string(injection.offset));
+    if (injection.read_cap > 0)
+      set.emplace_back("VORN_FAIL_READ_CAP", std::to_string(injection.read_cap));
   }
   for (const auto& entry : program.environment) set.push_back(entry);
   std::vector<std::string> out;
@@ -81,6 +86,11 @@ std::vector<std::string> child_environment(const Program& program, const fs::pat
   ::dup2(err, 2);
   for (int fd = 3; fd < 1024; ++fd) ::close(fd);
   if (::chdir(directory.c_str()) != 0) ::_exit(126);
+  if (program.file_size_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(program.file_size_limit),
+                       static_cast<rlim_t>(program.file_size_limit)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
   std::vector<std::string> args = {program.binary.string()};
   args.insert(args.end(), program.arguments.begin(), program.arguments.end());
   std::vector<char*> argv;

@@ -18,8 +18,10 @@ struct Injection {
   long fail_at = 0;  // 0: count only
   int error = 0;     // errno of the failing call
   int signal_number = 0;
-  std::string kinds;  // empty: every kind
-  std::string name;   // empty: every file
+  std::string kinds;      // empty: every kind
+  std::string name;       // empty: every file
+  long long offset = -1;  // >= 0: the writes that would store this byte of `name` fail
+  long read_cap = 0;      // > 0: reads of `name` bring at most this many bytes
 };
 
 struct RunResult {
@@ -37,6 +39,7 @@ struct Program {
   std::vector<std::string> arguments;
   std::string keys;  // typed at the terminal before it starts
   std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
+  long long file_size_limit = -1;  // >= 0: RLIMIT_FSIZE of the run, in bytes
 };
 
 // Runs `program` in `directory`, with `injection` when `library` is not empty.

@@ -1,0 +1,32 @@
+// The count of blocks at the end of a blocks line ("256 byte blocks      : 4/"),
+// rewritten in place as the blocks go by, so that the screen never scrolls.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/console.h"
+
+namespace frontend::block_counter {
+
+struct BlockCounter {
+  int column = 0;  // where the count is written
+  int row = 0;
+  int64_t count = 0;   // shown as its true count, also past 32767
+  bool shown = false;  // nothing stands behind the "/" until the first count
+
+  // The count goes where the cursor stands now.
+  void place_at_cursor(const platform::console::Console& console);
+  // The cursor to where the count is written.
+  void go_to(platform::console::Console& console) const;
+  // One more block, written over the count before.
+  void count_one(platform::console::Console& console);
+
+  // What the count shows now, for telling a write's failure later: 0 while
+  // nothing is shown, else the count plus 1.
+  uint64_t mark() const;
+  // The count as it stood at `mark`, written in place with the rest of the
+  // line cleared; the cursor then stands behind it.
+  void show_mark(platform::console::Console& console, uint64_t mark) const;
+};
+
+}  // namespace frontend::block_counter
