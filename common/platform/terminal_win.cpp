@@ -17,6 +17,7 @@
 
 #include "platform/console_keys.h"
 #include "platform/cp437.h"
+#include "platform/fatal_signals.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_text.h"
 
@@ -26,7 +27,8 @@ namespace {
 constexpr DWORD kReadChunk = 256;
 constexpr DWORD kEventChunk = 64;
 
-// The console as the program found it, shared with the control handler, which
+// The console as the program found it, shared with the hook that gives it
+// back when Ctrl-C, Ctrl-Break or closing the window ends the program, which
 // Windows runs on a thread of its own: painting and giving the console back
 // both hold the lock, and once given back nothing is painted any more.
 SRWLOCK g_lock = SRWLOCK_INIT;
@@ -101,18 +103,9 @@ void give_console_back(bool restore_window) {
   if (g_shared.out_mode_changed) ::SetConsoleMode(g_shared.out, g_shared.saved_out_mode);
 }
 
-// Ctrl-C, Ctrl-Break and the window closing end the program: the console is
-// given back as the program found it, and the default handler that runs next
-// ends the process.
-BOOL WINAPI on_control(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
-    Lock lock;
-    give_console_back(true);
-  }
-  return FALSE;
-}
-
-void give_console_back_at_exit() {
+// Ctrl-C, Ctrl-Break, the window closing, or an exit without finish(): the
+// console is given back as the program found it.
+void give_console_back_as_found() {
   Lock lock;
   give_console_back(true);
 }
@@ -241,19 +234,16 @@ TerminalBackend::Impl::Impl(int in_fd, int out_fd, Charset charset)
     save_window(out_, info);
   }
   g_shared.held = true;
-  if (in_is_console_ || out_is_console_) ::SetConsoleCtrlHandler(on_control, TRUE);
-  static const bool at_exit_registered = std::atexit(give_console_back_at_exit) == 0;
+  if (in_is_console_ || out_is_console_) fatal_signals::add_hook(give_console_back_as_found);
+  static const bool at_exit_registered = std::atexit(give_console_back_as_found) == 0;
   (void)at_exit_registered;
 }
 
 TerminalBackend::Impl::~Impl() {
-  {
-    // Without finish(), as when an exception ends the program: the console
-    // is given back as a Ctrl-C gives it back.
-    Lock lock;
-    give_console_back(true);
-  }
-  if (in_is_console_ || out_is_console_) ::SetConsoleCtrlHandler(on_control, FALSE);
+  // Without finish(), as when an exception ends the program: the console is
+  // given back as a Ctrl-C gives it back.
+  give_console_back_as_found();
+  if (in_is_console_ || out_is_console_) fatal_signals::remove_hook(give_console_back_as_found);
 }
 
 // ---- Keys ----
