@@ -48,6 +48,9 @@ done
 # ---- The programs under Wine beside the Linux build ----
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+# UTF-8 for tmux and for Wine's console on a pane; no tmux around us.
+export LC_ALL=C.UTF-8
+unset TMUX
 export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 windows_vornc=$PWD/build/windows/decoder/vornc.exe
 windows_vornt=$PWD/build/windows/encoder/vornt.exe
@@ -105,7 +108,7 @@ step() {
   if [[ $side == linux ]]; then
     local binary=$linux_vornc
     [[ $program == vornt ]] && binary=$linux_vornt
-    (cd "$dir" && printf '%b' "$keys" | LC_ALL=C.UTF-8 timeout 60 "$binary" >"$out/screen.txt" \
+    (cd "$dir" && printf '%b' "$keys" | timeout 60 "$binary" >"$out/screen.txt" \
       2>"$work/$side-$label.stderr") || code=$?
   else
     local binary=$windows_vornc
@@ -220,11 +223,11 @@ console_step() {
   capture "$dir/YAPP.IN" REPORT.TXT "$dir/data" 1
   local command
   if [[ $side == linux ]]; then
-    command="LC_ALL=C.UTF-8 $linux_vornc"
+    command=$linux_vornc
   else
     command="$wine $windows_vornc"
   fi
-  tmux -L "$socket" new-session -d -x 80 -y "$rows" -s "$side-$label" \
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y "$rows" -s "$side-$label" \
     "cd '$dir' && $command; echo \"[exit \$?]\"; sleep 600"
   while (($# > 1)); do
     pane_when "$side-$label" "$1" >/dev/null || true
