@@ -2,16 +2,12 @@
 // lines, block decoding, verdict, and the break, resume and join files.
 #include "decoder/decoder.h"
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "decoder/decoder_test.h"
 #include "platform/dosfs.h"
 #include "platform/program_end.h"
 #include "platform/routines.h"
@@ -33,28 +29,8 @@ using test::sample_data;
 
 using test::operator+;
 
-class DecoderTest : public test::TempDirTest {
- protected:
-  // Runs the decoder on `capture_name` as if chosen at the prompt: the cursor
-  // at column 1 of row 10, `keys` answering the mode question.
-  int decode(std::string_view keys, const std::string& capture_name = "YAPP.IN") {
-    screen = std::make_unique<test::ScriptedConsole>();
-    screen->keys.type(keys);
-    decoder = decoder::Decoder{};
-    decoder.yapp_path = yapp_path;
-    decoder.decoded_path = decoded_path;
-    decoder.capture_name = capture_name;
-    screen->console.go_to(1, 10);
-    return run_program(screen->console, [&] { decoder::decode_capture(screen->console, decoder); });
-  }
-  std::string row(int r) const { return screen->row(r); }
-  std::string last_row() const { return screen->last_row(); }
-
-  std::string yapp_path;
-  std::string decoded_path;
-  decoder::Decoder decoder;
-  std::unique_ptr<test::ScriptedConsole> screen;
-};
+using test::DecoderRunTest;
+using test::DecoderTest;
 
 TEST_F(DecoderTest, YappcCaptureDecodesWithInfoLinesAtTheirRows) {
   const Bytes data = sample_data(1000);
@@ -400,30 +376,6 @@ TEST_F(DecoderTest, OlderBackupIsReplaced) {
   EXPECT_EQ(read_file("YAPP.BAK"), capture);
 }
 
-
-TEST_F(DecoderTest, WholeRunWithConfiguredPaths) {
-  make_dir("WORK");
-  make_dir("DOWN");
-  std::string down = "C:" + dir().string() + "/DOWN";
-  std::replace(down.begin(), down.end(), '/', '\\');
-  make_file("VORN.CFG", ";paths\r\n\r\nWORK  work files\r\n" + down + "\r\n");
-  const Bytes data = sample_data(700);
-  make_file("WORK/YAPP.IN", capture_of("NEWS.TXT", data, true, "BBS text\r\n"));
-  test::ScriptedConsole s;
-  s.keys.type("\rc");
-  EXPECT_EQ(decoder::run(s.console), 0);
-  EXPECT_EQ(s.row(5), "Reading VORN.CFG.....");
-  EXPECT_EQ(s.row(6), "Path for YAPP files  : WORK\\");
-  EXPECT_EQ(s.row(7), "Path for decoded file: " + down + "\\");
-  EXPECT_EQ(s.row(9), "File to process [or?]: WORK\\YAPP.IN");
-  EXPECT_EQ(s.row(16), "Writing file         : " + down + "\\NEWS.TXT");
-  EXPECT_EQ(s.row(24), "OK !");
-  EXPECT_EQ(read_file("DOWN/NEWS.TXT"), data);
-  EXPECT_TRUE(exists("WORK/YAPP.BAK"));
-  EXPECT_TRUE(s.keys.finished());
-}
-
-
 TEST_F(DecoderTest, HiddenFileReachedByItsAliasKeepsItsBytes) {
   make_file(".profile", "export PATH=/usr/bin\n");
   make_file("YAPP.IN", capture_of("PROFIL~1", sample_data(100), true));
@@ -461,42 +413,6 @@ TEST_F(DecoderTest, CaptureUnderAWorkFileNameIsRefused) {
   EXPECT_EQ(decode("S", "YAPP.ERR"), 0);
   EXPECT_EQ(row(24), "OK !");
   EXPECT_EQ(read_file("A.TXT"), data);
-}
-
-// The copy of the partial data stops at a full disk like every other write,
-// and the partial data and the resume request stay for another try.
-TEST_F(DecoderTest, JoinCopyOnAFullDiskStops) {
-  const Bytes data = sample_data(6000, 5);
-  const Bytes partial(data.begin(), data.begin() + 5000);
-  make_file("YAPP.BRK", partial);
-  make_file("YAPP.ERR", "request");
-  make_file("YAPP.IN", header_packet("A.TXT", "6000") +
-                           data_packets(Bytes(data.begin() + 5000, data.end()), true));
-  const std::string screen_file = (dir() / "screen.txt").string();
-  // A file-size limit in a child process stands in for the full disk.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlimit limit{3000, 3000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const int code = decode("J");
-    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
-    setrlimit(RLIMIT_FSIZE, &none);
-    std::ofstream(screen_file) << last_row();
-    _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::ifstream in(screen_file);
-  std::string shown;
-  std::getline(in, shown);
-  EXPECT_EQ(shown, "Trying to write, not able ! (disc full??)");
-  EXPECT_EQ(read_file("YAPP.BRK"), partial);
-  EXPECT_EQ(test::text_of(read_file("YAPP.ERR")), "request");
-  EXPECT_EQ(read_file("A.TXT").size(), 3000u);
-  EXPECT_TRUE(exists("YAPP.IN"));
 }
 
 TEST_F(DecoderTest, NameWithDelIsDecodedUnderIt) {
@@ -541,24 +457,6 @@ TEST_F(DecoderTest, EmptyFileIsACompleteTransfer) {
   EXPECT_EQ(last_row(), "Header is not complete !   File : YAPP.IN");
 }
 
-// Whole runs from the prompt.
-class DecoderRunTest : public test::ProgramRunTest {
- protected:
-  int run(std::string_view keys) { return run_program_with_keys(decoder::run, keys); }
-};
-
-TEST_F(DecoderRunTest, StartedInADirectoryNamedLikeAPattern) {
-  make_dir("dir?x*/WORK");
-  std::filesystem::current_path(dir() / "dir?x*");
-  make_file("dir?x*/VORN.CFG", "WORK\r\n");
-  const Bytes data = sample_data(400);
-  make_file("dir?x*/WORK/YAPP.IN", capture_of("A.TXT", data, true));
-  ASSERT_EQ(run("\rC"), 0) << screen->dump();
-  EXPECT_EQ(screen->row(6), "Path for YAPP files  : WORK\\");
-  EXPECT_EQ(screen->row(24), "OK !");
-  EXPECT_EQ(read_file("dir?x*/A.TXT"), data);
-}
-
 // DOS cuts a typed name to 8.3 and drops blanks at its end: what the search
 // finds that way is what is decoded.
 TEST_F(DecoderRunTest, TypedNameCutToEightThreeIsOpened) {
@@ -569,21 +467,6 @@ TEST_F(DecoderRunTest, TypedNameCutToEightThreeIsOpened) {
     EXPECT_EQ(screen->row(24), "OK !") << typed << "\n" << screen->dump();
     EXPECT_EQ(read_file("A.TXT"), data) << typed;
   }
-}
-
-TEST_F(DecoderRunTest, ConfigurationThatIsNoFileIsNotRead) {
-  ASSERT_EQ(mkfifo("VORN.CFG", 0644), 0);
-  make_file("YAPP.IN", capture_of("A.TXT", sample_data(10), false));
-  ASSERT_EQ(run("\rS"), 0) << screen->dump();
-  EXPECT_EQ(screen->row(5), "");
-  EXPECT_EQ(screen->row(9), "File to process [or?]: YAPP.IN");
-  EXPECT_EQ(screen->row(24), "OK !");
-}
-
-TEST_F(DecoderRunTest, CaptureThatIsAFifoCannotBeOpened) {
-  ASSERT_EQ(mkfifo("YAPP.IN", 0644), 0);
-  EXPECT_EQ(run("\rS"), 5);
-  EXPECT_EQ(screen->row(14), "Runtime error 005 at open YAPP.IN.") << screen->dump();
 }
 
 }  // namespace

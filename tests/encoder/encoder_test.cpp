@@ -1,12 +1,11 @@
 // The encoder from a chosen file to "YAPP.SND", "YAPP.HEA" and "YAPP.OUT".
 #include "encoder/encoder.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "encoder/encoder_test.h"
 #include "encoder/send_files.h"
 #include "platform/program_end.h"
 #include "platform/routines.h"
@@ -28,29 +27,7 @@ using test::sample_data;
 
 using test::operator+;
 
-class EncoderTest : public test::TempDirTest {
- protected:
-  // Runs the encoder as if `typed_name` had been chosen at the prompt, with
-  // `keys` answering the description prompt.
-  int encode(const std::string& typed_name, std::string_view keys = "") {
-    screen = std::make_unique<test::ScriptedConsole>();
-    screen->keys.type(keys);
-    encoder = encoder::Encoder{};
-    encoder.config = config;
-    encoder.typed_name = typed_name;
-    dosfs::Search search;
-    EXPECT_EQ(search.first_match(typed_name, dosfs::kAnyEntry), DosError::None) << typed_name;
-    encoder.record = search.record();
-    return run_program(screen->console,
-                       [&] { encoder::write_send_files(screen->console, encoder); });
-  }
-  int find_row(std::string_view text) const { return screen->find_row(text); }
-  std::string last_row() const { return screen->last_row(); }
-
-  config::EncoderConfig config;
-  encoder::Encoder encoder;
-  std::unique_ptr<test::ScriptedConsole> screen;
-};
+using test::EncoderTest;
 
 TEST_F(EncoderTest, FilesForEverySizeClass) {
   config.description = false;
@@ -130,7 +107,8 @@ TEST_F(EncoderTest, EntryNameIsSentNeverTheTypedPath) {
   make_dir("docs");
   const Bytes data = sample_data(300);
   make_file("docs/report.txt", data);
-  ASSERT_EQ(encode("c:" + dir().string() + "\\DOCS\\Report.Txt"), 0) << screen->dump();
+  ASSERT_EQ(encode("c" + test::dos_path(dir()).substr(1) + "\\DOCS\\Report.Txt"), 0)
+      << screen->dump();
   EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\n");
   EXPECT_EQ(read_file("YAPP.HEA"), header_packet("REPORT.TXT", "300"));
   EXPECT_EQ(read_file("YAPP.OUT"), (data_packets(data, false) + Bytes{0x03, 0x01}));
@@ -264,14 +242,6 @@ TEST_F(EncoderTest, FileThatChangesWhileReadStopsWithoutOk) {
     EXPECT_TRUE(out.size() < 2 || out[out.size() - 2] != 0x03) << "no end-of-file packet";
   }
 }
-
-TEST_F(EncoderTest, FileToSendThatIsAFifoCannotBeOpened) {
-  config.description = false;
-  ASSERT_EQ(mkfifo("PIPE", 0644), 0);
-  EXPECT_EQ(encode("PIPE"), 5);
-  EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 005 at open PIPE.");
-}
-
 
 // The whole program, from its first screen.
 class EncoderRunTest : public test::ProgramRunTest {

@@ -116,7 +116,7 @@ class ConfigFileTest : public test::TempDirTest {
  protected:
   // "%D" stands for the temporary directory as a DOS path ("C:/tmp/...").
   std::string expand(std::string text) const {
-    const std::string drive_dir = "C:" + dir().string();
+    const std::string drive_dir = test::dos_path(dir());
     for (size_t at; (at = text.find("%D")) != std::string::npos;) {
       text.replace(at, 2, drive_dir);
     }
@@ -344,7 +344,7 @@ TEST_F(ConfigFileTest, BinaryJunkWithoutLineEnds) {
 // The first 255 characters of a longer line name an existing directory; the
 // rest of the line is ignored.
 TEST_F(ConfigFileTest, LongLineKeepsItsFirst255Characters) {
-  std::string path = "C:" + dir().string();
+  std::string path = test::dos_path(dir());
   std::string host = ".";
   while (path.size() < 255) {
     const size_t part = std::min<size_t>(100, 255 - path.size() - 1);

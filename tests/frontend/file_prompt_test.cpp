@@ -188,6 +188,9 @@ TEST_F(FilePromptTest, PlainDirectoryIsNotFoundButOneWithMoreBitsPasses) {
   make_dir("RODIR");
   fs::permissions(dir() / "RODIR", fs::perms::owner_write | fs::perms::group_write,
                   fs::perm_options::remove);
+  if ((fs::status(dir() / "RODIR").permissions() & fs::perms::owner_write) != fs::perms::none) {
+    GTEST_SKIP() << "this file system keeps no read-only bit on a directory (Wine's)";
+  }
   test::ScriptedConsole sc;
   sc.keys.type("rodir\r");
   EXPECT_EQ(choose_capture(sc), "rodir");  // attribute 17: directory and read-only

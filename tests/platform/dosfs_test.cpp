@@ -1,20 +1,10 @@
 #include "platform/dosfs.h"
 
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/program_end.h"
-#include "support/test_support.h"
+#include "platform/dosfs_test.h"
 
 namespace {
 
@@ -24,49 +14,7 @@ using platform::program_end::ProgramEnd;
 
 namespace fs = std::filesystem;
 using test::Bytes;
-
-class DosFsTest : public test::TempDirTest {
- protected:
-  // The temporary directory as DOS names it, "C:\tmp\vorn-test-...".
-  std::string dos_dir() const {
-    std::string name = "C:" + dir().string();
-    for (char& c : name) c = c == '/' ? '\\' : c;
-    return name;
-  }
-
-  static std::string read_all(std::string_view name) {
-    dosfs::File file = dosfs::open_read(name);
-    std::string text;
-    uint8_t buffer[100];
-    while (size_t n = file.read_block(buffer)) text.append(buffer, buffer + n);
-    return text;
-  }
-
-  struct Listing {
-    std::vector<std::string> names;
-    std::vector<int> attributes;
-  };
-  static Listing search(std::string_view pattern, uint8_t mask) {
-    Listing listing;
-    dosfs::Search s;
-    for (DosError e = s.first_match(pattern, mask); e == DosError::None; e = s.next_match()) {
-      listing.names.push_back(s.record().name);
-      listing.attributes.push_back(s.record().attributes);
-    }
-    return listing;
-  }
-
-  template <typename Body>
-  static ProgramEnd stop_of(Body&& body) {
-    try {
-      body();
-    } catch (const ProgramEnd& end) {
-      return end;
-    }
-    ADD_FAILURE() << "the program did not stop";
-    return {};
-  }
-};
+using test::DosFsTest;
 
 TEST_F(DosFsTest, OpensWithoutRegardToCase) {
   make_file("Test.Txt", "hello");
@@ -173,21 +121,6 @@ TEST_F(DosFsTest, MaskDecidesWhatShows) {
   EXPECT_EQ(s.first_match("SUB", dosfs::kPlainFiles), DosError::FileNotFound);
 }
 
-TEST_F(DosFsTest, AttributesFollowLinksAndModeBits) {
-  make_file("target.txt", "abc");
-  make_dir("rodir");
-  fs::permissions(dir() / "rodir", fs::perms::owner_write, fs::perm_options::remove);
-  fs::create_symlink("target.txt", dir() / "link.txt");
-  fs::create_symlink("nowhere", dir() / "broken");
-  ASSERT_EQ(mkfifo("fifo", 0644), 0);
-  const auto any = search("*.*", dosfs::kAnyEntry);
-  EXPECT_EQ(any.names,
-            (std::vector<std::string>{"BROKEN", "FIFO", "LINK.TXT", "RODIR", "TARGET.TXT"}));
-  EXPECT_EQ(any.attributes, (std::vector<int>{4, 4, 32, 17, 32}));
-  EXPECT_EQ(search("*.*", dosfs::kPlainFiles).names,
-            (std::vector<std::string>{"LINK.TXT", "TARGET.TXT"}));
-}
-
 TEST_F(DosFsTest, SearchFailures) {
   make_dir("SUB");
   make_file("SUB/A.TXT", "a");
@@ -217,50 +150,6 @@ TEST_F(DosFsTest, DirectoriesAndReadOnlyFilesAreRefused) {
   EXPECT_EQ(read_file("RO.TXT"), test::bytes_of("keep"));
 }
 
-// A hidden or system entry keeps its bytes whatever name reaches it: its
-// exact name, another case, or its short alias.
-TEST_F(DosFsTest, HiddenAndSystemEntriesAreNeverReplacedOrErased) {
-  make_file(".profile", "keep");
-  make_file("target.txt", "target");
-  fs::create_symlink("nowhere", dir() / "broken");
-  fs::create_symlink("/dev/null", dir() / "device");
-  ASSERT_EQ(mkfifo("fifo", 0644), 0);
-  for (const char* name : {"PROFIL~1", "profil~1", "BROKEN", "Device", "FIFO"}) {
-    dosfs::File file;
-    EXPECT_EQ(dosfs::try_create(name, file), DosError::AccessDenied) << name;
-    EXPECT_EQ(stop_of([&] { dosfs::erase(name); }).exit_code, 5) << name;
-    EXPECT_EQ(stop_of([&] { dosfs::rename("target.txt", name); }).exit_code, 5) << name;
-  }
-  EXPECT_EQ(read_file(".profile"), test::bytes_of("keep"));
-  EXPECT_EQ(fs::read_symlink(dir() / "broken"), "nowhere");
-  EXPECT_FALSE(exists("nowhere"));
-  EXPECT_EQ(fs::read_symlink(dir() / "device"), "/dev/null");
-  EXPECT_TRUE(fs::is_fifo(dir() / "fifo"));
-  EXPECT_EQ(read_file("target.txt"), test::bytes_of("target"));
-}
-
-// Only plain files open as files; a device, a FIFO or a socket would hang a
-// read or never end.
-TEST_F(DosFsTest, DevicesFifosAndSocketsAreNotFiles) {
-  ASSERT_EQ(mkfifo("fifo", 0644), 0);
-  fs::create_symlink("/dev/zero", dir() / "zero");
-  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = (dir() / "sock").string();
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  for (const char* name : {"FIFO", "ZERO", "SOCK"}) {
-    dosfs::File file;
-    EXPECT_EQ(dosfs::try_open_read(name, file), DosError::AccessDenied) << name;
-    EXPECT_EQ(dosfs::try_open_text(name, file), DosError::AccessDenied) << name;
-    EXPECT_FALSE(file.is_open()) << name;
-  }
-  ::close(sock);
-}
-
 // Whatever the search accepts is what the open opens.
 TEST_F(DosFsTest, SearchAndOpenResolveANameAlike) {
   make_file("TESTFILE.TXT", "eight");
@@ -286,20 +175,6 @@ TEST_F(DosFsTest, DelInANameIsAnOrdinaryCharacter) {
   EXPECT_TRUE(exists("A\x7F.TXT"));
   EXPECT_EQ(search("*.*", dosfs::kPlainFiles).names, std::vector<std::string>{"A\x7F.TXT"});
   EXPECT_EQ(read_all("a\x7F.txt"), "del");
-}
-
-// Only the last component is a pattern: directories on the way, the current
-// one included, are names, whatever characters they hold.
-TEST_F(DosFsTest, WildcardCharactersInDirectoriesAreNames) {
-  make_dir("dir?x*/sub");
-  make_file("dir?x*/sub/A.TXT", "a");
-  EXPECT_EQ(read_all("dir?x*\\sub\\a.txt"), "a");
-  EXPECT_EQ(search("DIR?X*\\SUB\\*.*", dosfs::kPlainFiles).names,
-            std::vector<std::string>{"A.TXT"});
-  dosfs::change_directory("dir?x*");
-  EXPECT_EQ(dosfs::current_directory(), dos_dir() + "\\dir?x*");
-  dosfs::change_directory(dosfs::current_directory());
-  EXPECT_EQ(read_all("SUB\\A.TXT"), "a");
 }
 
 TEST_F(DosFsTest, CreateSpelling) {
@@ -439,31 +314,6 @@ TEST_F(DosFsTest, CurrentDirectory) {
   EXPECT_EQ(dosfs::current_directory(), "C:\\");
 }
 
-TEST_F(DosFsTest, CurrentDirectoryUsesTheAliasOfAnUntranslatableName) {
-  make_dir("\xFF\xFE");
-  dosfs::change_directory("__~1");
-  EXPECT_EQ(dosfs::current_directory(), dos_dir() + "\\__~1");
-  EXPECT_EQ(fs::current_path(), dir() / "\xFF\xFE");
-}
-
-TEST_F(DosFsTest, LongNamesAppearUnderAliases) {
-  make_file("Report 2024.txt", "long");
-  make_file("report-2024.doc", "doc");
-  make_file("TEST.TXT", "upper");
-  make_file("test.txt", "lower");
-  const auto listing = search("*.*", dosfs::kPlainFiles);
-  EXPECT_EQ(listing.names,
-            (std::vector<std::string>{"REPORT~1.DOC", "REPORT~1.TXT", "TEST.TXT", "TEST~1.TXT"}));
-  EXPECT_EQ(read_all("report~1.txt"), "long");
-  EXPECT_EQ(read_all("Test.Txt"), "upper");
-  EXPECT_EQ(read_all("TEST~1.TXT"), "lower");
-  // A typed long name finds its entry, under the alias.
-  dosfs::Search s;
-  ASSERT_EQ(s.first_match("REPORT 2024.TXT", dosfs::kAnyEntry), DosError::None);
-  EXPECT_EQ(s.record().name, "REPORT~1.TXT");
-  EXPECT_EQ(s.record().size, 4u);
-}
-
 TEST_F(DosFsTest, SameFile) {
   make_file("a.txt", "a");
   make_file("b.txt", "b");
@@ -492,79 +342,6 @@ TEST_F(DosFsTest, SameFileAndRenameThroughAliasesInTwoDirectories) {
   EXPECT_EQ(list(), std::vector<std::string>{"SUB"});
   EXPECT_EQ(read_file("SUB/MOVED.TXT"), test::bytes_of("there"));
   EXPECT_EQ(read_file("SUB/REPORT~1.TXT"), test::bytes_of("here"));
-}
-
-// A name under its exact host spelling is found by looking at that entry
-// alone: with no descriptor left, the directory cannot be listed, so an alias
-// finds nothing, but the exact name is still compared, erased and renamed.
-TEST_F(DosFsTest, ExactNamesNeedNoListingOfTheDirectory) {
-  const std::string long_name = "Monthly report of the radio club.txt";
-  make_file(long_name, "report");
-  make_file("Second long name.txt", "second");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int status = 0;
-    // The lowest free descriptor becomes the limit, so no new one can open.
-    const int lowest = ::dup(0);
-    ::close(lowest);
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(lowest);
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(64);
-    try {
-      if (!dosfs::same_file(long_name, long_name)) status |= 1;
-      if (dosfs::same_file("MONTHL~1.TXT", long_name)) status |= 2;
-      dosfs::erase("Second long name.txt");
-      dosfs::rename(long_name, "RENAMED.TXT");
-    } catch (...) {
-      status |= 4;
-    }
-    _exit(status);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(list(), std::vector<std::string>{"RENAMED.TXT"});
-}
-
-TEST_F(DosFsTest, FullDiskGivesAShortCount) {
-  // A file-size limit in a child process stands in for a full disk.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlimit limit{1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    int status = 0;
-    try {
-      dosfs::File file = dosfs::create("BIG.DAT");
-      const Bytes data(1500, 'x');
-      if (file.write_block(data) != 1000) status |= 1;
-      if (file.write_block({data.data(), 10}) != 0) status |= 2;
-      file.close();
-    } catch (...) {
-      status |= 4;
-    }
-    _exit(status);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(fs::file_size(dir() / "BIG.DAT"), 1000u);
-}
-
-// The file service is the one owner of SIGXFSZ: a terminal that comes and
-// goes around the first file created leaves it ignored, so a write past the
-// file-size limit still comes back short instead of ending the program.
-TEST_F(DosFsTest, FileSizeLimitStaysAShortCountAfterTheTerminalIsGone) {
-  const std::string command = std::string(FILE_SIZE_SIGNAL_PROBE) + " PROBE.DAT > probe.out 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(test::text_of(read_file("probe.out")), "1000\n");
-  EXPECT_EQ(fs::file_size(dir() / "PROBE.DAT"), 1000u);
 }
 
 }  // namespace

@@ -11,6 +11,25 @@ namespace test {
 
 namespace console = platform::console;
 
+namespace {
+
+// A host name in UTF-8 as a path; on Windows a narrow path would be taken in
+// the ANSI code page.
+fs::path utf8_path(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8_of(const fs::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+}  // namespace
+
+std::string dos_path(const fs::path& host_path) {
+  return host_path.has_root_name() ? host_path.string() : "C:" + host_path.string();
+}
+
 Bytes bytes_of(std::string_view text) {
   return Bytes(text.begin(), text.end());
 }
@@ -85,7 +104,7 @@ TempDirTest::~TempDirTest() {
 }
 
 void TempDirTest::make_file(const std::string& host_path, const Bytes& data, bool read_only) {
-  const fs::path path = dir_ / host_path;
+  const fs::path path = dir_ / utf8_path(host_path);
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()),
@@ -103,22 +122,22 @@ void TempDirTest::make_file(const std::string& host_path, std::string_view text,
 }
 
 void TempDirTest::make_dir(const std::string& host_path) {
-  fs::create_directories(dir_ / host_path);
+  fs::create_directories(dir_ / utf8_path(host_path));
 }
 
 bool TempDirTest::exists(const std::string& host_path) const {
-  return fs::exists(fs::symlink_status(dir_ / host_path));
+  return fs::exists(fs::symlink_status(dir_ / utf8_path(host_path)));
 }
 
 Bytes TempDirTest::read_file(const std::string& host_path) const {
-  std::ifstream in(dir_ / host_path, std::ios::binary);
+  std::ifstream in(dir_ / utf8_path(host_path), std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> TempDirTest::list(const std::string& host_dir) const {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_ / host_dir)) {
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir_ / utf8_path(host_dir))) {
+    names.push_back(utf8_of(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;

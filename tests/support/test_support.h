@@ -38,6 +38,10 @@ Bytes capture_of(std::string_view name, const Bytes& data, bool yappc,
 
 Bytes operator+(Bytes a, const Bytes& b);
 
+// A host path as DOS names it: on a POSIX host drive C is the root, so
+// "/tmp/x" is "C:/tmp/x"; a Windows path keeps its drive.
+std::string dos_path(const std::filesystem::path& host_path);
+
 // Makes a fresh temporary directory the current directory for the test's
 // lifetime; the previous current directory comes back and the directory is
 // removed afterwards.
@@ -47,7 +51,7 @@ class TempDirTest : public ::testing::Test {
   ~TempDirTest() override;
 
   const std::filesystem::path& dir() const { return dir_; }
-  // Host paths are relative to dir().
+  // Host paths are relative to dir(), in UTF-8.
   void make_file(const std::string& host_path, const Bytes& data, bool read_only = false);
   void make_file(const std::string& host_path, std::string_view text, bool read_only = false);
   void make_dir(const std::string& host_path);

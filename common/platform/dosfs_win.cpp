@@ -1,0 +1,428 @@
+// The host's side of the DOS file services on Win32: the one file that calls
+// the Windows file system and reads GetLastError. Paths are UTF-8 here and
+// UTF-16 for the host's wide-character calls.
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/dos_attributes.h"
+#include "platform/dosfs_host.h"
+
+namespace platform::dosfs_host {
+namespace {
+
+namespace attributes = dos_attributes;
+
+// The one place where host error codes become DOS codes. Wine gives some
+// failures other codes than Windows (a rename onto an existing file 183, an
+// erase of an open file 32); both land on the code DOS gives.
+DosError to_dos_error(DWORD err) {
+  switch (err) {
+    case ERROR_SUCCESS:
+      return DosError::None;
+    case ERROR_FILE_NOT_FOUND:
+      return DosError::FileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return DosError::PathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return DosError::TooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+    case ERROR_DIR_NOT_EMPTY:
+    case ERROR_CURRENT_DIRECTORY:
+    case ERROR_DELETE_PENDING:
+      return DosError::AccessDenied;
+    case ERROR_INVALID_HANDLE:
+      return DosError::InvalidHandle;
+    case ERROR_NOT_SAME_DEVICE:
+      return DosError::NotSameDrive;
+    case ERROR_NO_MORE_FILES:
+      return DosError::NoMoreFiles;
+    case ERROR_READ_FAULT:
+      return DosError::ReadFault;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_WRITE_FAULT:
+      return DosError::WriteFault;
+    case ERROR_WRITE_PROTECT:
+      return DosError::WriteProtected;
+    case ERROR_NOT_READY:
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE:
+    case ERROR_DEV_NOT_EXIST:
+      return DosError::DriveNotReady;
+    default:
+      return DosError::GeneralFailure;
+  }
+}
+
+DosError last_error() {
+  return to_dos_error(::GetLastError());
+}
+
+bool is_disk_full(DWORD err) {
+  return err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL;
+}
+
+// UTF-8 as UTF-16; a malformed sequence becomes U+FFFD, which names nothing
+// the DOS layer made.
+std::wstring wide(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring out(static_cast<size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), length);
+  return out;
+}
+
+// UTF-16 as UTF-8. With `strict`, a lone surrogate gives nothing; otherwise
+// it becomes U+FFFD.
+std::optional<std::string> narrow(std::wstring_view text, bool strict) {
+  if (text.empty()) return std::string();
+  const DWORD flags = strict ? WC_ERR_INVALID_CHARS : 0;
+  const int size = static_cast<int>(text.size());
+  const int length =
+      ::WideCharToMultiByte(CP_UTF8, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::nullopt;
+  std::string out(static_cast<size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, flags, text.data(), size, out.data(), length, nullptr, nullptr);
+  return out;
+}
+
+char upper_letter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool is_path_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// The last component of a path: after its last separator or drive colon.
+std::string_view last_component(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+// Names compared as the host compares them, without regard to case.
+bool same_name(std::wstring_view a, std::wstring_view b) {
+  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool is_hidden(std::string_view host_name) {
+  return !host_name.empty() && host_name.front() == '.';
+}
+
+uint8_t attributes_of(DWORD host, std::string_view host_name) {
+  uint8_t bits = (host & FILE_ATTRIBUTE_DIRECTORY) ? attributes::kDirectory
+                 : (host & FILE_ATTRIBUTE_DEVICE)  ? attributes::kSystem
+                                                   : attributes::kArchive;
+  if ((host & FILE_ATTRIBUTE_READONLY) && bits != attributes::kSystem) {
+    bits |= attributes::kReadOnly;
+  }
+  if ((host & FILE_ATTRIBUTE_HIDDEN) || is_hidden(host_name)) bits |= attributes::kHidden;
+  if (host & FILE_ATTRIBUTE_SYSTEM) bits |= attributes::kSystem;
+  return bits;
+}
+
+uint64_t size_of(DWORD high, DWORD low) {
+  return (static_cast<uint64_t>(high) << 32) | low;
+}
+
+// A handle for asking about an entry (a directory too), links followed.
+HANDLE open_for_query(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool query(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const HANDLE handle = open_for_query(path);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool ok = ::GetFileInformationByHandle(handle, &info) != 0;
+  ::CloseHandle(handle);
+  return ok;
+}
+
+// The entry that the last component of `path` names exactly, in its own
+// spelling as the directory lists it. The host also takes another case, a
+// file system short name (REPORT~1.TXT), wildcards, and trailing dots and
+// blanks; none of those counts here, so that DOS names are matched by the
+// layer above alone, as on every host, and the names it goes on with are the
+// host's own spellings.
+std::optional<WIN32_FIND_DATAW> find_exact(const std::wstring& path, std::string_view component) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  ::FindClose(search);
+  if (std::wstring_view(found.cFileName) != wide(component)) return std::nullopt;
+  return found;
+}
+
+// A string the host writes into a buffer: `get(size, buffer)` gives the
+// length written, or the size needed when the buffer is too small, or 0 on a
+// failure.
+template <typename Get>
+std::optional<std::wstring> host_string(Get get) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = get(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return std::nullopt;
+    const bool fits = length < buffer.size();
+    buffer.resize(length);
+    if (fits) return buffer;
+  }
+}
+
+// The drive letter of a path made absolute, or 0 for a network path.
+char drive_of(const std::wstring& path) {
+  const auto full = host_string([&](DWORD size, wchar_t* buffer) {
+    return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+  });
+  if (!full || full->size() < 2 || (*full)[1] != L':' || (*full)[0] > 0x7F) return 0;
+  return upper_letter(static_cast<char>((*full)[0]));
+}
+
+HANDLE handle_of(Handle handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+}  // namespace
+
+DosError start_directory(char drive, bool rooted, std::string& directory) {
+  if (drive == 0) {
+    // The root of the current drive, or the current directory.
+    directory.assign(rooted ? 1 : 0, '\\');
+    return DosError::None;
+  }
+  const char letter = upper_letter(drive);
+  if (letter < 'A' || letter > 'Z') return DosError::PathNotFound;
+  if ((::GetLogicalDrives() & (1u << (letter - 'A'))) == 0) return DosError::PathNotFound;
+  // "D:" alone is the current directory of drive D.
+  directory = {letter, ':'};
+  if (rooted) directory += '\\';
+  return DosError::None;
+}
+
+std::string join(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty() && !is_path_separator(path.back()) && path.back() != ':') path += '\\';
+  path += name;
+  return path;
+}
+
+DosError list_directory(const std::string& directory, std::vector<std::string>& names) {
+  names.clear();
+  const std::wstring pattern = wide(join(directory, "*"));
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    // A root holds no "." and "..", so an empty one finds nothing at all.
+    const DWORD err = ::GetLastError();
+    return err == ERROR_FILE_NOT_FOUND ? DosError::None : to_dos_error(err);
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    // A name holding half a surrogate pair has no UTF-8 spelling; DOS cannot
+    // name it, so it is left out.
+    if (auto utf8 = narrow(name, true)) names.push_back(std::move(*utf8));
+  } while (::FindNextFileW(search, &found));
+  const DWORD err = ::GetLastError();
+  ::FindClose(search);
+  return err == ERROR_NO_MORE_FILES ? DosError::None : to_dos_error(err);
+}
+
+std::optional<Entry> entry(const std::string& path, std::string_view host_name) {
+  const std::wstring wide_path = wide(path.empty() ? "." : path);
+  const std::string_view component = last_component(path);
+  DWORD host_attributes = 0;
+  uint64_t size = 0;
+  if (component.empty() || component == "." || component == "..") {
+    // A root, a drive's current directory, or a step up: no search finds them.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(wide_path.c_str(), GetFileExInfoStandard, &data)) {
+      return std::nullopt;
+    }
+    host_attributes = data.dwFileAttributes;
+  } else {
+    const auto found = find_exact(wide_path, component);
+    if (!found) return std::nullopt;
+    host_attributes = found->dwFileAttributes;
+    size = size_of(found->nFileSizeHigh, found->nFileSizeLow);
+  }
+  if (host_attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link: what it leads to counts; a broken one is a system entry.
+    BY_HANDLE_FILE_INFORMATION target;
+    if (!query(wide_path, target)) {
+      return Entry{static_cast<uint8_t>(attributes::kSystem |
+                                        (is_hidden(host_name) ? attributes::kHidden : 0)),
+                   0};
+    }
+    host_attributes = target.dwFileAttributes;
+    size = size_of(target.nFileSizeHigh, target.nFileSizeLow);
+  }
+  const uint8_t bits = attributes_of(host_attributes, host_name);
+  return Entry{bits, (bits & attributes::kArchive) != 0 ? size : 0};
+}
+
+bool same_entry(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION info_a;
+  BY_HANDLE_FILE_INFORMATION info_b;
+  if (!query(wide(a), info_a) || !query(wide(b), info_b)) return false;
+  return info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
+         info_a.nFileIndexHigh == info_b.nFileIndexHigh &&
+         info_a.nFileIndexLow == info_b.nFileIndexLow;
+}
+
+DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
+  const std::wstring wide_path = wide(path);
+  if (mode == Open::Create) {
+    // A name that the host takes for another entry's short name would replace
+    // that entry: refused, as replacing a file under a name DOS does not show.
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileExW(wide_path.c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search != INVALID_HANDLE_VALUE) {
+      ::FindClose(search);
+      if (!same_name(found.cFileName, wide(last_component(path)))) return DosError::AccessDenied;
+    }
+  }
+  // Shared as POSIX files are: others may read, write, rename or erase.
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE file = mode == Open::Create
+                          ? ::CreateFileW(wide_path.c_str(), GENERIC_READ | GENERIC_WRITE, kShare,
+                                          nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+                          : ::CreateFileW(wide_path.c_str(), GENERIC_READ, kShare, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_error();
+  // Only plain files open as files: a device (CON, NUL, COM1) or a pipe
+  // would wait or never end. A directory does not open without backup
+  // semantics at all.
+  BY_HANDLE_FILE_INFORMATION info;
+  DosError refused = DosError::None;
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    refused = DosError::AccessDenied;
+  } else if (!::GetFileInformationByHandle(file, &info)) {
+    refused = last_error();
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    refused = DosError::AccessDenied;
+  }
+  if (failed(refused)) {
+    ::CloseHandle(file);
+    return refused;
+  }
+  handle = reinterpret_cast<Handle>(file);
+  attributes = attributes_of(info.dwFileAttributes, {});
+  return DosError::None;
+}
+
+Transfer read(Handle handle, std::span<uint8_t> buffer) {
+  const DWORD wanted =
+      static_cast<DWORD>(std::min<size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
+  DWORD got = 0;
+  if (!::ReadFile(handle_of(handle), buffer.data(), wanted, &got, nullptr)) {
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE) return {0, DosError::None, false};
+    return {0, to_dos_error(err), false};
+  }
+  return {got, DosError::None, false};
+}
+
+Transfer write(Handle handle, std::span<const uint8_t> bytes) {
+  constexpr size_t kLargestWrite = size_t{1} << 30;
+  Transfer done;
+  while (done.count < bytes.size()) {
+    const DWORD wanted = static_cast<DWORD>(std::min(bytes.size() - done.count, kLargestWrite));
+    DWORD put = 0;
+    if (::WriteFile(handle_of(handle), bytes.data() + done.count, wanted, &put, nullptr)) {
+      done.count += put;
+      if (put == 0) {
+        done.disk_full = true;
+        break;
+      }
+      continue;
+    }
+    const DWORD err = ::GetLastError();
+    // A full disk leaves the bytes written so far; a short count, no failure.
+    if (is_disk_full(err)) {
+      done.disk_full = true;
+    } else {
+      done.error = to_dos_error(err);
+    }
+    break;
+  }
+  return done;
+}
+
+DosError seek(Handle handle, int64_t offset, bool from_start) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  if (!::SetFilePointerEx(handle_of(handle), distance, nullptr,
+                          from_start ? FILE_BEGIN : FILE_CURRENT)) {
+    return last_error();
+  }
+  return DosError::None;
+}
+
+DosError close(Handle handle) {
+  return ::CloseHandle(handle_of(handle)) ? DosError::None : last_error();
+}
+
+DosError erase(const std::string& path) {
+  return ::DeleteFileW(wide(path).c_str()) ? DosError::None : last_error();
+}
+
+DosError rename(const std::string& from, const std::string& to) {
+  const std::wstring wide_from = wide(from);
+  const std::wstring wide_to = wide(to);
+  // DOS moves a file within its drive only. Windows refuses another volume
+  // itself; two drive letters on one volume (Wine's C: and Z:) are refused
+  // here.
+  if (drive_of(wide_from) != drive_of(wide_to)) return DosError::NotSameDrive;
+  // Neither replacing nor copying: an existing new name fails.
+  return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0) ? DosError::None : last_error();
+}
+
+DosError current_directory(Location& location) {
+  const auto current =
+      host_string([](DWORD size, wchar_t* buffer) { return ::GetCurrentDirectoryW(size, buffer); });
+  if (!current) return last_error();
+  // Untranslatable halves of surrogate pairs show as U+FFFD: the name is
+  // shown, not opened.
+  const std::string path = narrow(*current, false).value_or(std::string());
+  // DOS knows drive letters only; a network path (\\server\share) has none.
+  if (path.size() < 2 || path[1] != ':') return DosError::PathNotFound;
+  location = {upper_letter(path[0]), {}};
+  size_t start = 2;
+  while (start < path.size()) {
+    if (is_path_separator(path[start])) {
+      ++start;
+      continue;
+    }
+    const size_t end = std::min(path.find_first_of("\\/", start), path.size());
+    location.components.push_back(path.substr(start, end - start));
+    start = end;
+  }
+  return DosError::None;
+}
+
+DosError change_directory(const std::string& directory) {
+  if (::SetCurrentDirectoryW(wide(directory).c_str())) return DosError::None;
+  const DWORD err = ::GetLastError();
+  return err == ERROR_FILE_NOT_FOUND ? DosError::PathNotFound : to_dos_error(err);
+}
+
+}  // namespace platform::dosfs_host

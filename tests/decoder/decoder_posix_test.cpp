@@ -1,0 +1,119 @@
+// Decoder tests that need a POSIX host: a full disk stood in for by the
+// file-size limit in a child process, a directory named like a pattern, FIFOs
+// where a file is expected, and a configured path on drive C short enough
+// (under /tmp) for its rows to stand where they do.
+#include "decoder/decoder.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "decoder/decoder_test.h"
+#include "support/test_support.h"
+
+namespace {
+
+using test::Bytes;
+using test::capture_of;
+using test::data_packets;
+using test::header_packet;
+using test::sample_data;
+
+using test::operator+;
+
+using test::DecoderRunTest;
+using test::DecoderTest;
+
+// The copy of the partial data stops at a full disk like every other write,
+// and the partial data and the resume request stay for another try.
+TEST_F(DecoderTest, JoinCopyOnAFullDiskStops) {
+  const Bytes data = sample_data(6000, 5);
+  const Bytes partial(data.begin(), data.begin() + 5000);
+  make_file("YAPP.BRK", partial);
+  make_file("YAPP.ERR", "request");
+  make_file("YAPP.IN", header_packet("A.TXT", "6000") +
+                           data_packets(Bytes(data.begin() + 5000, data.end()), true));
+  const std::string screen_file = (dir() / "screen.txt").string();
+  // A file-size limit in a child process stands in for the full disk.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{3000, 3000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int code = decode("J");
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &none);
+    std::ofstream(screen_file) << last_row();
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(screen_file);
+  std::string shown;
+  std::getline(in, shown);
+  EXPECT_EQ(shown, "Trying to write, not able ! (disc full??)");
+  EXPECT_EQ(read_file("YAPP.BRK"), partial);
+  EXPECT_EQ(test::text_of(read_file("YAPP.ERR")), "request");
+  EXPECT_EQ(read_file("A.TXT").size(), 3000u);
+  EXPECT_TRUE(exists("YAPP.IN"));
+}
+
+TEST_F(DecoderRunTest, StartedInADirectoryNamedLikeAPattern) {
+  make_dir("dir?x*/WORK");
+  std::filesystem::current_path(dir() / "dir?x*");
+  make_file("dir?x*/VORN.CFG", "WORK\r\n");
+  const Bytes data = sample_data(400);
+  make_file("dir?x*/WORK/YAPP.IN", capture_of("A.TXT", data, true));
+  ASSERT_EQ(run("\rC"), 0) << screen->dump();
+  EXPECT_EQ(screen->row(6), "Path for YAPP files  : WORK\\");
+  EXPECT_EQ(screen->row(24), "OK !");
+  EXPECT_EQ(read_file("dir?x*/A.TXT"), data);
+}
+
+TEST_F(DecoderRunTest, ConfigurationThatIsNoFileIsNotRead) {
+  ASSERT_EQ(mkfifo("VORN.CFG", 0644), 0);
+  make_file("YAPP.IN", capture_of("A.TXT", sample_data(10), false));
+  ASSERT_EQ(run("\rS"), 0) << screen->dump();
+  EXPECT_EQ(screen->row(5), "");
+  EXPECT_EQ(screen->row(9), "File to process [or?]: YAPP.IN");
+  EXPECT_EQ(screen->row(24), "OK !");
+}
+
+TEST_F(DecoderRunTest, CaptureThatIsAFifoCannotBeOpened) {
+  ASSERT_EQ(mkfifo("YAPP.IN", 0644), 0);
+  EXPECT_EQ(run("\rS"), 5);
+  EXPECT_EQ(screen->row(14), "Runtime error 005 at open YAPP.IN.") << screen->dump();
+}
+
+TEST_F(DecoderTest, WholeRunWithConfiguredPaths) {
+  make_dir("WORK");
+  make_dir("DOWN");
+  std::string down = "C:" + dir().string() + "/DOWN";
+  std::replace(down.begin(), down.end(), '/', '\\');
+  make_file("VORN.CFG", ";paths\r\n\r\nWORK  work files\r\n" + down + "\r\n");
+  const Bytes data = sample_data(700);
+  make_file("WORK/YAPP.IN", capture_of("NEWS.TXT", data, true, "BBS text\r\n"));
+  test::ScriptedConsole s;
+  s.keys.type("\rc");
+  EXPECT_EQ(decoder::run(s.console), 0);
+  EXPECT_EQ(s.row(5), "Reading VORN.CFG.....");
+  EXPECT_EQ(s.row(6), "Path for YAPP files  : WORK\\");
+  EXPECT_EQ(s.row(7), "Path for decoded file: " + down + "\\");
+  EXPECT_EQ(s.row(9), "File to process [or?]: WORK\\YAPP.IN");
+  EXPECT_EQ(s.row(16), "Writing file         : " + down + "\\NEWS.TXT");
+  EXPECT_EQ(s.row(24), "OK !");
+  EXPECT_EQ(read_file("DOWN/NEWS.TXT"), data);
+  EXPECT_TRUE(exists("WORK/YAPP.BAK"));
+  EXPECT_TRUE(s.keys.finished());
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The fixtures of the decoder tests: the decoder run on a chosen capture, and
+// the whole program from its first screen.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "decoder/decoder.h"
+#include "platform/routines.h"
+#include "support/test_support.h"
+
+namespace test {
+
+class DecoderTest : public TempDirTest {
+ protected:
+  // Runs the decoder on `capture_name` as if chosen at the prompt: the cursor
+  // at column 1 of row 10, `keys` answering the mode question.
+  int decode(std::string_view keys, const std::string& capture_name = "YAPP.IN") {
+    screen = std::make_unique<ScriptedConsole>();
+    screen->keys.type(keys);
+    decoder = decoder::Decoder{};
+    decoder.yapp_path = yapp_path;
+    decoder.decoded_path = decoded_path;
+    decoder.capture_name = capture_name;
+    screen->console.go_to(1, 10);
+    return platform::routines::run_program(
+        screen->console, [&] { decoder::decode_capture(screen->console, decoder); });
+  }
+  std::string row(int r) const { return screen->row(r); }
+  std::string last_row() const { return screen->last_row(); }
+
+  std::string yapp_path;
+  std::string decoded_path;
+  decoder::Decoder decoder;
+  std::unique_ptr<ScriptedConsole> screen;
+};
+
+// Whole runs from the prompt.
+class DecoderRunTest : public ProgramRunTest {
+ protected:
+  int run(std::string_view keys) { return run_program_with_keys(decoder::run, keys); }
+};
+
+}  // namespace test

@@ -1,0 +1,60 @@
+// The fixture of the file service tests: a temporary directory with helpers
+// that read files, list a search and catch a stop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dosfs.h"
+#include "platform/program_end.h"
+#include "support/test_support.h"
+
+namespace test {
+
+class DosFsTest : public TempDirTest {
+ protected:
+  // The temporary directory as DOS names it, "C:\tmp\vorn-test-...".
+  std::string dos_dir() const {
+    std::string name = dos_path(dir());
+    for (char& c : name) c = c == '/' ? '\\' : c;
+    return name;
+  }
+
+  static std::string read_all(std::string_view name) {
+    platform::dosfs::File file = platform::dosfs::open_read(name);
+    std::string text;
+    uint8_t buffer[100];
+    while (size_t n = file.read_block(buffer)) text.append(buffer, buffer + n);
+    return text;
+  }
+
+  struct Listing {
+    std::vector<std::string> names;
+    std::vector<int> attributes;
+  };
+  static Listing search(std::string_view pattern, uint8_t mask) {
+    Listing listing;
+    platform::dosfs::Search s;
+    for (platform::DosError e = s.first_match(pattern, mask); e == platform::DosError::None;
+         e = s.next_match()) {
+      listing.names.push_back(s.record().name);
+      listing.attributes.push_back(s.record().attributes);
+    }
+    return listing;
+  }
+
+  template <typename Body>
+  static platform::program_end::ProgramEnd stop_of(Body&& body) {
+    try {
+      body();
+    } catch (const platform::program_end::ProgramEnd& end) {
+      return end;
+    }
+    ADD_FAILURE() << "the program did not stop";
+    return {};
+  }
+};
+
+}  // namespace test

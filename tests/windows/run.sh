@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# The Windows build and its tests: installs the mingw-w64 cross compiler and
+# Wine when they are missing, builds the windows preset, runs its unit tests
+# under Wine, and runs vornc.exe and vornt.exe under Wine beside the Linux
+# programs on the same files and keys. Each run has a fresh directory, keys on
+# a pipe and the screen on a file (neither a console); every file left in the
+# directory, the screen text and the exit code must be the same byte for byte.
+#
+# Usage: tests/windows/run.sh LINUX_VORNC LINUX_VORNT
+# (e.g. build/default/decoder/vornc build/default/encoder/vornt). Exits
+# non-zero on any failed unit test or any difference.
+set -euo pipefail
+
+if (($# != 2)); then
+  echo "usage: $0 LINUX_VORNC LINUX_VORNT" >&2
+  exit 64
+fi
+linux_vornc=$(realpath "$1")
+linux_vornt=$(realpath "$2")
+cd "$(dirname "$0")/../.."
+
+packages=(g++-mingw-w64-x86-64-posix wine64)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q "${missing[@]}"
+fi
+
+cmake --preset windows
+cmake --build --preset windows
+ctest --preset windows
+
+# Linked statically: the programs import from Windows' own DLLs only.
+for program in build/windows/decoder/vornc.exe build/windows/encoder/vornt.exe; do
+  imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p')
+  echo "$program imports:" $imports
+  if grep -viqE '^(kernel32|msvcrt|ucrtbase|ntdll|user32|advapi32)\.dll$|^api-ms-win-' <<<"$imports"; then
+    echo "$program needs a DLL that Windows does not have" >&2
+    exit 1
+  fi
+done
+
+# ---- The programs under Wine beside the Linux build ----
+
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+# UTF-8 for tmux and for Wine's console on a pane; no tmux around us.
+export LC_ALL=C.UTF-8
+unset TMUX
+export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+windows_vornc=$PWD/build/windows/decoder/vornc.exe
+windows_vornt=$PWD/build/windows/encoder/vornt.exe
+
+work=$(mktemp -d)
+socket=vorn-windows-$$  # the tmux server of the console runs
+# One Wine server for all runs, so that no run starts while the last one's
+# server is going away; it is ended with the script, as is tmux.
+wineserver -w
+wineserver -p || true
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; wineserver -k 2>/dev/null || true
+      rm -rf "$work"' EXIT
+
+# A YAPP capture as the terminal records a download: BBS text, the header
+# packet announcing the whole file, the data packets from byte FROM on (with
+# YappC checksums when YAPPC), the end-of-file packet and more text. The
+# checksum of packet number DAMAGED (from 1) is made wrong.
+cat > "$work/capture.pl" <<'PERL'
+use strict;
+use warnings;
+my ($out, $name, $data_file, $yappc, $from, $damaged) = @ARGV;
+$from //= 0;
+$damaged //= 0;
+open(my $in, '<:raw', $data_file) or die "$data_file: $!";
+my $data = do { local $/; <$in> };
+my $fields = "$name\0" . length($data) . "\0";
+my $bytes = "Ready to send\r\n" . chr(1) . chr(length $fields) . $fields;
+my $number = 0;
+for (my $at = $from; $at < length $data; $at += 256) {
+  my $chunk = substr($data, $at, 256);
+  $bytes .= chr(2) . chr(length($chunk) % 256) . $chunk;
+  next unless $yappc;
+  my $sum = unpack('%32C*', $chunk) % 256;
+  $sum = ($sum + 1) % 256 if ++$number == $damaged;
+  $bytes .= chr($sum);
+}
+$bytes .= "\x03\x01\r\n73 de BBS>\r\n";
+open(my $fh, '>:raw', $out) or die "$out: $!";
+print $fh $bytes;
+PERL
+
+# SIZE bytes of varied content, the same on every run.
+data() {
+  perl -e 'my $x = 12345; print map { $x = ($x * 1103515245 + 12345) % 2**31; chr(($x >> 16) & 255) } 1 .. $ARGV[0]' "$1"
+}
+capture() { perl "$work/capture.pl" "$@"; }
+
+# Runs one step of a case on one side: PROGRAM (vornc or vornt) in DIR with
+# KEYS on a pipe; keeps the screen, the exit code and a copy of the files.
+step() {
+  local side=$1 dir=$2 label=$3 program=$4 keys=$5
+  local out=$work/results/$side/$label
+  mkdir -p "$out"
+  local code=0
+  if [[ $side == linux ]]; then
+    local binary=$linux_vornc
+    [[ $program == vornt ]] && binary=$linux_vornt
+    (cd "$dir" && printf '%b' "$keys" | timeout 60 "$binary" >"$out/screen.txt" \
+      2>"$work/$side-$label.stderr") || code=$?
+  else
+    local binary=$windows_vornc
+    [[ $program == vornt ]] && binary=$windows_vornt
+    (cd "$dir" && printf '%b' "$keys" | timeout 60 "$wine" "$binary" >"$out/screen.txt" \
+      2>"$work/$side-$label.stderr") || code=$?
+  fi
+  echo "$code" >"$out/exit-code"
+  cp -a "$dir" "$out/files"
+}
+
+# ---- The cases: each fills a fresh directory and runs its steps ----
+
+case_download_yappc() {
+  data 1000 >"$2/data"
+  capture "$2/YAPP.IN" REPORT.TXT "$2/data" 1
+  step "$1" "$2" download_yappc vornc '\rC'
+}
+
+case_download_standard() {
+  data 1000 >"$2/data"
+  capture "$2/YAPP.IN" REPORT.TXT "$2/data" 0
+  step "$1" "$2" download_standard vornc '\rS'
+}
+
+case_join_with_partial_data() {
+  data 1000 >"$2/data"
+  head -c 512 "$2/data" >"$2/YAPP.BRK"
+  printf 'resume request' >"$2/YAPP.ERR"
+  capture "$2/YAPP.IN" REPORT.TXT "$2/data" 1 512
+  step "$1" "$2" join_with_partial_data vornc '\rJ'
+}
+
+case_break_then_join() {
+  data 1000 >"$2/data"
+  capture "$2/YAPP.IN" REPORT.TXT "$2/data" 1 0 3
+  step "$1" "$2" break vornc '\rC'
+  capture "$2/YAPP.IN" REPORT.TXT "$2/data" 1 512
+  step "$1" "$2" break_then_join vornc '\rJ'
+}
+
+case_code_page_name() {
+  data 300 >"$2/data"
+  capture "$2/YAPP.IN" $'CAF\x90.TXT' "$2/data" 1
+  step "$1" "$2" code_page_name vornc '\rC'
+}
+
+case_upload() {
+  data 1000 >"$2/REPORT.TXT"
+  step "$1" "$2" upload vornt 'report.txt\rMonthly report, 1 of 2\r'
+}
+
+case_not_found_browser() {
+  mkdir "$2/SUB"
+  touch "$2/notes.doc" "$2/Report 2024.txt" "$2/.hidden" "$2/YAPP.BAK"
+  step "$1" "$2" not_found_browser vornc 'NOPE.IN\r*.*\r\x1b'
+}
+
+case_read_only_target() {
+  data 600 >"$2/data"
+  capture "$2/YAPP.IN" REPORT.TXT "$2/data" 1
+  printf 'keep' >"$2/REPORT.TXT"
+  chmod a-w "$2/REPORT.TXT"
+  step "$1" "$2" read_only_decoded_file vornc '\rC'
+  printf 'YPUT OLD.TXT\r\n' >"$2/YAPP.SND"
+  chmod a-w "$2/YAPP.SND"
+  step "$1" "$2" read_only_send_request vornt ''
+}
+
+cases=(download_yappc download_standard join_with_partial_data break_then_join code_page_name
+       upload not_found_browser read_only_target)
+for name in "${cases[@]}"; do
+  for side in linux windows; do
+    dir=$work/$side/$name
+    mkdir -p "$dir"
+    "case_$name" "$side" "$dir"
+  done
+done
+
+# ---- The console: both programs in tmux panes, typed at ----
+# Under Wine the console is Wine's own, drawn on the pane; the pane's text and
+# cursor must be those the Linux program leaves. Wine's console takes a lone
+# Esc for the start of an Alt key, so no case types Esc.
+
+# The pane's text and cursor once TEXT shows and the pane holds still.
+pane_when() {
+  local session=$1 text=$2 last="" now
+  for _ in $(seq 150); do
+    now=$(tmux -L "$socket" capture-pane -p -t "$session" 2>/dev/null || true)
+    now+=$'\n'$(tmux -L "$socket" display -p -t "$session" 'cursor #{cursor_x},#{cursor_y}' 2>/dev/null || true)
+    if [[ $now == *"$text"* && $now == "$last" ]]; then
+      printf '%s\n' "$now"
+      return 0
+    fi
+    last=$now
+    sleep 0.2
+  done
+  printf '%s\n' "$now"
+  echo "timed out waiting for: $text"
+  return 1
+}
+
+# vornc on one side in a pane of ROWS rows, a capture of a download at hand:
+# wait for a text, type keys (tmux key names), and so on; the pane at the last
+# text is the result.
+console_step() {
+  local side=$1 label=$2 rows=$3
+  shift 3
+  local dir=$work/$side/$label out=$work/results/$side/$label
+  mkdir -p "$dir" "$out"
+  data 1000 >"$dir/data"
+  capture "$dir/YAPP.IN" REPORT.TXT "$dir/data" 1
+  local command
+  if [[ $side == linux ]]; then
+    command=$linux_vornc
+  else
+    command="$wine $windows_vornc"
+  fi
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y "$rows" -s "$side-$label" \
+    "cd '$dir' && $command; echo \"[exit \$?]\"; sleep 600"
+  while (($# > 1)); do
+    pane_when "$side-$label" "$1" >/dev/null || true
+    local keys
+    read -ra keys <<<"$2"
+    tmux -L "$socket" send-keys -t "$side-$label" "${keys[@]}"
+    shift 2
+  done
+  pane_when "$side-$label" "$1" >"$out/pane.txt" || true
+  tmux -L "$socket" kill-session -t "$side-$label"
+  cp -a "$dir" "$out/files"
+}
+
+if command -v tmux >/dev/null; then
+  for side in linux windows; do
+    console_step "$side" console_download 25 "File to process" "Enter c" "[exit 0]"
+    console_step "$side" console_download_20_rows 20 "File to process" "Enter c" "[exit 0]"
+    console_step "$side" console_browser 25 "File to process" "N O P E . I N Enter" \
+      "Dir_mask" "* . * Enter" "ESC to stop program"
+  done
+else
+  echo "no tmux: the console runs are left out"
+fi
+
+passed=0
+failed=0
+for result in "$work"/results/linux/*; do
+  label=${result##*/}
+  if diff -r "$result" "$work/results/windows/$label" >"$work/$label.diff"; then
+    echo "same: $label"
+    passed=$((passed + 1))
+  else
+    echo "DIFFERENT: $label"
+    cat "$work/$label.diff" "$work"/*-"$label".stderr 2>/dev/null || true
+    failed=$((failed + 1))
+  fi
+done
+echo "windows comparisons: $passed passed, $failed failed"
+((failed == 0))
