@@ -418,7 +418,6 @@ TEST_F(FilePromptTest, EncoderSearchesALongerQuestionNameAfterHelp) {
   EXPECT_EQ(sc.row(1), " VORNT - short HELP:") << sc.dump();
 }
 
-
 // Names that cannot be found end in the not-found dialogue, whatever they
 // hold. (In the decoder a "?" always means help, a "*" a new pass.)
 TEST_F(FilePromptTest, BadNamesGoToTheNotFoundDialogue) {
