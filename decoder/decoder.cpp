@@ -42,11 +42,6 @@ char ask_mode(console::Console& console) {
   }
 }
 
-void set_mode(Decoder& decoder, char mode) {
-  decoder.checksum_bytes = mode == 'S' ? 0 : 1;
-  decoder.join = mode == 'J';
-}
-
 Header find_header_or_stop(Decoder& decoder, dosfs::File& capture) {
   const size_t count = capture.read_block(std::span(decoder.buffer).first(kHeaderSearchBytes));
   const std::optional<Header> header = find_header(std::span(decoder.buffer).first(count));
@@ -147,9 +142,18 @@ Verdict conclude(console::Console& console, const Decoder& decoder) {
 
 }  // namespace
 
+void set_mode(Decoder& decoder, char mode) {
+  decoder.checksum_bytes = mode == 'S' ? 0 : 1;
+  decoder.join = mode == 'J';
+}
+
 Verdict decode_capture(console::Console& console, Decoder& decoder) {
   set_mode(decoder, ask_mode(console));
   console.end_line();
+  return decode_in_mode(console, decoder);
+}
+
+Verdict decode_in_mode(console::Console& console, Decoder& decoder) {
   // Found once: every later step that must tell the capture from another file
   // asks this.
   decoder.capture = dosfs::locate(decoder.capture_name);
@@ -195,16 +199,20 @@ Verdict decode_capture(console::Console& console, Decoder& decoder) {
   return conclude(console, decoder);
 }
 
-int run(console::Console& console) {
+int run(console::Console& console, std::string_view config_file) {
   Decoder decoder;
   return run_program(console, [&] {
     config::DecoderConfig config;
-    decoder.capture_name = file_prompt::choose_capture_file(console, config);
+    decoder.capture_name = file_prompt::choose_capture_file(console, config, config_file);
     decoder.yapp_path = config.yapp_path;
     decoder.decoded_path = config.decoded_path;
     decode_capture(console, decoder);
     return 0;
   });
+}
+
+int run(console::Console& console) {
+  return run(console, config::kFileName);
 }
 
 }  // namespace decoder

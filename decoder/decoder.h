@@ -5,9 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "frontend/command_line.h"
 #include "frontend/program_names.h"
 
 namespace decoder {
@@ -37,10 +39,24 @@ struct Decoder {
 enum class Verdict : uint8_t { Complete, TooBig };
 
 // The whole program on a console; gives the exit code.
+// `config_file` is the configuration read at every selection pass.
+int run(console::Console& console, std::string_view config_file);
 int run(console::Console& console);
 
 // Everything after the capture file has been chosen: the mode question, the
 // header, the decoding, the verdict and the files of a break or a join.
 Verdict decode_capture(console::Console& console, Decoder& decoder);
+
+// The mode as the answer to the mode question gives it: 'C', 'S' or 'J'.
+void set_mode(Decoder& decoder, char mode);
+
+// Everything after the mode question, for a mode already set.
+Verdict decode_in_mode(console::Console& console, Decoder& decoder);
+
+// vornc's command line: --help, --version and usage errors; with a capture or
+// --mode a batch run; with neither, `interactive` runs the full-screen program
+// with the configuration file to read. Gives the exit code.
+int run_command_line(int argc, char** argv, const command_line::Streams& streams,
+                     const std::function<int(std::string_view config_file)>& interactive);
 
 }  // namespace decoder

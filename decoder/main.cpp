@@ -1,12 +1,13 @@
+#include <iostream>
+
 #include "decoder/decoder.h"
-#include "platform/console.h"
 #include "platform/terminal.h"
 
-namespace console = platform::console;
-namespace terminal = platform::terminal;
-
-int main() {
-  terminal::TerminalBackend backend(0, 1);
-  console::Console console(backend);
-  return decoder::run(console);
+int main(int argc, char** argv) {
+  return decoder::run_command_line(argc, argv, {std::cout, std::cerr},
+                                   [](std::string_view config_file) {
+                                     platform::terminal::TerminalBackend backend(0, 1);
+                                     platform::console::Console console(backend);
+                                     return decoder::run(console, config_file);
+                                   });
 }

@@ -7,19 +7,21 @@ namespace decoder {
 namespace {
 
 constexpr size_t kJoinChunk = 2001;
+constexpr char kChecksumLine[] = "Checksum error!!    ->YAPP.ERR created";
+constexpr char kLengthLine[] = "Length   error!!    ->Try again!";
 
 void show_break_lines(console::Console& console, int64_t counted_length, int checksum_bytes) {
   const char bell = static_cast<char>(console::kBell);
   if (checksum_bytes == 1) {
     console.write(bell);
-    console.write_line("Checksum error!!    ->YAPP.ERR created");
+    console.write_line(kChecksumLine);
     console.write_line("Partial file        ->YAPP.BRK created");
     console.write("Length               : ");
     console.write_number(counted_length);
     console.end_line();
   } else {
     console.write(bell);
-    console.write_line("Length   error!!    ->Try again!");
+    console.write_line(kLengthLine);
     console.write_line("Standard yapp does not");
     console.write_line("support RESUME !");
   }
@@ -67,7 +69,8 @@ void break_report(console::Console& console, const Decoder& decoder) {
   }
   console.end_line();
   show_break_lines(console, decoder.counted_length, decoder.checksum_bytes);
-  end_program(0, Outcome::Broken, decoder.capture_name);
+  end_program(0, Outcome::Broken, decoder.capture_name,
+              decoder.checksum_bytes == 1 ? kChecksumLine : kLengthLine);
 }
 
 std::optional<std::string> find_partial_data(std::string_view yapp_path) {

@@ -9,10 +9,6 @@ namespace encoder {
 
 namespace {
 
-void remove_old_send_request(const config::EncoderConfig& config) {
-  delete_if_exists(work_files::under(config.yapp_path, work_files::kSendRequest));
-}
-
 void refuse_unannounceable_size(const Encoder& encoder) {
   if (encoder.record.size > kMaxFileSize) {
     fatal_stop("File too big for YAPP (max 2147483647 bytes)", Outcome::BadInput,
@@ -33,7 +29,7 @@ void refuse_work_file(const Encoder& encoder) {
 }
 
 void ask_description(console::Console& console, Encoder& encoder) {
-  if (!encoder.config.description) return;
+  if (!encoder.config.description || encoder.description_given) return;
   console.write("Description for file : ");
   encoder.description = console.read_line(255);
 }
@@ -64,16 +60,24 @@ void write_send_files(console::Console& console, Encoder& encoder) {
   write_header_and_data(console, encoder);
 }
 
-int run(console::Console& console) {
+void remove_old_send_request(const config::EncoderConfig& config) {
+  delete_if_exists(work_files::under(config.yapp_path, work_files::kSendRequest));
+}
+
+int run(console::Console& console, std::string_view config_file) {
   Encoder encoder;
   return run_program(console, [&] {
-    file_prompt::ChosenFile chosen =
-        file_prompt::choose_file_to_send(console, encoder.config, remove_old_send_request);
+    file_prompt::ChosenFile chosen = file_prompt::choose_file_to_send(
+        console, encoder.config, remove_old_send_request, config_file);
     encoder.typed_name = std::move(chosen.typed_name);
     encoder.record = std::move(chosen.record);
     write_send_files(console, encoder);
     return 0;
   });
+}
+
+int run(console::Console& console) {
+  return run(console, config::kFileName);
 }
 
 }  // namespace encoder

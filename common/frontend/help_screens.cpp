@@ -44,15 +44,17 @@ void show_help(console::Console& console, std::initializer_list<std::string_view
 void show_decoder_banner(console::Console& console) {
   const std::string dots = repeated(4, kMiddleDot);
   show_banner(console, 43,
-              kSingleVertical + repeated(6, ' ') + dots + " VornC V 1.3" + repeated(12, ' ') +
-                  dots + repeated(5, ' ') + kDoubleVertical);
+              kSingleVertical + repeated(6, ' ') + dots + " VornC V " +
+                  std::string(kDecoderVersion) + repeated(12, ' ') + dots + repeated(5, ' ') +
+                  kDoubleVertical);
 }
 
 void show_encoder_banner(console::Console& console) {
   const std::string dots = repeated(4, kMiddleDot);
   show_banner(console, 41,
-              kSingleVertical + repeated(4, ' ') + dots + "  VORNT V 2.1" + repeated(12, ' ') +
-                  dots + repeated(4, ' ') + kDoubleVertical);
+              kSingleVertical + repeated(4, ' ') + dots + "  VORNT V " +
+                  std::string(kEncoderVersion) + repeated(12, ' ') + dots + repeated(4, ' ') +
+                  kDoubleVertical);
 }
 
 void show_decoder_help(console::Console& console) {

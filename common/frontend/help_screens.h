@@ -2,9 +2,15 @@
 // "?" at the file prompt, in code page 437.
 #pragma once
 
+#include <string_view>
+
 #include "platform/console.h"
 
 namespace frontend::help_screens {
+
+// The versions the banners show, which --version gives too.
+inline constexpr std::string_view kDecoderVersion = "1.3";
+inline constexpr std::string_view kEncoderVersion = "2.1";
 
 // Three boxed lines, each ended with end line, then one empty row. Called right
 // after clear screen, so the banner takes rows 1 to 3 and row 4 stays empty.

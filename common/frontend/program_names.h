@@ -4,8 +4,10 @@
 #pragma once
 
 #include "frontend/block_counter.h"
+#include "frontend/command_line.h"
 #include "frontend/config.h"
 #include "frontend/file_prompt.h"
+#include "frontend/help_screens.h"
 #include "platform/console.h"
 #include "platform/dos_names.h"
 #include "platform/dosfs.h"
@@ -17,11 +19,13 @@
 namespace frontend::program_names {
 
 namespace block_counter = frontend::block_counter;
+namespace command_line = frontend::command_line;
 namespace config = frontend::config;
 namespace console = platform::console;
 namespace dos_names = platform::dos_names;
 namespace dosfs = platform::dosfs;
 namespace file_prompt = frontend::file_prompt;
+namespace help_screens = frontend::help_screens;
 namespace packet = yapp::packet;
 namespace work_files = yapp::work_files;
 using platform::DosError;

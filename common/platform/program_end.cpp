@@ -16,9 +16,9 @@ void before_end() {
   if (g_before_end != nullptr) g_before_end();
 }
 
-void end_program(int exit_code, Outcome outcome, std::string_view file) {
+void end_program(int exit_code, Outcome outcome, std::string_view file, std::string_view note) {
   before_end();
-  throw ProgramEnd{exit_code, {}, {}, std::string(file), outcome};
+  throw ProgramEnd{exit_code, {}, {}, std::string(file), outcome, std::string(note)};
 }
 
 std::string runtime_error_text(DosError code, std::string_view where) {
@@ -34,7 +34,7 @@ std::string runtime_error_text(DosError code, std::string_view where) {
 
 void runtime_error_stop(DosError code, std::string_view where, Outcome outcome) {
   before_end();
-  throw ProgramEnd{static_cast<int>(code), {}, runtime_error_text(code, where), {}, outcome};
+  throw ProgramEnd{static_cast<int>(code), {}, runtime_error_text(code, where), {}, outcome, {}};
 }
 
 }  // namespace platform::program_end

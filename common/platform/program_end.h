@@ -31,6 +31,9 @@ struct ProgramEnd {
   std::string last_words;
   std::string file;  // the file the end concerns, when there is one
   Outcome outcome = Outcome::Done;
+  // For a run from a script: what the end was, when no message says it (the
+  // console has shown it already).
+  std::string note;
 };
 
 // What must happen before any stop ends the program, before it shows
@@ -40,7 +43,7 @@ void set_before_end(void (*hook)());
 void before_end();
 
 [[noreturn]] void end_program(int exit_code, Outcome outcome = Outcome::Done,
-                              std::string_view file = {});
+                              std::string_view file = {}, std::string_view note = {});
 
 // "Runtime error 002 at open YAPP.IN." and exit code 2. `where` names the
 // operation and its file.

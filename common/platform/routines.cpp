@@ -9,7 +9,8 @@ void fatal_stop(std::string_view message, program_end::Outcome outcome, std::str
                 int exit_code) {
   // A gathered write that fails takes this stop's place: it came first.
   program_end::before_end();
-  throw program_end::ProgramEnd{exit_code, std::string(message), {}, std::string(file), outcome};
+  throw program_end::ProgramEnd{exit_code, std::string(message), {}, std::string(file), outcome,
+                                {}};
 }
 
 void show_end(console::Console& console, const program_end::ProgramEnd& end) {

@@ -180,4 +180,45 @@ TEST_F(FaultSweep, Encoder) {
   sweep(s);
 }
 
+// A run from a script tells a full disk by its exit code, 74, and one line on
+// standard error naming the file.
+TEST_F(FaultSweep, BatchRunOnAFullDiskEndsWithTheIoErrorCode) {
+  const Bytes data = sample_data(3000, 14);
+  struct Case {
+    fs::path program;
+    std::vector<std::string> arguments;
+    Files inputs;
+    const char* full;
+    const char* err;
+  };
+  const Case cases[] = {
+      {kVornc,
+       {"--mode=s"},
+       {{"YAPP.IN", header_packet("DATA.BIN", "3000") + data_packets(data, false)}},
+       "DATA.BIN",
+       "vornc: DATA.BIN: Trying to write, not able ! (disc full??)\n"},
+      {kVornt,
+       {"DATA.BIN"},
+       {{"DATA.BIN", data}},
+       "YAPP.OUT",
+       "vornt: YAPP.OUT: Write error ! (disk may be full!)\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path work = dir() / "work";
+    fs::remove_all(work);
+    fs::create_directory(work);
+    for (const auto& [name, bytes] : c.inputs) make_file("work/" + name, bytes);
+    faults::Injection injection;
+    injection.fail_at = 1;
+    injection.error = ENOSPC;
+    injection.kinds = "write";
+    injection.name = c.full;
+    faults::Program program{c.program, c.arguments, "", {{"VORN_FAIL_STICKY", "1"}}};
+    const faults::RunResult r = faults::run(program, work, kLibrary, injection);
+    EXPECT_EQ(r.exit_code, 74) << r.standard_error;
+    EXPECT_EQ(r.standard_error, c.err);
+    EXPECT_EQ(r.screen.find("OK !"), std::string::npos) << r.screen;
+  }
+}
+
 }  // namespace

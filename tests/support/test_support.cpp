@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -176,6 +177,24 @@ std::string ScriptedConsole::dump() const {
     all += '\n';
   }
   return all;
+}
+
+CommandLineResult run_command_line(CommandLine command_line, const std::vector<std::string>& args) {
+  std::vector<std::string> words = args;
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::ostringstream out;
+  std::ostringstream err;
+  CommandLineResult result;
+  result.exit_code =
+      command_line(static_cast<int>(words.size()), argv.data(), {out, err}, [&](std::string_view) {
+        result.interactive = true;
+        return 0;
+      });
+  result.out = out.str();
+  result.err = err.str();
+  return result;
 }
 
 }  // namespace test

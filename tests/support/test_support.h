@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/command_line.h"
 #include "platform/console.h"
 #include "support/scripted_backend.h"
 
@@ -88,5 +90,16 @@ class ProgramRunTest : public TempDirTest {
   int run_program_with_keys(Program program, std::string_view keys);
   std::unique_ptr<ScriptedConsole> screen;
 };
+
+// A program's command line run in-process: its exit code and what it wrote.
+struct CommandLineResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+  bool interactive = false;  // the command line asked for the full-screen run
+};
+using CommandLine = int (*)(int, char**, const frontend::command_line::Streams&,
+                            const std::function<int(std::string_view)>&);
+CommandLineResult run_command_line(CommandLine command_line, const std::vector<std::string>& args);
 
 }  // namespace test

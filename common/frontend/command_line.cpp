@@ -1,0 +1,70 @@
+#include "frontend/command_line.h"
+
+#include <string>
+
+#include "platform/batch_backend.h"
+#include "platform/console.h"
+#include "platform/terminal.h"
+
+namespace frontend::command_line {
+
+namespace program_end = platform::program_end;
+using program_end::Outcome;
+
+int exit_code_of(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Done:
+      return kDone;
+    case Outcome::Broken:
+      return kBroken;
+    case Outcome::NoInput:
+      return kNoInput;
+    case Outcome::BadInput:
+      return kBadInput;
+    case Outcome::CannotCreate:
+      return kCannotCreate;
+    case Outcome::IoError:
+      return kIoError;
+  }
+  return kIoError;
+}
+
+int usage_error(const Streams& streams, std::string_view program, std::string_view message) {
+  streams.err << program << ": " << message << "\nTry '" << program << " --help'.\n";
+  return kUsage;
+}
+
+namespace {
+
+void report(const Streams& streams, std::string_view program, const program_end::ProgramEnd& end) {
+  const bool runtime_error = end.message.empty() && end.note.empty();
+  const std::string& text = !end.message.empty() ? end.message
+                            : !end.note.empty()  ? end.note
+                                                 : end.last_words;
+  if (text.empty()) return;
+  streams.err << program << ": ";
+  // A run-time error's text names its operation and file already.
+  if (!end.file.empty() && !runtime_error) streams.err << end.file << ": ";
+  streams.err << text << '\n';
+}
+
+}  // namespace
+
+int run_batch(const Streams& streams, std::string_view program,
+              const std::function<Outcome(platform::console::Console&)>& job) {
+  platform::batch_backend::BatchBackend backend(streams.out, platform::terminal::locale_is_utf8());
+  platform::console::Console console(backend);
+  Outcome outcome = Outcome::Done;
+  try {
+    outcome = job(console);
+  } catch (const program_end::ProgramEnd& end) {
+    console.finish();
+    report(streams, program, end);
+    streams.err.flush();
+    return exit_code_of(end.outcome);
+  }
+  console.finish();
+  return exit_code_of(outcome);
+}
+
+}  // namespace frontend::command_line

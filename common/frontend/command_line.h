@@ -1,0 +1,45 @@
+// The command line both programs share: GNU options (parsed with getopt_long
+// by each program), the exit codes of a run from a script, and the batch run
+// itself, which does one job without the full-screen console: information as
+// plain lines on standard output, every failure as one line on standard
+// error.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/program_end.h"
+
+namespace frontend::command_line {
+
+struct Streams {
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// Exit codes of a batch run; the sysexits.h values where one fits.
+inline constexpr int kDone = 0;
+inline constexpr int kBroken = 1;         // the break report was made
+inline constexpr int kUsage = 64;         // EX_USAGE
+inline constexpr int kBadInput = 65;      // EX_DATAERR
+inline constexpr int kNoInput = 66;       // EX_NOINPUT
+inline constexpr int kCannotCreate = 73;  // EX_CANTCREAT
+inline constexpr int kIoError = 74;       // EX_IOERR
+
+int exit_code_of(platform::program_end::Outcome outcome);
+
+// "vornc: MESSAGE" and "Try 'vornc --help'." on standard error; gives kUsage.
+int usage_error(const Streams& streams, std::string_view program, std::string_view message);
+
+// Runs `job` on a console of its own that shows nothing and reads no keys;
+// when it ends, what the screen holds goes to standard output as plain lines,
+// and a stop's message to standard error as one line, "vornc: FILE: MESSAGE".
+// `job` gives the outcome of a job that went through (Done, or BadInput for a
+// result that is no success). Gives the exit code.
+int run_batch(
+    const Streams& streams, std::string_view program,
+    const std::function<platform::program_end::Outcome(platform::console::Console&)>& job);
+
+}  // namespace frontend::command_line

@@ -1,0 +1,137 @@
+// vornc's command line, GNU style, and its batch run.
+#include <getopt.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decoder/decoder.h"
+#include "frontend/help_screens.h"
+
+namespace decoder {
+namespace {
+
+constexpr char kProgram[] = "vornc";
+
+constexpr char kHelp[] =
+    "Usage: vornc [OPTION]... [CAPTURE]\n"
+    "Decode a terminal's capture of a YAPP or YappC download into the file it carries.\n"
+    "\n"
+    "With no CAPTURE and no --mode, vornc runs full-screen and asks for the capture.\n"
+    "With them it decodes CAPTURE (default YAPP.IN under the YAPP path) without the\n"
+    "console: the screen's lines go to standard output, a failure to standard error.\n"
+    "\n"
+    "  -m, --mode=MODE    c YappC (the default), s standard YAPP, j join YAPP.BRK in\n"
+    "                     front of a resumed YappC transfer\n"
+    "      --config=FILE  read FILE instead of VORN.CFG\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "\n"
+    "Exit status of a run with CAPTURE or --mode:\n"
+    "  0   decoded completely\n"
+    "  1   the transfer broke off or arrived damaged; the break report was made\n"
+    "  64  usage error\n"
+    "  65  no YAPP header, packets that do not follow one another, or more data\n"
+    "      than the header announced\n"
+    "  66  the capture, or YAPP.BRK when joining, is missing or cannot be opened\n"
+    "  73  the decoded file cannot be created, or the capture is a work file\n"
+    "  74  the disk is full, or a read, write, rename or erase failed\n"
+    "\n"
+    "See vornc(1) and vorn.cfg(5).\n";
+
+struct Options {
+  std::optional<char> mode;  // 'C', 'S' or 'J'
+  std::string config_file{config::kFileName};
+  std::optional<std::string> capture;
+};
+
+std::optional<char> mode_of(std::string_view text) {
+  if (text.size() != 1) return std::nullopt;
+  const char mode =
+      text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
+  if (mode != 'C' && mode != 'S' && mode != 'J') return std::nullopt;
+  return mode;
+}
+
+// The capture of a batch run, decoded as the interactive run would after the
+// same answers.
+Outcome decode_batch(console::Console& console, const Options& options) {
+  const config::DecoderConfig config = config::read_decoder_config(console, options.config_file);
+  Decoder decoder;
+  decoder.yapp_path = config.yapp_path;
+  decoder.decoded_path = config.decoded_path;
+  decoder.capture_name =
+      options.capture.value_or(work_files::under(config.yapp_path, work_files::kCapture));
+  if (!file_prompt::find_existing(decoder.capture_name)) {
+    fatal_stop("File   *" + decoder.capture_name + "*   not found !", Outcome::NoInput,
+               decoder.capture_name);
+  }
+  set_mode(decoder, options.mode.value_or('C'));
+  if (decode_in_mode(console, decoder) == Verdict::TooBig) {
+    end_program(0, Outcome::BadInput, decoder.capture_name, "File size is too BIG!");
+  }
+  return Outcome::Done;
+}
+
+}  // namespace
+
+int run_command_line(int argc, char** argv, const command_line::Streams& streams,
+                     const std::function<int(std::string_view config_file)>& interactive) {
+  enum { kConfig = 256 };
+  static const option kLong[] = {
+      {"mode", required_argument, nullptr, 'm'},
+      {"config", required_argument, nullptr, kConfig},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  Options options;
+  optind = 0;  // a fresh parse, also when called again in one process
+  opterr = 0;  // the messages are our own
+  for (;;) {
+    const int option = getopt_long(argc, argv, ":m:hV", kLong, nullptr);
+    if (option == -1) break;
+    switch (option) {
+      case 'h':
+        streams.out << kHelp;
+        return command_line::kDone;
+      case 'V':
+        streams.out << kProgram << ' ' << help_screens::kDecoderVersion << '\n';
+        return command_line::kDone;
+      case 'm':
+        options.mode = mode_of(optarg);
+        if (!options.mode) {
+          return command_line::usage_error(
+              streams, kProgram, "invalid mode '" + std::string(optarg) + "': use c, s or j");
+        }
+        break;
+      case kConfig:
+        options.config_file = optarg;
+        break;
+      case ':':
+        return command_line::usage_error(
+            streams, kProgram, "option '" + std::string(argv[optind - 1]) + "' needs a value");
+      default:
+        return command_line::usage_error(streams, kProgram,
+                                         "unknown option '" + std::string(argv[optind - 1]) + "'");
+    }
+  }
+  if (argc - optind > 1) {
+    return command_line::usage_error(streams, kProgram, "too many operands: one capture at a time");
+  }
+  if (optind < argc) {
+    const std::string capture = argv[optind];
+    if (capture.empty() || file_prompt::refused_capture_name(capture) ||
+        capture.find('?') != std::string::npos) {
+      return command_line::usage_error(
+          streams, kProgram,
+          "'" + capture + "' is no capture: names with * ? or .BAK are not taken");
+    }
+    options.capture = capture;
+  }
+  if (!options.capture && !options.mode) return interactive(options.config_file);
+  return command_line::run_batch(
+      streams, kProgram, [&](console::Console& console) { return decode_batch(console, options); });
+}
+
+}  // namespace decoder

@@ -1,0 +1,133 @@
+// vornt's command line, GNU style, and its batch run.
+#include <getopt.h>
+
+#include <optional>
+#include <string>
+
+#include "encoder/encoder.h"
+
+namespace encoder {
+namespace {
+
+constexpr char kProgram[] = "vornt";
+
+constexpr char kHelp[] =
+    "Usage: vornt [OPTION]... [FILE]\n"
+    "Make the three files a terminal sends to upload FILE to a BBS with YAPP:\n"
+    "YAPP.SND (the upload command and description), YAPP.HEA (the header packet)\n"
+    "and YAPP.OUT (the data packets), under the YAPP path.\n"
+    "\n"
+    "With no FILE, vornt runs full-screen and asks for the file. With FILE it\n"
+    "makes the files without the console: the screen's lines go to standard\n"
+    "output, a failure to standard error.\n"
+    "\n"
+    "  -d, --description=TEXT  the description line of YAPP.SND, when VORN.CFG asks\n"
+    "                          for one (default: an empty line)\n"
+    "      --no-description    no description line in YAPP.SND for this run\n"
+    "      --config=FILE       read FILE instead of VORN.CFG\n"
+    "  -h, --help              show this help and exit\n"
+    "  -V, --version           show the version and exit\n"
+    "\n"
+    "Exit status of a run with FILE:\n"
+    "  0   the three files are made\n"
+    "  64  usage error\n"
+    "  65  FILE changed while it was read, or is too big for YAPP\n"
+    "  66  FILE is missing or cannot be opened\n"
+    "  73  YAPP.SND, YAPP.HEA or YAPP.OUT cannot be created, or FILE is one of them\n"
+    "  74  the disk is full, or a read, write or erase failed\n"
+    "\n"
+    "See vornt(1) and vorn.cfg(5).\n";
+
+struct Options {
+  std::optional<std::string> description;
+  bool no_description = false;
+  std::string config_file{config::kFileName};
+  std::optional<std::string> file;
+};
+
+// The files of a batch run, made as the interactive run would make them after
+// the same answers.
+Outcome encode_batch(console::Console& console, const Options& options) {
+  Encoder encoder;
+  encoder.config = config::read_encoder_config(console, options.config_file);
+  remove_old_send_request(encoder.config);
+  const auto record = file_prompt::find_existing(*options.file);
+  if (!record) {
+    fatal_stop("File   *" + *options.file + "*   not found !", Outcome::NoInput, *options.file);
+  }
+  encoder.typed_name = *options.file;
+  encoder.record = *record;
+  if (options.no_description) encoder.config.description = false;
+  encoder.description = options.description.value_or("");
+  encoder.description_given = true;
+  write_send_files(console, encoder);
+  return Outcome::Done;
+}
+
+}  // namespace
+
+int run_command_line(int argc, char** argv, const command_line::Streams& streams,
+                     const std::function<int(std::string_view config_file)>& interactive) {
+  enum { kConfig = 256, kNoDescription };
+  static const option kLong[] = {
+      {"description", required_argument, nullptr, 'd'},
+      {"no-description", no_argument, nullptr, kNoDescription},
+      {"config", required_argument, nullptr, kConfig},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  Options options;
+  optind = 0;  // a fresh parse, also when called again in one process
+  opterr = 0;  // the messages are our own
+  for (;;) {
+    const int option = getopt_long(argc, argv, ":d:hV", kLong, nullptr);
+    if (option == -1) break;
+    switch (option) {
+      case 'h':
+        streams.out << kHelp;
+        return command_line::kDone;
+      case 'V':
+        streams.out << kProgram << ' ' << help_screens::kEncoderVersion << '\n';
+        return command_line::kDone;
+      case 'd':
+        options.description = optarg;
+        break;
+      case kNoDescription:
+        options.no_description = true;
+        break;
+      case kConfig:
+        options.config_file = optarg;
+        break;
+      case ':':
+        return command_line::usage_error(
+            streams, kProgram, "option '" + std::string(argv[optind - 1]) + "' needs a value");
+      default:
+        return command_line::usage_error(streams, kProgram,
+                                         "unknown option '" + std::string(argv[optind - 1]) + "'");
+    }
+  }
+  if (options.description && options.no_description) {
+    return command_line::usage_error(streams, kProgram,
+                                     "--description and --no-description exclude each other");
+  }
+  if (argc - optind > 1) {
+    return command_line::usage_error(streams, kProgram, "too many operands: one file at a time");
+  }
+  if (optind == argc) {
+    if (options.description || options.no_description) {
+      return command_line::usage_error(streams, kProgram, "a description needs a FILE to send");
+    }
+    return interactive(options.config_file);
+  }
+  const std::string file = argv[optind];
+  if (file.empty() || file.find_first_of("*?") != std::string::npos) {
+    return command_line::usage_error(streams, kProgram,
+                                     "'" + file + "' is no file name: wildcards are not taken");
+  }
+  options.file = file;
+  return command_line::run_batch(
+      streams, kProgram, [&](console::Console& console) { return encode_batch(console, options); });
+}
+
+}  // namespace encoder

@@ -1,0 +1,223 @@
+// vornc's command line: help, version, usage errors, and the batch run, its
+// lines, its exit codes and its files, which must be those of the
+// interactive run with the same answers.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decoder/decoder.h"
+#include "support/test_support.h"
+#include "yapp/packet.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::capture_of;
+using test::data_packets;
+using test::header_packet;
+using test::sample_data;
+using test::operator+;
+
+test::CommandLineResult vornc(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"vornc"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test::run_command_line(decoder::run_command_line, argv);
+}
+
+std::string last_line(const std::string& text) {
+  if (text.empty()) return "";
+  const size_t start = text.rfind('\n', text.size() - 2);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     text.size() - (start == std::string::npos ? 0 : start + 1) - 1);
+}
+
+TEST(DecoderCommandLine, HelpAndVersion) {
+  for (const char* option : {"-h", "--help"}) {
+    const auto r = vornc({option});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind("Usage: vornc [OPTION]... [CAPTURE]\n", 0), 0u) << r.out;
+    for (const char* part : {"--mode=MODE", "--config=FILE", "--help", "--version",
+                             "  66  the capture", "See vornc(1)"}) {
+      EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(r.err, "");
+  }
+  for (const char* option : {"-V", "--version"}) {
+    const auto r = vornc({option});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "vornc 1.3\n");
+  }
+  EXPECT_TRUE(vornc({}).interactive);
+  EXPECT_TRUE(vornc({"--config=OTHER.CFG"}).interactive);
+}
+
+TEST(DecoderCommandLine, UsageErrors) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"-x"}, "vornc: unknown option '-x'"},
+      {{"--frobnicate"}, "vornc: unknown option '--frobnicate'"},
+      {{"-m"}, "vornc: option '-m' needs a value"},
+      {{"--mode"}, "vornc: option '--mode' needs a value"},
+      {{"--mode=q"}, "vornc: invalid mode 'q': use c, s or j"},
+      {{"-m", "cs"}, "vornc: invalid mode 'cs': use c, s or j"},
+      {{"A.IN", "B.IN"}, "vornc: too many operands: one capture at a time"},
+      {{"*.IN"}, "vornc: '*.IN' is no capture: names with * ? or .BAK are not taken"},
+      {{"YAPP.BAK"}, "vornc: 'YAPP.BAK' is no capture: names with * ? or .BAK are not taken"},
+  };
+  for (const auto& [args, line] : cases) {
+    const auto r = vornc(args);
+    EXPECT_EQ(r.exit_code, 64) << line;
+    EXPECT_EQ(r.err, std::string(line) + "\nTry 'vornc --help'.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(r.interactive);
+  }
+}
+
+class DecoderBatchTest : public test::TempDirTest {};
+
+TEST_F(DecoderBatchTest, DownloadGivesItsInformationLines) {
+  const Bytes data = sample_data(1000);
+  make_file("YAPP.IN", capture_of("REPORT.TXT", data, true, "BBS text\r\n"));
+  const auto r = vornc({"--mode=c"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Capture file type    : YappC\n"
+            "Writing file         : REPORT.TXT\n"
+            "Received length      : 1000\n"
+            "Removing header      : 28\n"
+            "256 byte blocks      : 4/4\n"
+            "Counted length       : 1000\n"
+            "OK !\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file("REPORT.TXT"), data);
+  EXPECT_TRUE(exists("YAPP.BAK"));
+}
+
+TEST_F(DecoderBatchTest, OutcomesAndTheirExitCodes) {
+  const Bytes data = sample_data(1000);
+  Bytes damaged = data_packets(data, true);
+  damaged[2 * 259 + 4] ^= 1;
+  struct Case {
+    const char* name;
+    std::map<std::string, Bytes> files;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+    std::string last_out;  // the last line on standard output
+  };
+  const Case cases[] = {
+      {"checksum break",
+       {{"YAPP.IN", header_packet("A.TXT", "1000") + damaged}},
+       {"-m", "C"},
+       1,
+       "vornc: YAPP.IN: Checksum error!!    ->YAPP.ERR created\n",
+       "Length               : 512"},
+      {"standard break",
+       {{"CAP", header_packet("A.TXT", "1000") + Bytes{0x02, 0x10}}},
+       {"-ms", "CAP"},
+       1,
+       "vornc: CAP: Length   error!!    ->Try again!\n",
+       "support RESUME !"},
+      {"no header",
+       {{"YAPP.IN", test::bytes_of("just text\r\n")}},
+       {"YAPP.IN"},
+       65,
+       "vornc: YAPP.IN: Header is not complete !   File : YAPP.IN\n",
+       ""},
+      {"packets that do not follow",
+       {{"YAPP.IN", header_packet("A.TXT", "1000") + data_packets(data, true)}},
+       {"-m", "s"},
+       65,
+       "vornc: YAPP.IN: Start of block expected, not found! (trying to decode YappC as "
+       "standard??)\n",
+       "256 byte blocks      : 4/1"},
+      {"more than announced",
+       {{"YAPP.IN", header_packet("A.TXT", "300") + data_packets(sample_data(512), false) +
+                        Bytes{0x02, 0x10}}},
+       {"-m", "s"},
+       65,
+       "vornc: YAPP.IN: File size is too BIG!\n",
+       "File size is too BIG!"},
+      {"missing capture",
+       {},
+       {"--mode=c"},
+       66,
+       "vornc: YAPP.IN: File   *YAPP.IN*   not found !\n",
+       ""},
+      {"join without partial data",
+       {{"YAPP.IN", capture_of("A.TXT", data, true)}},
+       {"-mj"},
+       66,
+       "vornc: YAPP.BRK: To JOIN ??? Can`t find YAPP.BRK !\n",
+       "256 byte blocks      : 4/"},
+      {"decoded file cannot be created",
+       {{"YAPP.IN", capture_of("RO.TXT", data, true)}},
+       {"YAPP.IN"},
+       73,
+       "vornc: RO.TXT: Unable to open file: RO.TXT\n",
+       "256 byte blocks      : 4/"},
+      {"capture is a work file",
+       {{"YAPP.BRK", capture_of("A.TXT", data, true)}},
+       {"YAPP.BRK"},
+       73,
+       "vornc: YAPP.BRK: Capture file is a work file: YAPP.BRK\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : list()) fs::remove_all(dir() / name);
+    for (const auto& [name, bytes] : c.files) make_file(name, bytes);
+    if (std::string(c.name) == "decoded file cannot be created") make_file("RO.TXT", "x", true);
+    const auto r = vornc(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(last_line(r.out), c.last_out) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.out.find('\a'), std::string::npos) << c.name;
+  }
+}
+
+// The files a batch run writes, renames and removes are those of the
+// interactive run given the same answers.
+class DecoderBatchPairTest : public test::ProgramRunTest {
+ protected:
+  std::map<std::string, Bytes> files_after(const std::map<std::string, Bytes>& inputs,
+                                           const std::function<void()>& run) {
+    for (const std::string& name : list()) fs::remove_all(dir() / name);
+    for (const auto& [name, bytes] : inputs) make_file(name, bytes);
+    run();
+    std::map<std::string, Bytes> files;
+    for (const std::string& name : list()) files[name] = read_file(name);
+    return files;
+  }
+  void expect_same(const char* what, const std::map<std::string, Bytes>& inputs,
+                   const std::string& keys, const std::vector<std::string>& args) {
+    const auto interactive =
+        files_after(inputs, [&] { run_program_with_keys(decoder::run, keys); });
+    const auto batch = files_after(inputs, [&] { vornc(args); });
+    EXPECT_EQ(batch, interactive) << what;
+    EXPECT_NE(batch, inputs) << what << ": the run changed nothing";
+  }
+};
+
+TEST_F(DecoderBatchPairTest, DownloadBreakAndJoin) {
+  const Bytes data = sample_data(1500, 4);
+  Bytes damaged = data_packets(data, true);
+  damaged[3 * 259 + 9] ^= 4;
+  const std::vector<uint8_t> request = yapp::packet::make_resume_request(768);
+  const Bytes rest(data.begin() + 768, data.end());
+  const Bytes cfg = test::bytes_of(";work files here\r\n.\r\n");
+  expect_same("download", {{"YAPP.IN", capture_of("DATA.BIN", data, true)}, {"VORN.CFG", cfg}},
+              "\rC", {"--mode=c"});
+  expect_same("checksum break",
+              {{"YAPP.IN", header_packet("DATA.BIN", "1500") + damaged}, {"YAPP.BAK", {1, 2}}},
+              "\rC", {"YAPP.IN"});
+  expect_same("join",
+              {{"YAPP.IN", header_packet("DATA.BIN", "1500") + data_packets(rest, true)},
+               {"YAPP.BRK", Bytes(data.begin(), data.begin() + 768)},
+               {"YAPP.ERR", Bytes(request.begin(), request.end())}},
+              "\rJ", {"-m", "j"});
+}
+
+}  // namespace

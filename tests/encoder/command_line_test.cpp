@@ -1,0 +1,153 @@
+// vornt's command line: help, version, usage errors, and the batch run, its
+// lines, its exit codes and its files, which must be those of the
+// interactive run with the same answers.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "encoder/encoder.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::sample_data;
+
+test::CommandLineResult vornt(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"vornt"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test::run_command_line(encoder::run_command_line, argv);
+}
+
+TEST(EncoderCommandLine, HelpAndVersion) {
+  for (const char* option : {"-h", "--help"}) {
+    const auto r = vornt({option});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind("Usage: vornt [OPTION]... [FILE]\n", 0), 0u) << r.out;
+    for (const char* part : {"--description=TEXT", "--no-description", "--config=FILE",
+                             "  73  YAPP.SND", "See vornt(1)"}) {
+      EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    }
+  }
+  EXPECT_EQ(vornt({"--version"}).out, "vornt 2.1\n");
+  EXPECT_TRUE(vornt({}).interactive);
+}
+
+TEST(EncoderCommandLine, UsageErrors) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"-q", "A"}, "vornt: unknown option '-q'"},
+      {{"A", "-d"}, "vornt: option '-d' needs a value"},
+      {{"--config"}, "vornt: option '--config' needs a value"},
+      {{"-d", "x", "--no-description", "A"},
+       "vornt: --description and --no-description exclude each other"},
+      {{"A", "B"}, "vornt: too many operands: one file at a time"},
+      {{"-d", "x"}, "vornt: a description needs a FILE to send"},
+      {{"*.TXT"}, "vornt: '*.TXT' is no file name: wildcards are not taken"},
+  };
+  for (const auto& [args, line] : cases) {
+    const auto r = vornt(args);
+    EXPECT_EQ(r.exit_code, 64) << line;
+    EXPECT_EQ(r.err, std::string(line) + "\nTry 'vornt --help'.\n");
+    EXPECT_FALSE(r.interactive);
+  }
+}
+
+class EncoderBatchTest : public test::TempDirTest {};
+
+TEST_F(EncoderBatchTest, UploadGivesItsInformationLinesAndTheDescription) {
+  make_file("REPORT.TXT", sample_data(1000));
+  const auto r = vornt({"--description=Monthly report", "report.txt"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Yapp send command    : YPUT\n"
+            "Yapp send description: TRUE\n"
+            "Writing send req.    : YAPP.SND\n"
+            "Writing header file  : YAPP.HEA\n"
+            "             length  : 18\n"
+            "Writing data file    : REPORT.TXT\n"
+            "into output  file    : YAPP.OUT\n"
+            "             length  : 1000\n"
+            "256 byte  blocks     : 4/4\n"
+            "Writing tailer       : 2\n"
+            "OK !\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\nMonthly report\r\n");
+
+  EXPECT_EQ(vornt({"REPORT.TXT"}).exit_code, 0);
+  EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\n\r\n");
+  EXPECT_EQ(vornt({"--no-description", "REPORT.TXT"}).exit_code, 0);
+  EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\n");
+}
+
+TEST_F(EncoderBatchTest, OutcomesAndTheirExitCodes) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string file;
+    int exit_code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"missing", [] {}, "NOPE.TXT", 66, "vornt: NOPE.TXT: File   *NOPE.TXT*   not found !\n"},
+      {"read-only", [this] { make_file("RO.TXT", "x", true); }, "RO.TXT", 66,
+       "vornt: Runtime error 005 at open RO.TXT.\n"},
+      {"too big for YAPP",
+       [this] {
+         make_file("BIG.BIN", "");
+         fs::resize_file(dir() / "BIG.BIN", 2147483648u);  // sparse
+       },
+       "BIG.BIN", 65, "vornt: BIG.BIN: File too big for YAPP (max 2147483647 bytes)\n"},
+      {"a work file", [this] { make_file("YAPP.OUT", sample_data(10)); }, "YAPP.OUT", 73,
+       "vornt: YAPP.OUT: File to send is a work file: YAPP.OUT\n"},
+      {"data file cannot be created",
+       [this] {
+         make_file("A.TXT", "abc");
+         make_dir("YAPP.OUT");
+       },
+       "A.TXT", 73, "vornt: YAPP.OUT: Unable to open file: Yapp.out\n"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : list()) fs::remove_all(dir() / name);
+    c.prepare();
+    const auto r = vornt({c.file});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(r.out.find('\a'), std::string::npos) << c.name;
+  }
+}
+
+// The files a batch run writes and removes are those of the interactive run
+// given the same answers.
+class EncoderBatchPairTest : public test::ProgramRunTest {};
+
+TEST_F(EncoderBatchPairTest, Upload) {
+  make_dir("WORK");
+  const auto prepare = [&] {
+    for (const std::string& name : list()) fs::remove_all(dir() / name);
+    make_dir("WORK");
+    make_file("VORN.CFG", "WORK\r\nDOWN\r\nYPUT /X\r\n");
+    make_file("WORK/YAPP.SND", "old request");
+    make_file("DATA.BIN", sample_data(700, 8));
+  };
+  const auto files = [&] {
+    std::map<std::string, Bytes> found;
+    for (const std::string& name : list("WORK")) found["WORK/" + name] = read_file("WORK/" + name);
+    for (const std::string& name : list()) {
+      if (name != "WORK") found[name] = read_file(name);
+    }
+    return found;
+  };
+  prepare();
+  run_program_with_keys(encoder::run, "data.bin\rMy data\r");
+  const auto interactive = files();
+  prepare();
+  vornt({"-d", "My data", "data.bin"});
+  EXPECT_EQ(files(), interactive);
+  EXPECT_EQ(test::text_of(interactive.at("WORK/YAPP.SND")), "YPUT /X DATA.BIN\r\nMy data\r\n");
+}
+
+}  // namespace
