@@ -35,6 +35,14 @@ cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
 
+# The zip an operator downloads: both programs and what to read, at its top.
+(cd build/windows && rm -f vorn-*-win64.zip && cpack -G ZIP >/dev/null)
+zip_files=$(cmake -E tar tf build/windows/vorn-*-win64.zip | sort | tr '\n' ' ')
+if [[ $zip_files != "LICENSE README.md VORN.CFG vornc.exe vornt.exe windows.md " ]]; then
+  echo "the zip holds: $zip_files" >&2
+  exit 1
+fi
+
 # Linked statically: the programs import from Windows' own DLLs only.
 for program in build/windows/decoder/vornc.exe build/windows/encoder/vornt.exe; do
   imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p')

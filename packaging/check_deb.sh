@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the Debian package (the package preset, cpack -G DEB), checks its
+# file list with dpkg-deb -c against the list below, and fails when lintian
+# finds an error in it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset package >/dev/null
+cmake --build --preset package >/dev/null
+(cd build/package && rm -f ./*.deb && cpack -G DEB >/dev/null)
+deb=$(ls build/package/vorn_*_amd64.deb)
+
+expected='./usr/bin/vornc
+./usr/bin/vornt
+./usr/share/bash-completion/completions/vornc
+./usr/share/bash-completion/completions/vornt
+./usr/share/doc/vorn/LICENSE
+./usr/share/doc/vorn/README.md
+./usr/share/doc/vorn/VORN.CFG
+./usr/share/doc/vorn/changelog.Debian.gz
+./usr/share/doc/vorn/copyright
+./usr/share/man/man1/vornc.1.gz
+./usr/share/man/man1/vornt.1.gz
+./usr/share/man/man5/vorn.cfg.5.gz'
+actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
+if [[ $actual != "$expected" ]]; then
+  echo "the package holds other files than expected:" >&2
+  diff <(echo "$expected") <(echo "$actual") >&2 || true
+  exit 1
+fi
+dpkg-deb -f "$deb" Section | grep -qx hamradio
+lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$deb"
+echo "ok: $deb, $(echo "$actual" | wc -l) files, lintian clean of errors"
