@@ -37,7 +37,7 @@ ctest --preset windows
 
 # The zip an operator downloads: both programs and what to read, at its top.
 (cd build/windows && rm -f vorn-*-win64.zip && cpack -G ZIP >/dev/null)
-zip_files=$(cmake -E tar tf build/windows/vorn-*-win64.zip | sort | tr '\n' ' ')
+zip_files=$(cmake -E tar tf build/windows/vorn-*-win64.zip | LC_ALL=C sort | tr '\n' ' ')
 if [[ $zip_files != "LICENSE README.md VORN.CFG vornc.exe vornt.exe windows.md " ]]; then
   echo "the zip holds: $zip_files" >&2
   exit 1
