@@ -142,6 +142,8 @@ for size in "${sizes[@]}"; do
   rm -f "$dir/COPY.BIN"
   measure "$dir" 'FILE.BIN\r\r' YAPP.OUT "$vornt"
   add_row "$size" "vornt" "$best_s" "$cp_s" "$peak_kib"
+  VORN_WRITE_THROUGH=1 measure "$dir" 'FILE.BIN\r\r' YAPP.OUT "$vornt"
+  add_row "$size" "vornt, one write per call" "$best_s" "$cp_s" "$peak_kib"
 
   cat "$dir/YAPP.HEA" "$dir/YAPP.OUT" >"$dir/s/YAPP.IN"
   "$work/yappc_capture" "$dir/YAPP.HEA" "$dir/YAPP.OUT" "$dir/c/YAPP.IN"
@@ -165,6 +167,12 @@ for size in "${sizes[@]}"; do
     cmp -s "$sub/FILE.BIN" "$dir/FILE.BIN" || fail "mode $mode: decoded file differs at $size MiB"
     add_row "$size" "vornc mode $mode" "$best_s" "$cp_s" "$peak_kib"
     rm -f "$sub/FILE.BIN"
+    if [ "$mode" = C ]; then
+      VORN_WRITE_THROUGH=1 measure "$sub" "\\r$mode" FILE.BIN "$vornc"
+      restore_capture "$sub"
+      add_row "$size" "vornc mode C, one write per call" "$best_s" "$cp_s" "$peak_kib"
+      rm -f "$sub/FILE.BIN"
+    fi
   done
   rm -f "$dir/c/YAPP.IN" "$dir/j/YAPP.IN" "$dir/j/PARTIAL" "$dir/j/YAPP.BRK"
   last=$dir
@@ -224,3 +232,7 @@ EOF
     printf "| %s MiB | a file | %.3f | 1.00 |\n", size, b
     printf "| %s MiB | the pane (80x25) | %.3f | %.2f |\n", size, a, a / b }'
 fi
+
+# Directories of many long names: look-up, search and listing.
+echo
+"$here/dirs.sh"

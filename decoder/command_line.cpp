@@ -93,10 +93,11 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
     if (option == -1) break;
     switch (option) {
       case 'h':
-        streams.out << kHelp;
+        streams.out(kHelp);
         return command_line::kDone;
       case 'V':
-        streams.out << kProgram << ' ' << help_screens::kDecoderVersion << '\n';
+        streams.out(std::string(kProgram) + " " + std::string(help_screens::kDecoderVersion) +
+                    "\n");
         return command_line::kDone;
       case 'm':
         options.mode = mode_of(optarg);

@@ -85,10 +85,11 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
     if (option == -1) break;
     switch (option) {
       case 'h':
-        streams.out << kHelp;
+        streams.out(kHelp);
         return command_line::kDone;
       case 'V':
-        streams.out << kProgram << ' ' << help_screens::kEncoderVersion << '\n';
+        streams.out(std::string(kProgram) + " " + std::string(help_screens::kEncoderVersion) +
+                    "\n");
         return command_line::kDone;
       case 'd':
         options.description = optarg;

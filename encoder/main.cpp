@@ -1,10 +1,8 @@
-#include <iostream>
-
 #include "encoder/encoder.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
-  return encoder::run_command_line(argc, argv, {std::cout, std::cerr},
+  return encoder::run_command_line(argc, argv, frontend::command_line::standard_streams(),
                                    [](std::string_view config_file) {
                                      platform::terminal::TerminalBackend backend(0, 1);
                                      platform::console::Console console(backend);

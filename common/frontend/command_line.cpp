@@ -1,5 +1,6 @@
 #include "frontend/command_line.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/batch_backend.h"
@@ -10,6 +11,16 @@ namespace frontend::command_line {
 
 namespace program_end = platform::program_end;
 using program_end::Outcome;
+
+Streams standard_streams() {
+  const auto to = [](std::FILE* stream) {
+    return [stream](std::string_view text) {
+      std::fwrite(text.data(), 1, text.size(), stream);
+      std::fflush(stream);
+    };
+  };
+  return {to(stdout), to(stderr)};
+}
 
 int exit_code_of(Outcome outcome) {
   switch (outcome) {
@@ -30,7 +41,8 @@ int exit_code_of(Outcome outcome) {
 }
 
 int usage_error(const Streams& streams, std::string_view program, std::string_view message) {
-  streams.err << program << ": " << message << "\nTry '" << program << " --help'.\n";
+  streams.err(std::string(program) + ": " + std::string(message) + "\nTry '" +
+              std::string(program) + " --help'.\n");
   return kUsage;
 }
 
@@ -42,10 +54,10 @@ void report(const Streams& streams, std::string_view program, const program_end:
                             : !end.note.empty()  ? end.note
                                                  : end.last_words;
   if (text.empty()) return;
-  streams.err << program << ": ";
+  std::string line = std::string(program) + ": ";
   // A run-time error's text names its operation and file already.
-  if (!end.file.empty() && !runtime_error) streams.err << end.file << ": ";
-  streams.err << text << '\n';
+  if (!end.file.empty() && !runtime_error) line += end.file + ": ";
+  streams.err(line + text + "\n");
 }
 
 }  // namespace
@@ -60,7 +72,6 @@ int run_batch(const Streams& streams, std::string_view program,
   } catch (const program_end::ProgramEnd& end) {
     console.finish();
     report(streams, program, end);
-    streams.err.flush();
     return exit_code_of(end.outcome);
   }
   console.finish();

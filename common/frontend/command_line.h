@@ -6,7 +6,6 @@
 #pragma once
 
 #include <functional>
-#include <ostream>
 #include <string_view>
 
 #include "platform/console.h"
@@ -14,10 +13,17 @@
 
 namespace frontend::command_line {
 
+// Where a run's output goes: standard output and standard error for the
+// programs, strings in the tests. (No iostreams: they would cost the programs
+// half a megabyte of memory for two lines.)
+using Sink = std::function<void(std::string_view)>;
 struct Streams {
-  std::ostream& out;
-  std::ostream& err;
+  Sink out;
+  Sink err;
 };
+
+// Sinks that write to the process's standard output and standard error.
+Streams standard_streams();
 
 // Exit codes of a batch run; the sysexits.h values where one fits.
 inline constexpr int kDone = 0;

@@ -6,8 +6,8 @@
 
 namespace platform::batch_backend {
 
-BatchBackend::BatchBackend(std::ostream& out, bool utf8)
-    : out_(out), glyphs_(screen_text::glyphs(utf8)) {}
+BatchBackend::BatchBackend(std::function<void(std::string_view)> out, bool utf8)
+    : out_(std::move(out)), glyphs_(screen_text::glyphs(utf8)) {}
 
 uint8_t BatchBackend::take_key() {
   return keys::kEsc;
@@ -16,8 +16,7 @@ uint8_t BatchBackend::take_key() {
 void BatchBackend::finish(const console::Screen& screen) {
   if (finished_) return;
   finished_ = true;
-  out_ << plain_lines(screen, glyphs_);
-  out_.flush();
+  out_(plain_lines(screen, glyphs_));
 }
 
 std::string plain_lines(const console::Screen& screen, const screen_text::Glyphs& glyphs) {

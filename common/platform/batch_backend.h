@@ -5,7 +5,9 @@
 // the end and empty lines left out, no bell and no control sequence.
 #pragma once
 
-#include <ostream>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/screen_text.h"
@@ -16,7 +18,7 @@ class BatchBackend final : public console::Backend {
  public:
   // Code page 437 beyond ASCII goes out as UTF-8 when `utf8`, else as ASCII
   // stand-ins.
-  BatchBackend(std::ostream& out, bool utf8);
+  BatchBackend(std::function<void(std::string_view)> out, bool utf8);
 
   bool wait_for_input() override { return false; }
   bool key_waiting() override { return true; }
@@ -25,7 +27,7 @@ class BatchBackend final : public console::Backend {
   void finish(const console::Screen& screen) override;
 
  private:
-  std::ostream& out_;
+  std::function<void(std::string_view)> out_;
   screen_text::Glyphs glyphs_;
   bool finished_ = false;
 };

@@ -38,6 +38,8 @@ constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr char kBell = '\a';
 // Cursor position: ESC [ row ; column H, written by append_cursor_position.
 
+// Shows during work between two readings of the clock.
+constexpr unsigned kShowsPerClockRead = 256;
 // A blank tail of more cells than this is cleared with kClearToEndOfLine.
 constexpr int kClearTailMin = 4;
 constexpr size_t kReadChunk = 256;
@@ -277,6 +279,7 @@ class TerminalBackend::Impl {
   int view_top_ = 1;                         // the model row on the terminal's first row
   std::array<Row, console::kRows> shown_{};  // what the terminal's rows show
   int cursor_row_ = 0;                       // where the terminal's cursor is; 0 when not known
+  unsigned shows_since_clock_ = kShowsPerClockRead;  // the first show reads the clock
   int cursor_column_ = 0;
 };
 
@@ -417,7 +420,13 @@ void TerminalBackend::Impl::show(const console::Screen& screen, bool urgent) {
   screen_ = &screen;
   if (g_shared.resized || g_shared.resumed) handle_signal_flags();
   if (painted_ && screen.version() == painted_version_) return;
-  if (!urgent && std::chrono::steady_clock::now() < next_paint_) return;
+  if (!urgent) {
+    // Output during work comes several times a packet; the clock is read at
+    // one of every kShowsPerClockRead of them only.
+    if (++shows_since_clock_ < kShowsPerClockRead) return;
+    shows_since_clock_ = 0;
+    if (std::chrono::steady_clock::now() < next_paint_) return;
+  }
   paint(screen, screen.row());
 }
 

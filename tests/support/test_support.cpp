@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -184,16 +183,14 @@ CommandLineResult run_command_line(CommandLine command_line, const std::vector<s
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  std::ostringstream out;
-  std::ostringstream err;
   CommandLineResult result;
+  const frontend::command_line::Streams streams{[&](std::string_view text) { result.out += text; },
+                                                [&](std::string_view text) { result.err += text; }};
   result.exit_code =
-      command_line(static_cast<int>(words.size()), argv.data(), {out, err}, [&](std::string_view) {
+      command_line(static_cast<int>(words.size()), argv.data(), streams, [&](std::string_view) {
         result.interactive = true;
         return 0;
       });
-  result.out = out.str();
-  result.err = err.str();
   return result;
 }
 
