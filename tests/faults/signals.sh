@@ -16,7 +16,7 @@ unset TMUX  # a server of our own, also when the tests run inside tmux
 
 vornc=$(realpath "$1")
 vornt=$(realpath "$2")
-size_mib=200
+size_mib=400
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-signals.XXXXXX")
 socket=vorn-signals-$$
@@ -77,6 +77,14 @@ echo \$status >status
 exec sleep 600
 EOF
 
+# The blocks line while the decoding runs: the total, then a count below it.
+blocks_total=$(((original_size + 255) / 256))
+counter_running() {
+  local count
+  count=$(tm capture-pane -p -t "$case_name" | sed -n "s|^256 byte blocks      : $blocks_total/\([0-9][0-9]*\)$|\1|p")
+  [ -n "$count" ] && ((count > 0 && count < blocks_total))
+}
+
 # run_case NAME SIGNAL: decodes until part of the file is written, then sends
 # SIGNAL (INT as Ctrl-C typed in the pane, others with kill).
 run_case() {
@@ -96,6 +104,11 @@ run_case() {
   tm send-keys -t "$case_name" S
   if ! wait_until 60 decoded_at_least 1048576; then
     fail "the decoded file did not grow"
+    return
+  fi
+  # The screen is painted at most about 30 times a second during work.
+  if ! wait_until 20 counter_running; then
+    fail "the pane shows no block counter running below $blocks_total"
     return
   fi
   local tty raw_modes
