@@ -1,10 +1,10 @@
 #include "frontend/command_line.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/batch_backend.h"
 #include "platform/console.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal.h"
 
 namespace frontend::command_line {
@@ -13,13 +13,7 @@ namespace program_end = platform::program_end;
 using program_end::Outcome;
 
 Streams standard_streams() {
-  const auto to = [](std::FILE* stream) {
-    return [stream](std::string_view text) {
-      std::fwrite(text.data(), 1, text.size(), stream);
-      std::fflush(stream);
-    };
-  };
-  return {to(stdout), to(stderr)};
+  return {platform::standard_streams::write_output, platform::standard_streams::write_error};
 }
 
 int exit_code_of(Outcome outcome) {

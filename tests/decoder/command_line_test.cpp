@@ -167,7 +167,7 @@ TEST_F(DecoderBatchTest, OutcomesAndTheirExitCodes) {
        ""},
   };
   for (const Case& c : cases) {
-    for (const std::string& name : list()) fs::remove_all(dir() / name);
+    clear_dir();
     for (const auto& [name, bytes] : c.files) make_file(name, bytes);
     if (std::string(c.name) == "decoded file cannot be created") make_file("RO.TXT", "x", true);
     const auto r = vornc(c.args);
@@ -184,7 +184,7 @@ class DecoderBatchPairTest : public test::ProgramRunTest {
  protected:
   std::map<std::string, Bytes> files_after(const std::map<std::string, Bytes>& inputs,
                                            const std::function<void()>& run) {
-    for (const std::string& name : list()) fs::remove_all(dir() / name);
+    clear_dir();
     for (const auto& [name, bytes] : inputs) make_file(name, bytes);
     run();
     std::map<std::string, Bytes> files;

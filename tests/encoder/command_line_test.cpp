@@ -111,7 +111,7 @@ TEST_F(EncoderBatchTest, OutcomesAndTheirExitCodes) {
        "A.TXT", 73, "vornt: YAPP.OUT: Unable to open file: Yapp.out\n"},
   };
   for (const Case& c : cases) {
-    for (const std::string& name : list()) fs::remove_all(dir() / name);
+    clear_dir();
     c.prepare();
     const auto r = vornt({c.file});
     EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
@@ -127,7 +127,7 @@ class EncoderBatchPairTest : public test::ProgramRunTest {};
 TEST_F(EncoderBatchPairTest, Upload) {
   make_dir("WORK");
   const auto prepare = [&] {
-    for (const std::string& name : list()) fs::remove_all(dir() / name);
+    clear_dir();
     make_dir("WORK");
     make_file("VORN.CFG", "WORK\r\nDOWN\r\nYPUT /X\r\n");
     make_file("WORK/YAPP.SND", "old request");

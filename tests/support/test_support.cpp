@@ -94,13 +94,20 @@ TempDirTest::TempDirTest() : previous_(fs::current_path()) {
 
 TempDirTest::~TempDirTest() {
   fs::current_path(previous_);
+  clear_dir();
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+void TempDirTest::clear_dir() {
   std::error_code ignored;
   // Read-only files and directories must be writable again to be removed.
   for (auto it = fs::recursive_directory_iterator(dir_, ignored);
        it != fs::recursive_directory_iterator(); it.increment(ignored)) {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
-  fs::remove_all(dir_, ignored);
+  for (const auto& entry : fs::directory_iterator(dir_, ignored))
+    fs::remove_all(entry.path(), ignored);
 }
 
 void TempDirTest::make_file(const std::string& host_path, const Bytes& data, bool read_only) {

@@ -58,6 +58,8 @@ class TempDirTest : public ::testing::Test {
   void make_file(const std::string& host_path, std::string_view text, bool read_only = false);
   void make_dir(const std::string& host_path);
   bool exists(const std::string& host_path) const;
+  // Removes everything in the directory, read-only files included.
+  void clear_dir();
   Bytes read_file(const std::string& host_path) const;
   // Host names in a directory (relative to dir()), sorted.
   std::vector<std::string> list(const std::string& host_dir = ".") const;

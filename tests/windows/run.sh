@@ -128,6 +128,29 @@ step() {
   cp -a "$dir" "$out/files"
 }
 
+# A run from a script: PROGRAM with ARGUMENTS and no keys; keeps standard
+# output, standard error, the exit code and a copy of the files.
+batch_step() {
+  local side=$1 dir=$2 label=$3 program=$4
+  shift 4
+  local out=$work/results/$side/$label
+  mkdir -p "$out"
+  local binary code=0
+  if [[ $side == linux ]]; then
+    binary=$linux_vornc
+    [[ $program == vornt ]] && binary=$linux_vornt
+    (cd "$dir" && timeout 60 "$binary" "$@" </dev/null >"$out/stdout.txt" 2>"$out/stderr.txt") ||
+      code=$?
+  else
+    binary=$windows_vornc
+    [[ $program == vornt ]] && binary=$windows_vornt
+    (cd "$dir" && timeout 60 "$wine" "$binary" "$@" </dev/null >"$out/stdout.txt" \
+      2>"$out/stderr.txt") || code=$?
+  fi
+  echo "$code" >"$out/exit-code"
+  cp -a "$dir" "$out/files"
+}
+
 # ---- The cases: each fills a fresh directory and runs its steps ----
 
 case_download_yappc() {
@@ -186,8 +209,21 @@ case_read_only_target() {
   step "$1" "$2" read_only_send_request vornt ''
 }
 
+# The command line: batch runs, their lines and exit codes, and usage errors.
+case_batch_runs() {
+  data 1000 >"$2/data"
+  capture "$2/YAPP.IN" REPORT.TXT "$2/data" 1 0 3
+  batch_step "$1" "$2" batch_break vornc --mode=c
+  capture "$2/YAPP.IN" REPORT.TXT "$2/data" 1 512
+  batch_step "$1" "$2" batch_join vornc -m j YAPP.IN
+  batch_step "$1" "$2" batch_upload vornt -d 'Monthly report' REPORT.TXT
+  batch_step "$1" "$2" batch_missing vornc NOPE.IN
+  batch_step "$1" "$2" batch_usage vornc -x
+  batch_step "$1" "$2" batch_version vornt --version
+}
+
 cases=(download_yappc download_standard join_with_partial_data break_then_join code_page_name
-       upload not_found_browser read_only_target)
+       upload not_found_browser read_only_target batch_runs)
 for name in "${cases[@]}"; do
   for side in linux windows; do
     dir=$work/$side/$name
