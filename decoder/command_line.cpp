@@ -86,19 +86,15 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
       {nullptr, 0, nullptr, 0},
   };
   Options options;
-  optind = 0;  // a fresh parse, also when called again in one process
-  opterr = 0;  // the messages are our own
+  command_line::start_parse();
   for (;;) {
     const int option = getopt_long(argc, argv, ":m:hV", kLong, nullptr);
     if (option == -1) break;
+    if (const auto done = command_line::common_option(option, argv, streams, kProgram, kHelp,
+                                                      help_screens::kDecoderVersion)) {
+      return *done;
+    }
     switch (option) {
-      case 'h':
-        streams.out(kHelp);
-        return command_line::kDone;
-      case 'V':
-        streams.out(std::string(kProgram) + " " + std::string(help_screens::kDecoderVersion) +
-                    "\n");
-        return command_line::kDone;
       case 'm':
         options.mode = mode_of(optarg);
         if (!options.mode) {
@@ -109,12 +105,6 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
       case kConfig:
         options.config_file = optarg;
         break;
-      case ':':
-        return command_line::usage_error(
-            streams, kProgram, "option '" + std::string(argv[optind - 1]) + "' needs a value");
-      default:
-        return command_line::usage_error(streams, kProgram,
-                                         "unknown option '" + std::string(argv[optind - 1]) + "'");
     }
   }
   if (argc - optind > 1) {

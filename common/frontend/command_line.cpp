@@ -1,5 +1,7 @@
 #include "frontend/command_line.h"
 
+#include <getopt.h>
+
 #include <string>
 
 #include "platform/batch_backend.h"
@@ -32,6 +34,32 @@ int exit_code_of(Outcome outcome) {
       return kIoError;
   }
   return kIoError;
+}
+
+void start_parse() {
+  optind = 0;
+  opterr = 0;
+}
+
+std::optional<int> common_option(int option, char** argv, const Streams& streams,
+                                 std::string_view program, std::string_view help,
+                                 std::string_view version) {
+  switch (option) {
+    case 'h':
+      streams.out(help);
+      return kDone;
+    case 'V':
+      streams.out(std::string(program) + " " + std::string(version) + "\n");
+      return kDone;
+    case ':':
+      return usage_error(streams, program,
+                         "option '" + std::string(argv[optind - 1]) + "' needs a value");
+    case '?':
+      return usage_error(streams, program,
+                         "unknown option '" + std::string(argv[optind - 1]) + "'");
+    default:
+      return std::nullopt;
+  }
 }
 
 int usage_error(const Streams& streams, std::string_view program, std::string_view message) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "platform/console.h"
@@ -35,6 +36,18 @@ inline constexpr int kCannotCreate = 73;  // EX_CANTCREAT
 inline constexpr int kIoError = 74;       // EX_IOERR
 
 int exit_code_of(platform::program_end::Outcome outcome);
+
+// Before a program's getopt_long loop: a fresh parse, also when a process
+// parses twice, and no messages of getopt's own.
+void start_parse();
+
+// What both programs do with an option getopt_long gave: -h and -V write the
+// help or the version on standard output and give kDone; a missing value
+// (':') and an unknown option ('?') are usage errors. Nothing for any other
+// option: the program's own.
+std::optional<int> common_option(int option, char** argv, const Streams& streams,
+                                 std::string_view program, std::string_view help,
+                                 std::string_view version);
 
 // "vornc: MESSAGE" and "Try 'vornc --help'." on standard error; gives kUsage.
 int usage_error(const Streams& streams, std::string_view program, std::string_view message);

@@ -1,34 +1,32 @@
+// The program-ending signals on POSIX: INT, TERM, HUP, QUIT and ABRT.
 #include <signal.h>
 
-#include <array>
-#include <atomic>
 #include <iterator>
 
-#include "platform/fatal_signals.h"
+#include "platform/fatal_signals_host.h"
 
-namespace platform::fatal_signals {
+namespace platform::fatal_signals_host {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
-constexpr size_t kMaxHooks = 4;
 
-// Read by the handler: plain atomics, set before the handlers go in.
-std::array<std::atomic<Hook>, kMaxHooks> g_hooks{};
 struct sigaction g_previous[std::size(kSignals)];
-bool g_installed = false;
+int g_held = 0;
+sigset_t g_mask_before_hold;
 
 void on_signal(int signal_number) {
-  for (size_t i = kMaxHooks; i-- > 0;) {
-    if (const Hook hook = g_hooks[i].load()) hook();
-  }
+  fatal_signals::run_hooks();
   // SA_RESETHAND has put the default action back; the signal, blocked while
   // this handler runs, takes it on return.
   raise(signal_number);
 }
 
-void install() {
+}  // namespace
+
+bool install() {
   for (size_t i = 0; i < std::size(kSignals); ++i) {
     sigaction(kSignals[i], nullptr, &g_previous[i]);
+    // A signal the parent told us to ignore (nohup, a background job) stays ignored.
     if (g_previous[i].sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = on_signal;
@@ -36,18 +34,12 @@ void install() {
     action.sa_flags = SA_RESETHAND;
     sigaction(kSignals[i], &action, nullptr);
   }
-  g_installed = true;
+  return true;
 }
 
 void uninstall() {
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
-  g_installed = false;
 }
-
-int g_held = 0;
-sigset_t g_mask_before_hold;
-
-}  // namespace
 
 void hold() {
   if (g_held++ > 0) return;
@@ -62,25 +54,4 @@ void release() {
   sigprocmask(SIG_SETMASK, &g_mask_before_hold, nullptr);
 }
 
-void add_hook(Hook hook) {
-  for (auto& slot : g_hooks) {
-    if (slot.load() == hook) return;
-  }
-  for (auto& slot : g_hooks) {
-    Hook empty = nullptr;
-    if (slot.compare_exchange_strong(empty, hook)) break;
-  }
-  if (!g_installed) install();
-}
-
-void remove_hook(Hook hook) {
-  bool any = false;
-  for (auto& slot : g_hooks) {
-    Hook wanted = hook;
-    slot.compare_exchange_strong(wanted, nullptr);
-    any = any || slot.load() != nullptr;
-  }
-  if (!any && g_installed) uninstall();
-}
-
-}  // namespace platform::fatal_signals
+}  // namespace platform::fatal_signals_host

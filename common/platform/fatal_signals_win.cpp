@@ -6,18 +6,12 @@
 // handler that follows ends the process.
 #include <windows.h>
 
-#include <array>
 #include <atomic>
 
-#include "platform/fatal_signals.h"
+#include "platform/fatal_signals_host.h"
 
-namespace platform::fatal_signals {
+namespace platform::fatal_signals_host {
 namespace {
-
-constexpr size_t kMaxHooks = 4;
-
-std::array<std::atomic<Hook>, kMaxHooks> g_hooks{};
-bool g_installed = false;
 
 SRWLOCK g_lock = SRWLOCK_INIT;
 std::atomic<DWORD> g_holder{0};  // the thread that holds the lock, 0 for none
@@ -29,14 +23,22 @@ BOOL WINAPI on_event(DWORD event) {
   }
   ::AcquireSRWLockExclusive(&g_lock);
   g_holder = ::GetCurrentThreadId();
-  for (size_t i = kMaxHooks; i-- > 0;) {
-    if (const Hook hook = g_hooks[i].load()) hook();
-  }
+  fatal_signals::run_hooks();
   // Not handled: the default handler ends the process.
   return FALSE;
 }
 
 }  // namespace
+
+bool install() {
+  // Where the parent made the process ignore Ctrl-C, Windows does not call
+  // the handler for it: it stays ignored.
+  return ::SetConsoleCtrlHandler(on_event, TRUE) != 0;
+}
+
+void uninstall() {
+  ::SetConsoleCtrlHandler(on_event, FALSE);
+}
 
 void hold() {
   if (g_holder.load() == ::GetCurrentThreadId()) {
@@ -54,30 +56,4 @@ void release() {
   ::ReleaseSRWLockExclusive(&g_lock);
 }
 
-void add_hook(Hook hook) {
-  for (auto& slot : g_hooks) {
-    if (slot.load() == hook) return;
-  }
-  for (auto& slot : g_hooks) {
-    Hook empty = nullptr;
-    if (slot.compare_exchange_strong(empty, hook)) break;
-  }
-  // Where the parent made the process ignore Ctrl-C, Windows does not call
-  // the handler for it: it stays ignored.
-  if (!g_installed) g_installed = ::SetConsoleCtrlHandler(on_event, TRUE) != 0;
-}
-
-void remove_hook(Hook hook) {
-  bool any = false;
-  for (auto& slot : g_hooks) {
-    Hook wanted = hook;
-    slot.compare_exchange_strong(wanted, nullptr);
-    any = any || slot.load() != nullptr;
-  }
-  if (!any && g_installed) {
-    ::SetConsoleCtrlHandler(on_event, FALSE);
-    g_installed = false;
-  }
-}
-
-}  // namespace platform::fatal_signals
+}  // namespace platform::fatal_signals_host

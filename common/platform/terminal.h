@@ -53,8 +53,11 @@ class TerminalBackend final : public console::Backend {
   void show(const console::Screen& screen, bool urgent) override;
   void finish(const console::Screen& screen) override;
 
+  // What each host's terminal does (terminal_host.h); this class hands every
+  // call to it.
+  class Impl;
+
  private:
-  class Impl;  // the host's own, in terminal_posix.cpp or terminal_win.cpp
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,5 +1,6 @@
 // The one file that knows the terminal: termios, signals, poll and VT output.
 #include "platform/terminal.h"
+#include "platform/terminal_host.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -225,18 +226,18 @@ bool locale_is_utf8() {
   return utf8;
 }
 
-class TerminalBackend::Impl {
+class PosixTerminal final : public TerminalBackend::Impl {
  public:
-  Impl(int in_fd, int out_fd, Charset charset);
-  ~Impl();
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
+  PosixTerminal(int in_fd, int out_fd, Charset charset);
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
 
-  bool wait_for_input();
-  bool key_waiting();
-  uint8_t take_key();
-  void show(const console::Screen& screen, bool urgent);
-  void finish(const console::Screen& screen);
+  bool wait_for_input() override;
+  bool key_waiting() override;
+  uint8_t take_key() override;
+  void show(const console::Screen& screen, bool urgent) override;
+  void finish(const console::Screen& screen) override;
 
  private:
   using Row = std::array<uint8_t, console::kColumns>;
@@ -283,26 +284,11 @@ class TerminalBackend::Impl {
   int cursor_column_ = 0;
 };
 
-TerminalBackend::TerminalBackend(int in_fd, int out_fd, Charset charset)
-    : impl_(std::make_unique<Impl>(in_fd, out_fd, charset)) {}
-TerminalBackend::~TerminalBackend() = default;
-bool TerminalBackend::wait_for_input() {
-  return impl_->wait_for_input();
-}
-bool TerminalBackend::key_waiting() {
-  return impl_->key_waiting();
-}
-uint8_t TerminalBackend::take_key() {
-  return impl_->take_key();
-}
-void TerminalBackend::show(const console::Screen& screen, bool urgent) {
-  impl_->show(screen, urgent);
-}
-void TerminalBackend::finish(const console::Screen& screen) {
-  impl_->finish(screen);
+std::unique_ptr<TerminalBackend::Impl> make_terminal(int in_fd, int out_fd, Charset charset) {
+  return std::make_unique<PosixTerminal>(in_fd, out_fd, charset);
 }
 
-TerminalBackend::Impl::Impl(int in_fd, int out_fd, Charset charset)
+PosixTerminal::PosixTerminal(int in_fd, int out_fd, Charset charset)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       in_is_tty_(isatty(in_fd) == 1),
@@ -324,7 +310,7 @@ TerminalBackend::Impl::Impl(int in_fd, int out_fd, Charset charset)
   if (out_is_tty_) query_size();
 }
 
-TerminalBackend::Impl::~Impl() {
+PosixTerminal::~PosixTerminal() {
   // Without finish(), as when an exception ends the program: the terminal is
   // given back as a signal would give it.
   if (!finished_) give_terminal_back();
@@ -335,7 +321,7 @@ TerminalBackend::Impl::~Impl() {
 
 // ---- Keys ----
 
-bool TerminalBackend::Impl::wait_for_input() {
+bool PosixTerminal::wait_for_input() {
   while (keys_.empty()) {
     decode_pending(!input_ended_);
     if (!keys_.empty()) break;
@@ -351,7 +337,7 @@ bool TerminalBackend::Impl::wait_for_input() {
   return true;
 }
 
-bool TerminalBackend::Impl::key_waiting() {
+bool PosixTerminal::key_waiting() {
   if (keys_.empty() && !input_ended_) {
     read_input(0);
     decode_pending(!input_ended_);
@@ -367,14 +353,14 @@ bool TerminalBackend::Impl::key_waiting() {
   return !keys_.empty() || input_ended_;
 }
 
-uint8_t TerminalBackend::Impl::take_key() {
+uint8_t PosixTerminal::take_key() {
   if (keys_.empty() && !wait_for_input()) return keys::kEsc;
   const uint8_t key = keys_.front();
   keys_.pop_front();
   return key;
 }
 
-void TerminalBackend::Impl::decode_pending(bool input_may_continue) {
+void PosixTerminal::decode_pending(bool input_may_continue) {
   while (!pending_.empty()) {
     const auto decoded = key_decoder::decode_key(pending_, input_may_continue, encoding_);
     if (decoded.incomplete || decoded.consumed == 0) return;
@@ -386,7 +372,7 @@ void TerminalBackend::Impl::decode_pending(bool input_may_continue) {
 // Waits up to `timeout_ms` (-1: without end) for input and appends one read's
 // bytes to pending_. Signals that arrive meanwhile are handled (a resized or
 // resumed terminal is repainted) and the wait goes on.
-TerminalBackend::Impl::ReadResult TerminalBackend::Impl::read_input(int timeout_ms) {
+PosixTerminal::ReadResult PosixTerminal::read_input(int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   for (;;) {
@@ -415,7 +401,7 @@ TerminalBackend::Impl::ReadResult TerminalBackend::Impl::read_input(int timeout_
 
 // ---- Painting ----
 
-void TerminalBackend::Impl::show(const console::Screen& screen, bool urgent) {
+void PosixTerminal::show(const console::Screen& screen, bool urgent) {
   if (!out_is_tty_ || finished_) return;
   screen_ = &screen;
   if (g_shared.resized || g_shared.resumed) handle_signal_flags();
@@ -430,7 +416,7 @@ void TerminalBackend::Impl::show(const console::Screen& screen, bool urgent) {
   paint(screen, screen.row());
 }
 
-void TerminalBackend::Impl::handle_signal_flags() {
+void PosixTerminal::handle_signal_flags() {
   if (!g_shared.resized && !g_shared.resumed) return;
   if (g_shared.resized) query_size();
   g_shared.resized = 0;
@@ -440,7 +426,7 @@ void TerminalBackend::Impl::handle_signal_flags() {
   if (painted_ && screen_ != nullptr) paint(*screen_, screen_->row());
 }
 
-void TerminalBackend::Impl::query_size() {
+void PosixTerminal::query_size() {
   winsize size{};
   if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     term_rows_ = size.ws_row;
@@ -454,7 +440,7 @@ void TerminalBackend::Impl::query_size() {
 // Brings the terminal up to date with the screen, sending only the cells that
 // changed. The view holds `anchor_row`: on a terminal of fewer than 25 rows it
 // slides down as far as that row needs.
-void TerminalBackend::Impl::paint(const console::Screen& screen, int anchor_row) {
+void PosixTerminal::paint(const console::Screen& screen, int anchor_row) {
   std::string out;
   if (needs_clear_) {
     out += kClearScreen;
@@ -498,8 +484,8 @@ void TerminalBackend::Impl::paint(const console::Screen& screen, int anchor_row)
 }
 
 // Writes the changed span of one row; a blank tail is cleared in one go.
-void TerminalBackend::Impl::paint_row(std::string& out, const console::Screen& screen,
-                                      int model_row, int view_row) {
+void PosixTerminal::paint_row(std::string& out, const console::Screen& screen, int model_row,
+                              int view_row) {
   Row& shown = shown_[view_row - 1];
   const int width = std::min(term_columns_, console::kColumns);
   auto wanted = [&](int column) { return screen.cell(column, model_row); };
@@ -522,7 +508,7 @@ void TerminalBackend::Impl::paint_row(std::string& out, const console::Screen& s
   cursor_row_ = 0;
 }
 
-void TerminalBackend::Impl::place_cursor(std::string& out, int view_row, int column) {
+void PosixTerminal::place_cursor(std::string& out, int view_row, int column) {
   if (view_row == cursor_row_ && column == cursor_column_) return;
   append_cursor_position(out, view_row, column);
   cursor_row_ = view_row;
@@ -532,7 +518,7 @@ void TerminalBackend::Impl::place_cursor(std::string& out, int view_row, int col
 // The sequence the signal handlers and finish() use to leave the screen:
 // column 1 of terminal row `view_row`, scrolling once when that lies below the
 // last of the `view_rows`.
-void TerminalBackend::Impl::update_leave_sequence(int view_row, int view_rows) {
+void PosixTerminal::update_leave_sequence(int view_row, int view_rows) {
   std::string leave;
   append_cursor_position(leave, std::min(view_row, view_rows), 1);
   if (view_row > view_rows) leave += "\r\n";
@@ -542,7 +528,7 @@ void TerminalBackend::Impl::update_leave_sequence(int view_row, int view_rows) {
   g_shared.leave_length = static_cast<sig_atomic_t>(length);
 }
 
-void TerminalBackend::Impl::finish(const console::Screen& screen) {
+void PosixTerminal::finish(const console::Screen& screen) {
   if (finished_) return;
   if (out_is_tty_) {
     screen_ = &screen;
@@ -564,7 +550,7 @@ void TerminalBackend::Impl::finish(const console::Screen& screen) {
 
 // A failed output (a closed terminal, EIO, a full disk) drops this and all
 // later output; a stalled one drops this write and repaints in full next time.
-void TerminalBackend::Impl::write_all(const std::string& bytes) {
+void PosixTerminal::write_all(const std::string& bytes) {
   size_t done = 0;
   while (!output_broken_ && done < bytes.size()) {
     const ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);

@@ -3,6 +3,7 @@
 // WriteConsoleOutputW. Standard input or output that is not a console is a
 // stream of keys or a text at the end, as on POSIX.
 #include "platform/terminal.h"
+#include "platform/terminal_host.h"
 
 #include <io.h>
 #include <windows.h>
@@ -118,18 +119,18 @@ bool locale_is_utf8() {
   return true;
 }
 
-class TerminalBackend::Impl {
+class WindowsTerminal final : public TerminalBackend::Impl {
  public:
-  Impl(int in_fd, int out_fd, Charset charset);
-  ~Impl();
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
+  WindowsTerminal(int in_fd, int out_fd, Charset charset);
+  ~WindowsTerminal() override;
+  WindowsTerminal(const WindowsTerminal&) = delete;
+  WindowsTerminal& operator=(const WindowsTerminal&) = delete;
 
-  bool wait_for_input();
-  bool key_waiting();
-  uint8_t take_key();
-  void show(const console::Screen& screen, bool urgent);
-  void finish(const console::Screen& screen);
+  bool wait_for_input() override;
+  bool key_waiting() override;
+  uint8_t take_key() override;
+  void show(const console::Screen& screen, bool urgent) override;
+  void finish(const console::Screen& screen) override;
 
  private:
   using Row = std::array<uint8_t, console::kColumns>;
@@ -173,26 +174,11 @@ class TerminalBackend::Impl {
   std::array<Row, console::kRows> shown_{};  // what the window's rows show
 };
 
-TerminalBackend::TerminalBackend(int in_fd, int out_fd, Charset charset)
-    : impl_(std::make_unique<Impl>(in_fd, out_fd, charset)) {}
-TerminalBackend::~TerminalBackend() = default;
-bool TerminalBackend::wait_for_input() {
-  return impl_->wait_for_input();
-}
-bool TerminalBackend::key_waiting() {
-  return impl_->key_waiting();
-}
-uint8_t TerminalBackend::take_key() {
-  return impl_->take_key();
-}
-void TerminalBackend::show(const console::Screen& screen, bool urgent) {
-  impl_->show(screen, urgent);
-}
-void TerminalBackend::finish(const console::Screen& screen) {
-  impl_->finish(screen);
+std::unique_ptr<TerminalBackend::Impl> make_terminal(int in_fd, int out_fd, Charset charset) {
+  return std::make_unique<WindowsTerminal>(in_fd, out_fd, charset);
 }
 
-TerminalBackend::Impl::Impl(int in_fd, int out_fd, Charset charset)
+WindowsTerminal::WindowsTerminal(int in_fd, int out_fd, Charset charset)
     : in_(reinterpret_cast<HANDLE>(_get_osfhandle(in_fd))),
       out_(reinterpret_cast<HANDLE>(_get_osfhandle(out_fd))),
       utf8_(charset != Charset::Ascii) {
@@ -239,7 +225,7 @@ TerminalBackend::Impl::Impl(int in_fd, int out_fd, Charset charset)
   (void)at_exit_registered;
 }
 
-TerminalBackend::Impl::~Impl() {
+WindowsTerminal::~WindowsTerminal() {
   // Without finish(), as when an exception ends the program: the console is
   // given back as a Ctrl-C gives it back.
   give_console_back_as_found();
@@ -248,7 +234,7 @@ TerminalBackend::Impl::~Impl() {
 
 // ---- Keys ----
 
-bool TerminalBackend::Impl::wait_for_input() {
+bool WindowsTerminal::wait_for_input() {
   while (keys_.empty()) {
     decode_pending(!input_ended_);
     if (!keys_.empty()) break;
@@ -258,7 +244,7 @@ bool TerminalBackend::Impl::wait_for_input() {
   return true;
 }
 
-bool TerminalBackend::Impl::key_waiting() {
+bool WindowsTerminal::key_waiting() {
   if (keys_.empty() && !input_ended_) {
     read_input(false);
     decode_pending(!input_ended_);
@@ -267,7 +253,7 @@ bool TerminalBackend::Impl::key_waiting() {
   return !keys_.empty() || input_ended_;
 }
 
-uint8_t TerminalBackend::Impl::take_key() {
+uint8_t WindowsTerminal::take_key() {
   if (keys_.empty() && !wait_for_input()) return keys::kEsc;
   const uint8_t key = keys_.front();
   keys_.pop_front();
@@ -276,7 +262,7 @@ uint8_t TerminalBackend::Impl::take_key() {
 
 // Takes what input there is; with `wait`, waits until some comes or the input
 // ends.
-void TerminalBackend::Impl::read_input(bool wait) {
+void WindowsTerminal::read_input(bool wait) {
   if (in_is_console_) {
     read_console_events(wait);
   } else {
@@ -284,7 +270,7 @@ void TerminalBackend::Impl::read_input(bool wait) {
   }
 }
 
-void TerminalBackend::Impl::read_console_events(bool wait) {
+void WindowsTerminal::read_console_events(bool wait) {
   DWORD waiting = 0;
   if (!wait && (!::GetNumberOfConsoleInputEvents(in_, &waiting) || waiting == 0)) return;
   INPUT_RECORD records[kEventChunk];
@@ -312,7 +298,7 @@ void TerminalBackend::Impl::read_console_events(bool wait) {
 
 // A stream of keys has no pauses: it goes on or ends. Without `wait`, a pipe
 // is read only as far as it holds bytes; a file never waits.
-void TerminalBackend::Impl::read_stream(bool wait) {
+void WindowsTerminal::read_stream(bool wait) {
   if (!wait && in_is_pipe_) {
     DWORD available = 0;
     if (::PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr) && available == 0) return;
@@ -329,7 +315,7 @@ void TerminalBackend::Impl::read_stream(bool wait) {
   pending_.append(buffer, got);
 }
 
-void TerminalBackend::Impl::decode_pending(bool input_may_continue) {
+void WindowsTerminal::decode_pending(bool input_may_continue) {
   while (!pending_.empty()) {
     const auto decoded = key_decoder::decode_key(pending_, input_may_continue, encoding_);
     if (decoded.incomplete || decoded.consumed == 0) return;
@@ -340,7 +326,7 @@ void TerminalBackend::Impl::decode_pending(bool input_may_continue) {
 
 // ---- Painting ----
 
-void TerminalBackend::Impl::show(const console::Screen& screen, bool urgent) {
+void WindowsTerminal::show(const console::Screen& screen, bool urgent) {
   if (!out_is_console_ || finished_) return;
   screen_ = &screen;
   if (painted_ && screen.version() == painted_version_) return;
@@ -352,7 +338,7 @@ void TerminalBackend::Impl::show(const console::Screen& screen, bool urgent) {
 // changed. The screen stands at the window's top-left; a window of fewer than
 // 25 rows shows the rows that hold `anchor_row`. A window that moved or
 // changed its size is painted afresh.
-void TerminalBackend::Impl::paint(const console::Screen& screen, int anchor_row) {
+void WindowsTerminal::paint(const console::Screen& screen, int anchor_row) {
   Lock lock;
   if (!g_shared.held || output_broken_) return;
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -388,7 +374,7 @@ void TerminalBackend::Impl::paint(const console::Screen& screen, int anchor_row)
 }
 
 // Writes the changed span of one row.
-void TerminalBackend::Impl::paint_row(const console::Screen& screen, int model_row, int view_row) {
+void WindowsTerminal::paint_row(const console::Screen& screen, int model_row, int view_row) {
   Row& shown = shown_[view_row - 1];
   const int width = std::min<int>(width_of(window_), console::kColumns);
   int first = 1;
@@ -410,7 +396,7 @@ void TerminalBackend::Impl::paint_row(const console::Screen& screen, int model_r
 
 // Blanks the whole window, columns past 80 included, which are never written
 // afterwards.
-void TerminalBackend::Impl::clear_window() {
+void WindowsTerminal::clear_window() {
   const auto width = static_cast<DWORD>(width_of(window_));
   for (short row = window_.Top; row <= window_.Bottom; ++row) {
     DWORD written = 0;
@@ -424,7 +410,7 @@ void TerminalBackend::Impl::clear_window() {
 // The last screen stays in view; the console's cursor goes to the first row
 // below all text, or to the cursor's row when that is lower and still empty,
 // and the window scrolls when that row lies below it.
-void TerminalBackend::Impl::leave_screen(const console::Screen& screen) {
+void WindowsTerminal::leave_screen(const console::Screen& screen) {
   Lock lock;
   if (!g_shared.held || output_broken_ || !painted_) return;
   const int view_rows = std::min<int>(height_of(window_), console::kRows);
@@ -438,7 +424,7 @@ void TerminalBackend::Impl::leave_screen(const console::Screen& screen) {
   }
 }
 
-void TerminalBackend::Impl::finish(const console::Screen& screen) {
+void WindowsTerminal::finish(const console::Screen& screen) {
   if (finished_) return;
   if (out_is_console_) {
     screen_ = &screen;
@@ -454,7 +440,7 @@ void TerminalBackend::Impl::finish(const console::Screen& screen) {
 }
 
 // A failed write (a closed pipe, a full disk) drops this and all later output.
-void TerminalBackend::Impl::write_text(const std::string& bytes) {
+void WindowsTerminal::write_text(const std::string& bytes) {
   size_t done = 0;
   while (!output_broken_ && done < bytes.size()) {
     DWORD written = 0;
