@@ -24,6 +24,7 @@ using Span = std::span<const uint8_t>;
 
 constexpr uint8_t kSoh = 0x01;
 constexpr uint8_t kStx = 0x02;
+constexpr uint8_t kEtx = 0x03;
 
 namespace reference {
 
@@ -31,16 +32,30 @@ bool is_control(uint8_t byte) {
   return byte >= 0x01 && byte <= 0x1F;
 }
 
-// An SOH at p, its L bytes and the byte after them within the bytes, that byte
-// an STX, one to three NULs among the L bytes and none of 0x01 to 0x1F.
-bool is_candidate(Span bytes, size_t p) {
+// An SOH at p and its L bytes within the bytes, one to three NULs among the L
+// bytes and none of 0x01 to 0x1F.
+bool holds_body(Span bytes, size_t p) {
   if (p + 1 >= bytes.size() || bytes[p] != kSoh) return false;
   const size_t length = bytes[p + 1];
-  const size_t after = p + 2 + length;
-  if (after >= bytes.size() || bytes[after] != kStx) return false;
+  if (p + 2 + length > bytes.size()) return false;
   const Span inside = bytes.subspan(p + 2, length);
   const auto nuls = std::count(inside.begin(), inside.end(), uint8_t{0});
   return nuls >= 1 && nuls <= 3 && std::none_of(inside.begin(), inside.end(), is_control);
+}
+
+// Such a body followed by an STX: data packets follow.
+bool is_candidate(Span bytes, size_t p) {
+  if (!holds_body(bytes, p)) return false;
+  const size_t after = p + 2 + bytes[p + 1];
+  return after < bytes.size() && bytes[after] == kStx;
+}
+
+// Such a body followed by the end-of-file packet, ETX 0x01: an empty file,
+// whose header must announce 0.
+bool is_empty_file_candidate(Span bytes, size_t p) {
+  if (!holds_body(bytes, p)) return false;
+  const size_t after = p + 2 + bytes[p + 1];
+  return after + 1 < bytes.size() && bytes[after] == kEtx && bytes[after + 1] == 0x01;
 }
 
 struct Field {
@@ -164,6 +179,10 @@ void check_candidate(Span bytes, size_t p) {
   const bool got = packet::is_header_candidate(bytes, p);
   check(got == reference::is_candidate(bytes, p), "is_header_candidate agrees with the reference",
         [&] { return "p = " + std::to_string(p) + ", bytes " + fuzz::escaped(bytes.subspan(p)); });
+  check(packet::is_empty_file_header_candidate(bytes, p) ==
+            reference::is_empty_file_candidate(bytes, p),
+        "is_empty_file_header_candidate agrees with the reference",
+        [&] { return "p = " + std::to_string(p) + ", bytes " + fuzz::escaped(bytes.subspan(p)); });
   if (!got) return;
   const packet::HeaderFields f = packet::header_fields(bytes, p);
   const reference::Fields want = reference::fields(bytes, p);
@@ -177,18 +196,22 @@ void check_candidate(Span bytes, size_t p) {
   check_conversion(f.size_text);
 }
 
-// The first SOH that passes the test with a size that converts.
+// The first SOH that passes the test with a size that converts, or that holds
+// an empty file's header announcing 0.
 struct Expected {
   size_t p = 0;
   reference::Fields fields;
   int32_t length = 0;
+  bool empty_file = false;
 };
 
 std::optional<Expected> expected_header(Span bytes) {
   for (size_t p = 0; p < bytes.size(); ++p) {
-    if (!reference::is_candidate(bytes, p)) continue;
+    const bool data_follows = reference::is_candidate(bytes, p);
+    if (!data_follows && !reference::is_empty_file_candidate(bytes, p)) continue;
     const reference::Fields f = reference::fields(bytes, p);
-    if (const auto length = reference::convert_size(f.size_text)) return Expected{p, f, *length};
+    const auto length = reference::convert_size(f.size_text);
+    if (length && (data_follows || *length == 0)) return Expected{p, f, *length, !data_follows};
   }
   return std::nullopt;
 }
@@ -203,8 +226,9 @@ void check_search(Span bytes) {
   check(h.header_size == want->fields.end, "the header is the first passing candidate",
         "header size " + std::to_string(h.header_size) + ", want " +
             std::to_string(want->fields.end));
-  check(h.header_size < bytes.size() && bytes[h.header_size] == kStx,
-        "the header size names an STX within the bytes");
+  check(h.empty_file == want->empty_file, "an empty file is told from one with data");
+  check(h.header_size < bytes.size() && bytes[h.header_size] == (h.empty_file ? kEtx : kStx),
+        "the header size names an STX, or an empty file's ETX, within the bytes");
   check(h.announced_length == want->length, "the announced length is the converted size");
   check(h.name == reference::bare_name(want->fields.name), "the name is the bare carried name",
         "got \"" + fuzz::escaped(h.name) + "\"");

@@ -91,6 +91,9 @@ void header_seeds(const fs::path& dir) {
             first + header("D", "2147483648") + first);
   write(dir, "path_name", header("..\\UP\\C:X/Y.DAT", "12") + first);
   write(dir, "beyond_2000", Bytes(1990, 'a') + header("TEST.TXT", "1000") + first);
+  write(dir, "empty_file", header("EMPTY.TXT", "0") + kEnd);
+  write(dir, "empty_file_not_0",
+        header("SHORT.TXT", "5") + kEnd + header("EMPTY.TXT", "$0") + kEnd);
 }
 
 // ---- decode_fuzz: flags, partial length, raw length, the bytes after the STX ----

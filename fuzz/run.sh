@@ -47,11 +47,13 @@ for target in "${targets[@]}"; do
   # The seed corpus given by a relative path, as one types it, must be read as
   # whole as by an absolute one: the target may not lose it by changing its
   # current directory.
-  seeded() { (cd "$work/$target" && "$binary" -runs=0 "$1" 2>&1) | sed -n 's/^#[0-9]*[[:space:]]*INITED.* corp: \([0-9]*\).*/\1/p'; }
+  # The count of seed files read, not the corpus libFuzzer keeps after them:
+  # which inputs it keeps depends on the order of coverage, which can vary.
+  seeded() { (cd "$work/$target" && "$binary" -runs=0 "$1" 2>&1) | sed -n 's/^INFO: seed corpus: files: \([0-9]*\).*/\1/p'; }
   relative=$(seeded corpus)
   absolute=$(seeded "$work/$target/corpus")
   if [[ -z $absolute || $relative != "$absolute" ]]; then
-    echo "== $target: the seed corpus by a relative path gives ${relative:-nothing}, by an absolute one ${absolute:-nothing}"
+    echo "== $target: the seed corpus by a relative path gives ${relative:-no} files, by an absolute one ${absolute:-no} files"
     broken=$((broken + 1))
     continue
   fi
