@@ -82,12 +82,18 @@ std::optional<std::string> find_host_entry(DirectoryViews& views, const std::str
   return view->host_name(*index);
 }
 
+// Writes out every gathering file (defined with the gathered writes below).
+void flush_all();
+
 // The host directory of the drive and directories of a split name. A drive
 // the host does not have or a missing directory is PathNotFound. Directories
 // on the way are names, never patterns: a host directory called "dir?x*" is
-// found.
+// found. Every operation on a name (open, create, search, rename, erase,
+// change of directory) starts here, so gathered writes are written out first:
+// nothing the operation does or finds can meet a file without them.
 DosError walk_directories(DirectoryViews& views, const dos_names::SplitName& split,
                           const std::vector<std::string>& components, std::string& directory) {
+  flush_all();
   const DosError started = host::start_directory(split.drive, split.rooted, directory);
   if (failed(started)) return started;
   for (const std::string& component : components) {
@@ -212,8 +218,6 @@ void write_out_for_signal() {
     (void)host::write(s->handle, std::span(s->gathered->bytes).first(whole));
   }
 }
-
-void flush_all();
 
 void register_gathering(File::State* s) {
   for (auto& slot : g_gathering) {

@@ -1,6 +1,7 @@
 #include "platform/dosfs.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,32 @@ TEST_F(DosFsTest, BinaryBlocks) {
   in.rewind();
   ASSERT_EQ(in.read_block({&one, 1}), 1u);
   EXPECT_EQ(one, data[0]);
+}
+
+TEST_F(DosFsTest, GatheredWritesAreOutBeforeAnyOperationOnAName) {
+  make_file("OTHER.TXT", "other");
+  make_dir("SUB");
+  dosfs::File out = dosfs::create("OUT.BIN");
+  out.gather([](uint64_t, DosError) { ADD_FAILURE() << "no write fails here"; });
+  const std::pair<const char*, std::function<void()>> operations[] = {
+      {"a search", [] { (void)dosfs::Search().first_match("*.*", dosfs::kAnyEntry); }},
+      {"an open", [] { dosfs::open_read("other.txt").close(); }},
+      {"a create", [] { dosfs::create("NEW.TXT").close(); }},
+      {"a rename", [] { dosfs::rename("NEW.TXT", "NEWER.TXT"); }},
+      {"an erase", [] { dosfs::erase("NEWER.TXT"); }},
+      {"a change of directory", [] { dosfs::change_directory("SUB"); }},
+      {"a look-up", [] { (void)dosfs::same_file("..\\OTHER.TXT", "..\\other.txt"); }},
+  };
+  const Bytes block(300, 0x5A);
+  uintmax_t written = 0;
+  for (const auto& [what, operation] : operations) {
+    ASSERT_EQ(out.write_block(block), block.size());
+    written += block.size();
+    ASSERT_LT(fs::file_size(dir() / "OUT.BIN"), written) << "the writes are gathered";
+    operation();
+    EXPECT_EQ(fs::file_size(dir() / "OUT.BIN"), written) << what;
+  }
+  out.close();
 }
 
 TEST_F(DosFsTest, DrivePaths) {
