@@ -79,14 +79,22 @@ void check_contents(std::string_view dos_name, long number) {
   }
 }
 
+// Every entry's whole record, its size and attributes read from the host; the
+// sizes add up to the digits the files hold.
 void search_all(long count) {
   dosfs::Search search;
   long seen = 0;
+  uint64_t bytes = 0;
   for (DosError e = search.first_match("*.*", dosfs::kAnyEntry); e == DosError::None;
        e = search.next_match()) {
     ++seen;
+    if (search.record().attributes != dosfs::kArchive) fail(search.name() + " is no plain file");
+    bytes += search.record().size;
   }
   if (seen != count) fail("the search saw " + std::to_string(seen) + " entries");
+  uint64_t digits = 0;
+  for (long i = 0; i < count; ++i) digits += std::to_string(i).size();
+  if (bytes != digits) fail("the search's sizes add up to " + std::to_string(bytes));
 }
 
 void browse_all(long count) {

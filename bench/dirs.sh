@@ -54,8 +54,8 @@ operations=(open-alias open-long-name search browser)
 declare -A label=(
   [open-alias]="open by short alias"
   [open-long-name]="open by exact long name"
-  [search]="search *.* to its end"
-  [browser]="browser listing *.* (files)"
+  [search]="search *.* to its end, each size read"
+  [browser]="browser listing *.* (files, names only)"
 )
 declare -A seconds_of
 for count in "${counts[@]}"; do

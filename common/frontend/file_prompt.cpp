@@ -166,7 +166,7 @@ void directory_browser(console::Console& console, std::string_view mask) {
   dosfs::Search search;
   DosError status = search.first_match(mask, dosfs::kPlainFiles);
   while (!failed(status)) {
-    write_entry(console, search.record().name, column, remembered_row);
+    write_entry(console, search.name(), column, remembered_row);
     column += kColumnStep;
     if (column == kRowWidth) {
       column = 0;

@@ -95,6 +95,8 @@ class DirectoryView {
   const std::string& host_name(size_t entry) const { return host_names_[entry]; }
   // The entry's 8.3 name or short alias.
   const std::string& name(size_t entry) const { return names_[entry]; }
+  // Every entry, in the order of their 8.3 names or aliases.
+  const std::vector<size_t>& in_name_order() const { return by_name_; }
 
   // What find_entry finds among the host names.
   std::optional<size_t> find(std::string_view dos_component,

@@ -54,8 +54,8 @@ class DirectoryViews {
     auto found = views_.find(directory);
     if (found == views_.end()) {
       std::optional<dos_names::DirectoryView> view;
-      std::vector<std::string> names;
-      if (!failed(host::list_directory(directory, names))) view.emplace(std::move(names));
+      host::Listing listing;
+      if (!failed(host::list_directory(directory, listing))) view.emplace(std::move(listing.names));
       found = views_.emplace(directory, std::move(view)).first;
     }
     return found->second ? &*found->second : nullptr;
@@ -632,9 +632,9 @@ namespace {
 std::string dos_component(const std::string& parent, const std::string& host_name) {
   const auto dos = cp437::from_utf8(host_name);
   if (dos && dos->find('\\') == std::string::npos) return *dos;
-  std::vector<std::string> names;
-  if (!failed(host::list_directory(parent, names))) {
-    const dos_names::DirectoryView view(std::move(names));
+  host::Listing listing;
+  if (!failed(host::list_directory(parent, listing))) {
+    const dos_names::DirectoryView view(std::move(listing.names));
     if (const auto entry = view.find_host(host_name)) return view.name(*entry);
   }
   return "_";
@@ -703,7 +703,7 @@ std::optional<Located> locate(std::string_view name) {
 DosError Search::first_match(std::string_view pattern, uint8_t mask) {
   entries_.clear();
   next_ = 0;
-  record_ = {};
+  current_ = {};
   const dos_names::SplitName split = dos_names::split(pattern);
   DirectoryViews views;
   std::string directory;
@@ -711,38 +711,60 @@ DosError Search::first_match(std::string_view pattern, uint8_t mask) {
   if (failed(walked)) return walked;
   if (split.name.empty()) return DosError::FileNotFound;
 
-  std::vector<std::string> names;
-  const DosError listed = host::list_directory(directory, names);
+  host::Listing listing;
+  const DosError listed = host::list_directory(directory, listing);
   if (failed(listed)) return listed == DosError::FileNotFound ? DosError::PathNotFound : listed;
-  const dos_names::DirectoryView view(std::move(names));
+  std::vector<std::optional<uint8_t>> kinds = std::move(listing.kinds);
+  const dos_names::DirectoryView view(std::move(listing.names));
 
   // A plain name finds the entry that opening it would open; a pattern is
-  // matched against the 8.3 views. The host is asked about the matches in the
-  // order the directory lists them, the cheap order for it, then they are
-  // sorted by name.
+  // matched against the 8.3 views, in the view's name order. The mask is
+  // tested on what the listing tells; the host is asked only where it tells
+  // nothing.
   std::vector<size_t> matches;
   if (!dos_names::has_wildcards(split.name)) {
     if (const auto entry = view.find(split.name)) matches.push_back(*entry);
   } else {
-    for (size_t entry = 0; entry < view.size(); ++entry) {
+    for (size_t entry : view.in_name_order()) {
       if (dos_names::wildcard_match(split.name, view.name(entry))) matches.push_back(entry);
     }
   }
+  std::vector<Match> found;
+  found.reserve(matches.size());
   for (size_t entry : matches) {
     const std::string& host_name = view.host_name(entry);
-    SearchRecord record = record_of(host::join(directory, host_name), host_name, view.name(entry));
-    if (dos_attributes::mask_admits(record.attributes, mask)) entries_.push_back(std::move(record));
+    std::string path = host::join(directory, host_name);
+    SearchRecord record = kinds[entry] ? SearchRecord{view.name(entry), *kinds[entry], 0}
+                                       : record_of(path, host_name, view.name(entry));
+    if (!dos_attributes::mask_admits(record.attributes, mask)) continue;
+    found.push_back({std::move(record), std::move(path), host_name.size(), !kinds[entry]});
   }
-  std::sort(entries_.begin(), entries_.end(),
-            [](const SearchRecord& a, const SearchRecord& b) { return a.name < b.name; });
+  entries_ = std::move(found);
   if (entries_.empty()) return DosError::FileNotFound;
   return next_match();
 }
 
 DosError Search::next_match() {
   if (next_ >= entries_.size()) return DosError::NoMoreFiles;
-  record_ = entries_[next_++];
+  current_ = std::move(entries_[next_++]);
   return DosError::None;
+}
+
+const SearchRecord& Search::record() {
+  if (!current_.complete) {
+    // Read now, after every gathered write, as any look at a file is.
+    flush_all();
+    const std::string_view host_name =
+        std::string_view(current_.host_path)
+            .substr(current_.host_path.size() - current_.host_name_size);
+    // An entry gone since the listing keeps what the listing told.
+    if (const auto found = host::entry(current_.host_path, host_name)) {
+      current_.record.attributes = found->attributes;
+      current_.record.size = found->size;
+    }
+    current_.complete = true;
+  }
+  return current_.record;
 }
 
 }  // namespace platform::dosfs

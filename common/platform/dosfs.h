@@ -50,12 +50,22 @@ class Search {
   // otherwise. Never stops the program.
   [[nodiscard]] DosError first_match(std::string_view pattern, uint8_t mask);
   [[nodiscard]] DosError next_match();
-  const SearchRecord& record() const { return record_; }
+  // The entry found. Its name is known at once; its read-only bit and size
+  // are read from the host the first time record() is asked for, so that a
+  // walk over the names alone costs no host call for each entry.
+  const std::string& name() const { return current_.record.name; }
+  const SearchRecord& record();
 
  private:
-  std::vector<SearchRecord> entries_;
+  struct Match {
+    SearchRecord record;  // attributes but read-only, and no size, until complete
+    std::string host_path;
+    size_t host_name_size = 0;  // the last component's length in host_path
+    bool complete = false;
+  };
+  std::vector<Match> entries_;
   size_t next_ = 0;
-  SearchRecord record_;
+  Match current_;
 };
 
 // An open file, closed when it goes out of scope (errors at that point are

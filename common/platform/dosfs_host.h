@@ -32,9 +32,17 @@ inline constexpr Handle kNoHandle = -1;
 // `name` inside `directory` (which may be empty, the current directory).
 std::string join(std::string_view directory, std::string_view name);
 
-// The names in a directory, "." and ".." left out, in the host's order.
-[[nodiscard]] DosError list_directory(const std::string& directory,
-                                      std::vector<std::string>& names);
+// The names in a directory, "." and ".." left out, in the host's order, and
+// beside each what the listing itself tells of the entry: its attributes as
+// entry() gives them but for read-only (directory, archive for a plain file,
+// system, hidden), enough for a search mask; nothing when the host must be
+// asked (a link, which entry() follows, or a file system whose listing does
+// not say).
+struct Listing {
+  std::vector<std::string> names;
+  std::vector<std::optional<uint8_t>> kinds;
+};
+[[nodiscard]] DosError list_directory(const std::string& directory, Listing& listing);
 
 // What a path names, links followed: its DOS attributes (directory, archive
 // for a plain file, system for anything else, a broken link included;

@@ -76,6 +76,30 @@ uint8_t attributes_of(const struct stat& st, std::string_view host_name) {
   return bits;
 }
 
+// What attributes_of would give but read-only, from the type a listing
+// reports; nothing for a link or a type the file system does not report.
+std::optional<uint8_t> listed_kind(unsigned char type, std::string_view host_name) {
+  uint8_t bits = 0;
+  switch (type) {
+    case DT_REG:
+      bits = attributes::kArchive;
+      break;
+    case DT_DIR:
+      bits = attributes::kDirectory;
+      break;
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK:
+      bits = attributes::kSystem;
+      break;
+    default:  // DT_LNK, DT_UNKNOWN
+      return std::nullopt;
+  }
+  if (is_hidden(host_name)) bits |= attributes::kHidden;
+  return bits;
+}
+
 // A write that meets the file-size limit must come back short, as a full disk
 // does, instead of ending the process. This layer is the one owner of SIGXFSZ:
 // ignored from the first file created on, given back as it was at exit.
@@ -120,13 +144,15 @@ std::string join(std::string_view directory, std::string_view name) {
   return path;
 }
 
-DosError list_directory(const std::string& directory, std::vector<std::string>& names) {
-  names.clear();
+DosError list_directory(const std::string& directory, Listing& listing) {
+  listing = {};
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return to_dos_error(errno);
   while (const dirent* found = ::readdir(dir)) {
     const std::string_view name = found->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name == "." || name == "..") continue;
+    listing.names.emplace_back(name);
+    listing.kinds.push_back(listed_kind(found->d_type, name));
   }
   ::closedir(dir);
   return DosError::None;

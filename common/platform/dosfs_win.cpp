@@ -222,8 +222,8 @@ std::string join(std::string_view directory, std::string_view name) {
   return path;
 }
 
-DosError list_directory(const std::string& directory, std::vector<std::string>& names) {
-  names.clear();
+DosError list_directory(const std::string& directory, Listing& listing) {
+  listing = {};
   const std::wstring pattern = wide(join(directory, "*"));
   WIN32_FIND_DATAW found;
   const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
@@ -238,7 +238,17 @@ DosError list_directory(const std::string& directory, std::vector<std::string>& 
     if (name == L"." || name == L"..") continue;
     // A name holding half a surrogate pair has no UTF-8 spelling; DOS cannot
     // name it, so it is left out.
-    if (auto utf8 = narrow(name, true)) names.push_back(std::move(*utf8));
+    auto utf8 = narrow(name, true);
+    if (!utf8) continue;
+    // The search data are the entry's own, as entry() reads them, unless the
+    // entry is a link, which entry() follows.
+    const DWORD host_attributes = found.dwFileAttributes;
+    listing.kinds.push_back(
+        (host_attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            ? std::nullopt
+            : std::optional<uint8_t>(static_cast<uint8_t>(attributes_of(host_attributes, *utf8) &
+                                                          ~attributes::kReadOnly)));
+    listing.names.push_back(std::move(*utf8));
   } while (::FindNextFileW(search, &found));
   const DWORD err = ::GetLastError();
   ::FindClose(search);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosfs_host.h"
 #include "platform/dosfs_test.h"
 
 namespace {
@@ -40,6 +41,33 @@ TEST_F(DosFsTest, AttributesFollowLinksAndModeBits) {
   EXPECT_EQ(any.attributes, (std::vector<int>{4, 4, 32, 17, 32}));
   EXPECT_EQ(search("*.*", dosfs::kPlainFiles).names,
             (std::vector<std::string>{"LINK.TXT", "TARGET.TXT"}));
+}
+
+// A search tests its mask on what the listing tells of each entry and reads
+// the rest later: what the listing tells must be what entry() gives.
+TEST_F(DosFsTest, ListingTellsWhatTheEntryIs) {
+  make_file("plain.txt", "abc");
+  make_file("ro.txt", "ro", true);
+  make_file(".hidden", "h");
+  make_dir("sub");
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  fs::create_symlink("plain.txt", dir() / "link");
+  namespace host = platform::dosfs_host;
+  host::Listing listing;
+  ASSERT_EQ(host::list_directory(dir().string(), listing), DosError::None);
+  ASSERT_EQ(listing.kinds.size(), listing.names.size());
+  for (size_t i = 0; i < listing.names.size(); ++i) {
+    const std::string& name = listing.names[i];
+    const auto entry = host::entry(host::join(dir().string(), name), name);
+    ASSERT_TRUE(entry) << name;
+    if (name == "link") {
+      EXPECT_FALSE(listing.kinds[i]) << "a link is followed, so the listing cannot tell";
+      continue;
+    }
+    // The file systems the tests run on report every type.
+    ASSERT_TRUE(listing.kinds[i]) << name;
+    EXPECT_EQ(*listing.kinds[i], entry->attributes & ~dosfs::kReadOnly) << name;
+  }
 }
 
 // A hidden or system entry keeps its bytes whatever name reaches it: its

@@ -122,6 +122,28 @@ TEST_F(DosFsTest, MaskDecidesWhatShows) {
   EXPECT_EQ(s.first_match("SUB", dosfs::kPlainFiles), DosError::FileNotFound);
 }
 
+TEST_F(DosFsTest, SearchReadsSizeAndReadOnlyWhenAsked) {
+  make_file("A.TXT", "12345");
+  make_file("B.TXT", "ro", true);
+  make_file("C.TXT", "gone");
+  dosfs::Search s;
+  ASSERT_EQ(s.first_match("*.TXT", dosfs::kPlainFiles), DosError::None);
+  EXPECT_EQ(s.name(), "A.TXT");
+  make_file("A.TXT", "1234567");  // changed after the listing: read when asked
+  EXPECT_EQ(s.record().size, 7u);
+  EXPECT_EQ(s.record().attributes, dosfs::kArchive);
+  ASSERT_EQ(s.next_match(), DosError::None);
+  EXPECT_EQ(s.record().attributes, dosfs::kArchive | dosfs::kReadOnly);
+  EXPECT_EQ(s.record().size, 2u);
+  fs::remove(dir() / "C.TXT");
+  ASSERT_EQ(s.next_match(), DosError::None);
+  // Gone since the listing: what the listing told stays.
+  EXPECT_EQ(s.name(), "C.TXT");
+  EXPECT_EQ(s.record().attributes, dosfs::kArchive);
+  EXPECT_EQ(s.record().size, 0u);
+  EXPECT_EQ(s.next_match(), DosError::NoMoreFiles);
+}
+
 TEST_F(DosFsTest, SearchFailures) {
   make_dir("SUB");
   make_file("SUB/A.TXT", "a");
