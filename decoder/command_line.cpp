@@ -77,10 +77,9 @@ Outcome decode_batch(console::Console& console, const Options& options) {
 
 int run_command_line(int argc, char** argv, const command_line::Streams& streams,
                      const std::function<int(std::string_view config_file)>& interactive) {
-  enum { kConfig = 256 };
   static const option kLong[] = {
       {"mode", required_argument, nullptr, 'm'},
-      {"config", required_argument, nullptr, kConfig},
+      {"config", required_argument, nullptr, command_line::kConfigOption},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -88,10 +87,10 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
   Options options;
   command_line::start_parse();
   for (;;) {
-    const int option = getopt_long(argc, argv, ":m:hV", kLong, nullptr);
+    const int option = command_line::next_option(argc, argv, ":m:hV", kLong);
     if (option == -1) break;
-    if (const auto done = command_line::common_option(option, argv, streams, kProgram, kHelp,
-                                                      help_screens::kDecoderVersion)) {
+    if (const auto done = command_line::common_option(
+            option, streams, kProgram, kHelp, help_screens::kDecoderVersion, options.config_file)) {
       return *done;
     }
     switch (option) {
@@ -102,9 +101,6 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
               streams, kProgram, "invalid mode '" + std::string(optarg) + "': use c, s or j");
         }
         break;
-      case kConfig:
-        options.config_file = optarg;
-        break;
     }
   }
   if (argc - optind > 1) {
@@ -112,8 +108,8 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
   }
   if (optind < argc) {
     const std::string capture = argv[optind];
-    if (capture.empty() || file_prompt::refused_capture_name(capture) ||
-        capture.find('?') != std::string::npos) {
+    if (capture.empty()) return command_line::usage_error(streams, kProgram, "empty capture name");
+    if (file_prompt::refused_capture_name(capture) || capture.find('?') != std::string::npos) {
       return command_line::usage_error(
           streams, kProgram,
           "'" + capture + "' is no capture: names with * ? or .BAK are not taken");

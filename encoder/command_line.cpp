@@ -68,11 +68,11 @@ Outcome encode_batch(console::Console& console, const Options& options) {
 
 int run_command_line(int argc, char** argv, const command_line::Streams& streams,
                      const std::function<int(std::string_view config_file)>& interactive) {
-  enum { kConfig = 256, kNoDescription };
+  enum { kNoDescription = command_line::kConfigOption + 1 };
   static const option kLong[] = {
       {"description", required_argument, nullptr, 'd'},
       {"no-description", no_argument, nullptr, kNoDescription},
-      {"config", required_argument, nullptr, kConfig},
+      {"config", required_argument, nullptr, command_line::kConfigOption},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -80,10 +80,10 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
   Options options;
   command_line::start_parse();
   for (;;) {
-    const int option = getopt_long(argc, argv, ":d:hV", kLong, nullptr);
+    const int option = command_line::next_option(argc, argv, ":d:hV", kLong);
     if (option == -1) break;
-    if (const auto done = command_line::common_option(option, argv, streams, kProgram, kHelp,
-                                                      help_screens::kEncoderVersion)) {
+    if (const auto done = command_line::common_option(
+            option, streams, kProgram, kHelp, help_screens::kEncoderVersion, options.config_file)) {
       return *done;
     }
     switch (option) {
@@ -92,9 +92,6 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
         break;
       case kNoDescription:
         options.no_description = true;
-        break;
-      case kConfig:
-        options.config_file = optarg;
         break;
     }
   }
@@ -112,7 +109,8 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
     return interactive(options.config_file);
   }
   const std::string file = argv[optind];
-  if (file.empty() || file.find_first_of("*?") != std::string::npos) {
+  if (file.empty()) return command_line::usage_error(streams, kProgram, "empty file name");
+  if (file.find_first_of("*?") != std::string::npos) {
     return command_line::usage_error(streams, kProgram,
                                      "'" + file + "' is no file name: wildcards are not taken");
   }

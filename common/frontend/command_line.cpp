@@ -36,14 +36,43 @@ int exit_code_of(Outcome outcome) {
   return kIoError;
 }
 
+namespace {
+
+// The command line being parsed, and the element optind named before the
+// last call of getopt_long.
+char** g_argv = nullptr;
+int g_element = 1;
+
+// The option getopt_long refused, as it was typed: a long one up to any "=",
+// or a short one's letter, which may stand inside a group ("-xq").
+std::string refused_option() {
+  // GNU getopt passes over operands before the option it takes.
+  for (int i = g_element; g_argv[i] != nullptr; ++i) {
+    const std::string_view element = g_argv[i];
+    if (element.size() < 2 || element[0] != '-') continue;
+    if (element.starts_with("--")) return std::string(element.substr(0, element.find('=')));
+    break;
+  }
+  return std::string{'-', static_cast<char>(optopt)};
+}
+
+}  // namespace
+
 void start_parse() {
   optind = 0;
   opterr = 0;
 }
 
-std::optional<int> common_option(int option, char** argv, const Streams& streams,
-                                 std::string_view program, std::string_view help,
-                                 std::string_view version) {
+int next_option(int argc, char** argv, const char* short_options,
+                const struct ::option* long_options) {
+  g_argv = argv;
+  g_element = optind > 0 ? optind : 1;
+  return getopt_long(argc, argv, short_options, long_options, nullptr);
+}
+
+std::optional<int> common_option(int option, const Streams& streams, std::string_view program,
+                                 std::string_view help, std::string_view version,
+                                 std::string& config_file) {
   switch (option) {
     case 'h':
       streams.out(help);
@@ -51,12 +80,20 @@ std::optional<int> common_option(int option, char** argv, const Streams& streams
     case 'V':
       streams.out(std::string(program) + " " + std::string(version) + "\n");
       return kDone;
+    case kConfigOption:
+      if (*optarg == '\0') return usage_error(streams, program, "option '--config' needs a value");
+      config_file = optarg;
+      return std::nullopt;
     case ':':
-      return usage_error(streams, program,
-                         "option '" + std::string(argv[optind - 1]) + "' needs a value");
-    case '?':
-      return usage_error(streams, program,
-                         "unknown option '" + std::string(argv[optind - 1]) + "'");
+      return usage_error(streams, program, "option '" + refused_option() + "' needs a value");
+    case '?': {
+      const std::string refused = refused_option();
+      // A long option refused with its value given is known: it takes none.
+      if (refused.starts_with("--") && optopt != 0) {
+        return usage_error(streams, program, "option '" + refused + "' takes no value");
+      }
+      return usage_error(streams, program, "unknown option '" + refused + "'");
+    }
     default:
       return std::nullopt;
   }

@@ -7,10 +7,13 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
 #include "platform/program_end.h"
+
+struct option;  // getopt_long's, from <getopt.h>
 
 namespace frontend::command_line {
 
@@ -37,17 +40,26 @@ inline constexpr int kIoError = 74;       // EX_IOERR
 
 int exit_code_of(platform::program_end::Outcome outcome);
 
-// Before a program's getopt_long loop: a fresh parse, also when a process
-// parses twice, and no messages of getopt's own.
+// The value of --config=FILE in both programs' long option tables.
+inline constexpr int kConfigOption = 256;
+
+// Before a program's option loop: a fresh parse, also when a process parses
+// twice, and no messages of getopt's own.
 void start_parse();
 
-// What both programs do with an option getopt_long gave: -h and -V write the
-// help or the version on standard output and give kDone; a missing value
-// (':') and an unknown option ('?') are usage errors. Nothing for any other
+// getopt_long, for the programs' option loops: notes where the option taken
+// begins, so that a refused one can be named as it was typed.
+int next_option(int argc, char** argv, const char* short_options,
+                const struct ::option* long_options);
+
+// What both programs do with an option next_option gave: -h and -V write the
+// help or the version on standard output and give kDone; --config=FILE sets
+// `config_file`; a missing or empty value, a value given to an option that
+// takes none, and an unknown option are usage errors. Nothing for any other
 // option: the program's own.
-std::optional<int> common_option(int option, char** argv, const Streams& streams,
-                                 std::string_view program, std::string_view help,
-                                 std::string_view version);
+std::optional<int> common_option(int option, const Streams& streams, std::string_view program,
+                                 std::string_view help, std::string_view version,
+                                 std::string& config_file);
 
 // "vornc: MESSAGE" and "Try 'vornc --help'." on standard error; gives kUsage.
 int usage_error(const Streams& streams, std::string_view program, std::string_view message);

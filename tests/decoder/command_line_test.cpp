@@ -66,6 +66,14 @@ TEST(DecoderCommandLine, UsageErrors) {
       {{"A.IN", "B.IN"}, "vornc: too many operands: one capture at a time"},
       {{"*.IN"}, "vornc: '*.IN' is no capture: names with * ? or .BAK are not taken"},
       {{"YAPP.BAK"}, "vornc: 'YAPP.BAK' is no capture: names with * ? or .BAK are not taken"},
+      {{""}, "vornc: empty capture name"},
+      // An option inside a group, or after an operand, is named as typed.
+      {{"-xq"}, "vornc: unknown option '-x'"},
+      {{"--config=A.CFG", "-qm", "c"}, "vornc: unknown option '-q'"},
+      {{"A.IN", "--frobnicate=1"}, "vornc: unknown option '--frobnicate'"},
+      {{"A.IN", "-m"}, "vornc: option '-m' needs a value"},
+      {{"--version=2"}, "vornc: option '--version' takes no value"},
+      {{"--config="}, "vornc: option '--config' needs a value"},
   };
   for (const auto& [args, line] : cases) {
     const auto r = vornc(args);

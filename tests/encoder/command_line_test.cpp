@@ -47,6 +47,10 @@ TEST(EncoderCommandLine, UsageErrors) {
       {{"A", "B"}, "vornt: too many operands: one file at a time"},
       {{"-d", "x"}, "vornt: a description needs a FILE to send"},
       {{"*.TXT"}, "vornt: '*.TXT' is no file name: wildcards are not taken"},
+      {{""}, "vornt: empty file name"},
+      {{"-zV"}, "vornt: unknown option '-z'"},
+      {{"--no-description=yes", "A"}, "vornt: option '--no-description' takes no value"},
+      {{"--config=", "A"}, "vornt: option '--config' needs a value"},
   };
   for (const auto& [args, line] : cases) {
     const auto r = vornt(args);
