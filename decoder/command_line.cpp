@@ -107,14 +107,17 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
     return command_line::usage_error(streams, kProgram, "too many operands: one capture at a time");
   }
   if (optind < argc) {
-    const std::string capture = argv[optind];
-    if (capture.empty()) return command_line::usage_error(streams, kProgram, "empty capture name");
-    if (file_prompt::refused_capture_name(capture) || capture.find('?') != std::string::npos) {
-      return command_line::usage_error(
-          streams, kProgram,
-          "'" + capture + "' is no capture: names with * ? or .BAK are not taken");
+    const std::string_view typed = argv[optind];
+    if (typed.empty()) return command_line::usage_error(streams, kProgram, "empty capture name");
+    const auto capture = command_line::dos_text(typed);
+    if (!capture)
+      return command_line::usage_error(streams, kProgram, command_line::no_dos_name(typed));
+    if (file_prompt::refused_capture_name(*capture) || capture->find('?') != std::string::npos) {
+      return command_line::usage_error(streams, kProgram,
+                                       "'" + command_line::printable(typed) +
+                                           "' is no capture: names with * ? or .BAK are not taken");
     }
-    options.capture = capture;
+    options.capture = *capture;
   }
   if (!options.capture && !options.mode) return interactive(options.config_file);
   return command_line::run_batch(

@@ -2,7 +2,9 @@
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
-  return decoder::run_command_line(argc, argv, frontend::command_line::standard_streams(),
+  frontend::command_line::Arguments arguments(argc, argv);
+  return decoder::run_command_line(arguments.argc(), arguments.argv(),
+                                   frontend::command_line::standard_streams(),
                                    [](std::string_view config_file) {
                                      platform::terminal::TerminalBackend backend(0, 1);
                                      platform::console::Console console(backend);

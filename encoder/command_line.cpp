@@ -1,6 +1,8 @@
 // vornt's command line, GNU style, and its batch run.
 #include <getopt.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -87,9 +89,25 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
       return *done;
     }
     switch (option) {
-      case 'd':
-        options.description = optarg;
+      case 'd': {
+        // As the description prompt takes it: printable characters, 255 at most.
+        const auto description = command_line::dos_text(optarg);
+        if (!description) {
+          return command_line::usage_error(streams, kProgram, command_line::no_dos_name(optarg));
+        }
+        if (std::any_of(description->begin(), description->end(),
+                        [](char c) { return static_cast<uint8_t>(c) < 0x20; })) {
+          return command_line::usage_error(streams, kProgram,
+                                           "the description holds a control character");
+        }
+        if (description->size() > kMaxDescription) {
+          return command_line::usage_error(
+              streams, kProgram,
+              "the description is longer than " + std::to_string(kMaxDescription) + " characters");
+        }
+        options.description = *description;
         break;
+      }
       case kNoDescription:
         options.no_description = true;
         break;
@@ -108,13 +126,16 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
     }
     return interactive(options.config_file);
   }
-  const std::string file = argv[optind];
-  if (file.empty()) return command_line::usage_error(streams, kProgram, "empty file name");
-  if (file.find_first_of("*?") != std::string::npos) {
-    return command_line::usage_error(streams, kProgram,
-                                     "'" + file + "' is no file name: wildcards are not taken");
+  const std::string_view typed = argv[optind];
+  if (typed.empty()) return command_line::usage_error(streams, kProgram, "empty file name");
+  const auto file = command_line::dos_text(typed);
+  if (!file) return command_line::usage_error(streams, kProgram, command_line::no_dos_name(typed));
+  if (file->find_first_of("*?") != std::string::npos) {
+    return command_line::usage_error(
+        streams, kProgram,
+        "'" + command_line::printable(typed) + "' is no file name: wildcards are not taken");
   }
-  options.file = file;
+  options.file = *file;
   return command_line::run_batch(
       streams, kProgram, [&](console::Console& console) { return encode_batch(console, options); });
 }

@@ -31,7 +31,7 @@ void refuse_work_file(const Encoder& encoder) {
 void ask_description(console::Console& console, Encoder& encoder) {
   if (!encoder.config.description || encoder.description_given) return;
   console.write("Description for file : ");
-  encoder.description = console.read_line(255);
+  encoder.description = console.read_line(kMaxDescription);
 }
 
 void write_send_request(console::Console& console, const Encoder& encoder) {

@@ -18,6 +18,9 @@ using namespace frontend::program_names;
 // a 32-bit signed number.
 inline constexpr uint64_t kMaxFileSize = 2147483647;
 
+// The longest description the prompt takes.
+inline constexpr size_t kMaxDescription = 255;
+
 struct Encoder {
   config::EncoderConfig config;
   std::string typed_name;      // as the operator typed it; the file is opened under it

@@ -6,8 +6,12 @@
 
 #include "platform/batch_backend.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/process_arguments.h"
+#include "platform/screen_text.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal.h"
+#include "platform/utf8.h"
 
 namespace frontend::command_line {
 
@@ -36,6 +40,31 @@ int exit_code_of(Outcome outcome) {
   return kIoError;
 }
 
+Arguments::Arguments(int argc, char** argv) : text_(platform::process_arguments::utf8(argc, argv)) {
+  for (std::string& argument : text_) pointers_.push_back(argument.data());
+  pointers_.push_back(nullptr);
+}
+
+std::optional<std::string> dos_text(std::string_view argument) {
+  return platform::cp437::from_utf8(argument);
+}
+
+std::string printable(std::string_view argument) {
+  std::string shown;
+  while (!argument.empty()) {
+    const platform::utf8::Decoded c = platform::utf8::decode(argument);
+    const size_t length = c.length > 0 ? c.length : 1;
+    const bool control = c.code_point < 0x20 || (c.code_point >= 0x7F && c.code_point < 0xA0);
+    if (c.status == platform::utf8::Decoded::Status::Ok && !control) {
+      shown += argument.substr(0, length);
+    } else {
+      shown += '?';
+    }
+    argument.remove_prefix(length);
+  }
+  return shown;
+}
+
 namespace {
 
 // The command line being parsed, and the element optind named before the
@@ -44,16 +73,23 @@ char** g_argv = nullptr;
 int g_element = 1;
 
 // The option getopt_long refused, as it was typed: a long one up to any "=",
-// or a short one's letter, which may stand inside a group ("-xq").
-std::string refused_option() {
+// or a short one's letter, which may stand inside a group ("-xq"); and
+// whether it came with "=VALUE".
+struct Refused {
+  std::string name;
+  bool with_value = false;
+};
+
+Refused refused_option() {
   // GNU getopt passes over operands before the option it takes.
   for (int i = g_element; g_argv[i] != nullptr; ++i) {
     const std::string_view element = g_argv[i];
     if (element.size() < 2 || element[0] != '-') continue;
-    if (element.starts_with("--")) return std::string(element.substr(0, element.find('=')));
-    break;
+    if (!element.starts_with("--")) break;
+    const size_t equals = element.find('=');
+    return {std::string(element.substr(0, equals)), equals != std::string_view::npos};
   }
-  return std::string{'-', static_cast<char>(optopt)};
+  return {std::string{'-', static_cast<char>(optopt)}, false};
 }
 
 }  // namespace
@@ -80,23 +116,33 @@ std::optional<int> common_option(int option, const Streams& streams, std::string
     case 'V':
       streams.out(std::string(program) + " " + std::string(version) + "\n");
       return kDone;
-    case kConfigOption:
+    case kConfigOption: {
       if (*optarg == '\0') return usage_error(streams, program, "option '--config' needs a value");
-      config_file = optarg;
+      const auto name = dos_text(optarg);
+      if (!name) return usage_error(streams, program, no_dos_name(optarg));
+      config_file = *name;
       return std::nullopt;
+    }
     case ':':
-      return usage_error(streams, program, "option '" + refused_option() + "' needs a value");
     case '?': {
-      const std::string refused = refused_option();
-      // A long option refused with its value given is known: it takes none.
-      if (refused.starts_with("--") && optopt != 0) {
-        return usage_error(streams, program, "option '" + refused + "' takes no value");
+      const Refused refused = refused_option();
+      // A known long option given a value it does not take: glibc says '?',
+      // the getopt of mingw-w64 ':'; both name the option in optopt.
+      if (refused.with_value && optopt != 0) {
+        return usage_error(streams, program, "option '" + refused.name + "' takes no value");
       }
-      return usage_error(streams, program, "unknown option '" + refused + "'");
+      if (option == ':') {
+        return usage_error(streams, program, "option '" + refused.name + "' needs a value");
+      }
+      return usage_error(streams, program, "unknown option '" + refused.name + "'");
     }
     default:
       return std::nullopt;
   }
+}
+
+std::string no_dos_name(std::string_view argument) {
+  return "'" + printable(argument) + "' has a character that code page 437 lacks";
 }
 
 int usage_error(const Streams& streams, std::string_view program, std::string_view message) {
@@ -107,7 +153,8 @@ int usage_error(const Streams& streams, std::string_view program, std::string_vi
 
 namespace {
 
-void report(const Streams& streams, std::string_view program, const program_end::ProgramEnd& end) {
+void report(const Streams& streams, std::string_view program, const program_end::ProgramEnd& end,
+            const platform::screen_text::Glyphs& glyphs) {
   const bool runtime_error = end.message.empty() && end.note.empty();
   const std::string& text = !end.message.empty() ? end.message
                             : !end.note.empty()  ? end.note
@@ -116,21 +163,27 @@ void report(const Streams& streams, std::string_view program, const program_end:
   std::string line = std::string(program) + ": ";
   // A run-time error's text names its operation and file already.
   if (!end.file.empty() && !runtime_error) line += end.file + ": ";
-  streams.err(line + text + "\n");
+  line += text;
+  // DOS text, written as the screen shows it: a name's control bytes as their
+  // glyphs, never as codes a terminal would obey, and the line one line.
+  std::string shown;
+  for (char c : line) shown += glyphs[static_cast<uint8_t>(c)];
+  streams.err(shown + "\n");
 }
 
 }  // namespace
 
 int run_batch(const Streams& streams, std::string_view program,
               const std::function<Outcome(platform::console::Console&)>& job) {
-  platform::batch_backend::BatchBackend backend(streams.out, platform::terminal::locale_is_utf8());
+  const bool utf8 = platform::terminal::locale_is_utf8();
+  platform::batch_backend::BatchBackend backend(streams.out, utf8);
   platform::console::Console console(backend);
   Outcome outcome = Outcome::Done;
   try {
     outcome = job(console);
   } catch (const program_end::ProgramEnd& end) {
     console.finish();
-    report(streams, program, end);
+    report(streams, program, end, platform::screen_text::glyphs(utf8));
     return exit_code_of(end.outcome);
   }
   console.finish();

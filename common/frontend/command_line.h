@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/program_end.h"
@@ -43,6 +44,30 @@ int exit_code_of(platform::program_end::Outcome outcome);
 // The value of --config=FILE in both programs' long option tables.
 inline constexpr int kConfigOption = 256;
 
+// The command line as the host's names are written, UTF-8, held for
+// getopt_long: what the programs' main functions parse.
+class Arguments {
+ public:
+  Arguments(int argc, char** argv);
+  Arguments(const Arguments&) = delete;
+  Arguments& operator=(const Arguments&) = delete;
+
+  int argc() const { return static_cast<int>(text_.size()); }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> text_;
+  std::vector<char*> pointers_;  // into text_, and a null pointer after them
+};
+
+// A name or text from the command line as the programs hold names and typed
+// text, code page 437; nothing when a character has no byte there.
+std::optional<std::string> dos_text(std::string_view argument);
+
+// A command-line argument as a message may quote it: characters that would
+// act on a terminal (controls, broken UTF-8) shown as '?'.
+std::string printable(std::string_view argument);
+
 // Before a program's option loop: a fresh parse, also when a process parses
 // twice, and no messages of getopt's own.
 void start_parse();
@@ -60,6 +85,9 @@ int next_option(int argc, char** argv, const char* short_options,
 std::optional<int> common_option(int option, const Streams& streams, std::string_view program,
                                  std::string_view help, std::string_view version,
                                  std::string& config_file);
+
+// The usage error of an argument that dos_text cannot take.
+std::string no_dos_name(std::string_view argument);
 
 // "vornc: MESSAGE" and "Try 'vornc --help'." on standard error; gives kUsage.
 int usage_error(const Streams& streams, std::string_view program, std::string_view message);

@@ -74,6 +74,9 @@ TEST(DecoderCommandLine, UsageErrors) {
       {{"A.IN", "-m"}, "vornc: option '-m' needs a value"},
       {{"--version=2"}, "vornc: option '--version' takes no value"},
       {{"--config="}, "vornc: option '--config' needs a value"},
+      {{"\xE6\x97\xA5.IN"}, "vornc: '\xE6\x97\xA5.IN' has a character that code page 437 lacks"},
+      // Quoted, an argument's controls and broken UTF-8 show as '?'.
+      {{"--config=\x1B[2J\xFF"}, "vornc: '?[2J?' has a character that code page 437 lacks"},
   };
   for (const auto& [args, line] : cases) {
     const auto r = vornc(args);
@@ -102,6 +105,26 @@ TEST_F(DecoderBatchTest, DownloadGivesItsInformationLines) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_file("REPORT.TXT"), data);
   EXPECT_TRUE(exists("YAPP.BAK"));
+}
+
+// The command line is host text, UTF-8, and a message shows a name as the
+// screen does: a control byte as its glyph, never as a code a terminal obeys.
+TEST_F(DecoderBatchTest, ArgumentsAreHostTextAndMessagesShowNoControls) {
+  const Bytes data = sample_data(300);
+  make_file(
+      "\xC3\x9C"
+      "ber.cap",
+      capture_of("REPORT.TXT", data, true));  // U-umlaut
+  const auto r =
+      vornc({"\xC3\x9C"
+             "ber.cap"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file("REPORT.TXT"), data);
+
+  const auto missing = vornc({"a\x1B[2J\nb"});
+  EXPECT_EQ(missing.exit_code, 66);
+  EXPECT_EQ(missing.err.find('\x1B'), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find('\n'), missing.err.size() - 1) << "one line: " << missing.err;
 }
 
 TEST_F(DecoderBatchTest, OutcomesAndTheirExitCodes) {

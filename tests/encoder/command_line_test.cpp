@@ -51,6 +51,11 @@ TEST(EncoderCommandLine, UsageErrors) {
       {{"-zV"}, "vornt: unknown option '-z'"},
       {{"--no-description=yes", "A"}, "vornt: option '--no-description' takes no value"},
       {{"--config=", "A"}, "vornt: option '--config' needs a value"},
+      // What the description prompt would not take.
+      {{"-d", "two\nlines", "A"}, "vornt: the description holds a control character"},
+      {{"-d", std::string(256, 'x'), "A"}, "vornt: the description is longer than 255 characters"},
+      {{"-d", "\xE6\x97\xA5", "A"},
+       "vornt: '\xE6\x97\xA5' has a character that code page 437 lacks"},
   };
   for (const auto& [args, line] : cases) {
     const auto r = vornt(args);
@@ -85,6 +90,15 @@ TEST_F(EncoderBatchTest, UploadGivesItsInformationLinesAndTheDescription) {
   EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\n\r\n");
   EXPECT_EQ(vornt({"--no-description", "REPORT.TXT"}).exit_code, 0);
   EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\n");
+}
+
+// The command line is host text, UTF-8; the files the programs write hold
+// code page 437, as typed at the prompts.
+TEST_F(EncoderBatchTest, ArgumentsAreHostTextAndTheFilesCodePage437) {
+  make_file("r\xC3\xA9sum\xC3\xA9.txt", sample_data(10));  // e-acute
+  const auto r = vornt({"-d", "caf\xC3\xA9", "r\xC3\xA9sum\xC3\xA9.txt"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT R\x90SUM\x90.TXT\r\ncaf\x82\r\n");
 }
 
 TEST_F(EncoderBatchTest, OutcomesAndTheirExitCodes) {

@@ -47,7 +47,7 @@ fi
 for program in build/windows/decoder/vornc.exe build/windows/encoder/vornt.exe; do
   imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p')
   echo "$program imports:" $imports
-  if grep -viqE '^(kernel32|msvcrt|ucrtbase|ntdll|user32|advapi32)\.dll$|^api-ms-win-' <<<"$imports"; then
+  if grep -viqE '^(kernel32|msvcrt|ucrtbase|ntdll|user32|advapi32|shell32)\.dll$|^api-ms-win-' <<<"$imports"; then
     echo "$program needs a DLL that Windows does not have" >&2
     exit 1
   fi
@@ -220,6 +220,11 @@ case_batch_runs() {
   batch_step "$1" "$2" batch_missing vornc NOPE.IN
   batch_step "$1" "$2" batch_usage vornc -x
   batch_step "$1" "$2" batch_version vornt --version
+  # Arguments beyond ASCII: the command line's own characters, not the ANSI
+  # code page's.
+  printf 'hello' >"$2/$(printf '\xc3\x9c')ber.txt"
+  batch_step "$1" "$2" batch_host_text vornt -d "caf$(printf '\xc3\xa9')" "$(printf '\xc3\x9c')ber.txt"
+  batch_step "$1" "$2" batch_host_text_missing vornc "$(printf '\xc3\x9c')ber.in"
 }
 
 cases=(download_yappc download_standard join_with_partial_data break_then_join code_page_name
