@@ -106,16 +106,21 @@ int next_option(int argc, char** argv, const char* short_options,
   return getopt_long(argc, argv, short_options, long_options, nullptr);
 }
 
+int output_error(const Streams& streams, std::string_view program) {
+  streams.err(std::string(program) + ": write error on standard output\n");
+  return kIoError;
+}
+
 std::optional<int> common_option(int option, const Streams& streams, std::string_view program,
                                  std::string_view help, std::string_view version,
                                  std::string& config_file) {
   switch (option) {
     case 'h':
-      streams.out(help);
-      return kDone;
+      return streams.out(help) ? kDone : output_error(streams, program);
     case 'V':
-      streams.out(std::string(program) + " " + std::string(version) + "\n");
-      return kDone;
+      return streams.out(std::string(program) + " " + std::string(version) + "\n")
+                 ? kDone
+                 : output_error(streams, program);
     case kConfigOption: {
       if (*optarg == '\0') return usage_error(streams, program, "option '--config' needs a value");
       const auto name = dos_text(optarg);
@@ -184,9 +189,12 @@ int run_batch(const Streams& streams, std::string_view program,
   } catch (const program_end::ProgramEnd& end) {
     console.finish();
     report(streams, program, end, platform::screen_text::glyphs(utf8));
+    if (backend.output_failed()) output_error(streams, program);
     return exit_code_of(end.outcome);
   }
   console.finish();
+  // The files are made, but a script that reads the lines has lost them.
+  if (backend.output_failed()) return output_error(streams, program);
   return exit_code_of(outcome);
 }
 

@@ -20,8 +20,9 @@ namespace frontend::command_line {
 
 // Where a run's output goes: standard output and standard error for the
 // programs, strings in the tests. (No iostreams: they would cost the programs
-// half a megabyte of memory for two lines.)
-using Sink = std::function<void(std::string_view)>;
+// half a megabyte of memory for two lines.) False when the text could not
+// all be written.
+using Sink = std::function<bool(std::string_view)>;
 struct Streams {
   Sink out;
   Sink err;
@@ -88,6 +89,9 @@ std::optional<int> common_option(int option, const Streams& streams, std::string
 
 // The usage error of an argument that dos_text cannot take.
 std::string no_dos_name(std::string_view argument);
+
+// "vornc: write error on standard output" on standard error; gives kIoError.
+int output_error(const Streams& streams, std::string_view program);
 
 // "vornc: MESSAGE" and "Try 'vornc --help'." on standard error; gives kUsage.
 int usage_error(const Streams& streams, std::string_view program, std::string_view message);

@@ -6,7 +6,7 @@
 
 namespace platform::batch_backend {
 
-BatchBackend::BatchBackend(std::function<void(std::string_view)> out, bool utf8)
+BatchBackend::BatchBackend(std::function<bool(std::string_view)> out, bool utf8)
     : out_(std::move(out)), glyphs_(screen_text::glyphs(utf8)) {}
 
 uint8_t BatchBackend::take_key() {
@@ -16,7 +16,7 @@ uint8_t BatchBackend::take_key() {
 void BatchBackend::finish(const console::Screen& screen) {
   if (finished_) return;
   finished_ = true;
-  out_(plain_lines(screen, glyphs_));
+  output_failed_ = !out_(plain_lines(screen, glyphs_));
 }
 
 std::string plain_lines(const console::Screen& screen, const screen_text::Glyphs& glyphs) {

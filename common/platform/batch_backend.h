@@ -18,7 +18,8 @@ class BatchBackend final : public console::Backend {
  public:
   // Code page 437 beyond ASCII goes out as UTF-8 when `utf8`, else as ASCII
   // stand-ins.
-  BatchBackend(std::function<void(std::string_view)> out, bool utf8);
+  // `out` gives false when it could not write all of the text.
+  BatchBackend(std::function<bool(std::string_view)> out, bool utf8);
 
   bool wait_for_input() override { return false; }
   bool key_waiting() override { return true; }
@@ -26,10 +27,14 @@ class BatchBackend final : public console::Backend {
   void show(const console::Screen&, bool) override {}
   void finish(const console::Screen& screen) override;
 
+  // True when the lines could not all be written.
+  bool output_failed() const { return output_failed_; }
+
  private:
-  std::function<void(std::string_view)> out_;
+  std::function<bool(std::string_view)> out_;
   screen_text::Glyphs glyphs_;
   bool finished_ = false;
+  bool output_failed_ = false;
 };
 
 // The lines of a screen as BatchBackend writes them.

@@ -7,23 +7,24 @@
 namespace platform::standard_streams {
 namespace {
 
-void write_all(int fd, std::string_view text) {
+bool write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     text.remove_prefix(static_cast<size_t>(n));
   }
+  return true;
 }
 
 }  // namespace
 
-void write_output(std::string_view text) {
-  write_all(STDOUT_FILENO, text);
+bool write_output(std::string_view text) {
+  return write_all(STDOUT_FILENO, text);
 }
 
-void write_error(std::string_view text) {
-  write_all(STDERR_FILENO, text);
+bool write_error(std::string_view text) {
+  return write_all(STDERR_FILENO, text);
 }
 
 }  // namespace platform::standard_streams

@@ -5,25 +5,26 @@
 namespace platform::standard_streams {
 namespace {
 
-void write_all(DWORD which, std::string_view text) {
+bool write_all(DWORD which, std::string_view text) {
   const HANDLE handle = GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return text.empty();
   while (!text.empty()) {
     DWORD written = 0;
     const DWORD chunk = text.size() > 65536 ? 65536 : static_cast<DWORD>(text.size());
-    if (!WriteFile(handle, text.data(), chunk, &written, nullptr) || written == 0) return;
+    if (!WriteFile(handle, text.data(), chunk, &written, nullptr) || written == 0) return false;
     text.remove_prefix(written);
   }
+  return true;
 }
 
 }  // namespace
 
-void write_output(std::string_view text) {
-  write_all(STD_OUTPUT_HANDLE, text);
+bool write_output(std::string_view text) {
+  return write_all(STD_OUTPUT_HANDLE, text);
 }
 
-void write_error(std::string_view text) {
-  write_all(STD_ERROR_HANDLE, text);
+bool write_error(std::string_view text) {
+  return write_all(STD_ERROR_HANDLE, text);
 }
 
 }  // namespace platform::standard_streams

@@ -22,10 +22,10 @@ using test::header_packet;
 using test::sample_data;
 using test::operator+;
 
-test::CommandLineResult vornc(const std::vector<std::string>& args) {
+test::CommandLineResult vornc(const std::vector<std::string>& args, bool output_fails = false) {
   std::vector<std::string> argv = {"vornc"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return test::run_command_line(decoder::run_command_line, argv);
+  return test::run_command_line(decoder::run_command_line, argv, output_fails);
 }
 
 std::string last_line(const std::string& text) {
@@ -125,6 +125,34 @@ TEST_F(DecoderBatchTest, ArgumentsAreHostTextAndMessagesShowNoControls) {
   EXPECT_EQ(missing.exit_code, 66);
   EXPECT_EQ(missing.err.find('\x1B'), std::string::npos) << missing.err;
   EXPECT_EQ(missing.err.find('\n'), missing.err.size() - 1) << "one line: " << missing.err;
+}
+
+// Standard output that cannot be written (a full disk, a closed pipe) is an
+// I/O error, whatever the job did: a script must not take lost lines for a
+// success.
+TEST_F(DecoderBatchTest, StandardOutputThatFailsIsAnError) {
+  constexpr char kWriteError[] = "vornc: write error on standard output\n";
+  for (const char* option : {"--help", "--version"}) {
+    const auto r = vornc({option}, true);
+    EXPECT_EQ(r.exit_code, 74) << option;
+    EXPECT_EQ(r.err, kWriteError) << option;
+  }
+  const Bytes data = sample_data(300);
+  make_file("YAPP.IN", capture_of("REPORT.TXT", data, true));
+  const auto done = vornc({"YAPP.IN"}, true);
+  EXPECT_EQ(done.exit_code, 74);
+  EXPECT_EQ(done.err, kWriteError);
+  EXPECT_EQ(read_file("REPORT.TXT"), data);
+  // A stop keeps its own code and line.
+  Bytes damaged = data_packets(data, true);
+  damaged[4] ^= 1;  // a data byte of the first packet
+  make_file("YAPP.IN", header_packet("A.TXT", "300") + damaged);
+  const auto broken = vornc({"YAPP.IN"}, true);
+  EXPECT_EQ(broken.exit_code, 1);
+  EXPECT_EQ(broken.err,
+            "vornc: YAPP.IN: Checksum error!!    ->YAPP.ERR created\n" + std::string(kWriteError));
+  // Nothing to write cannot fail.
+  EXPECT_EQ(vornc({"NOPE.IN"}, true).err, "vornc: NOPE.IN: File   *NOPE.IN*   not found !\n");
 }
 
 TEST_F(DecoderBatchTest, OutcomesAndTheirExitCodes) {

@@ -185,14 +185,21 @@ std::string ScriptedConsole::dump() const {
   return all;
 }
 
-CommandLineResult run_command_line(CommandLine command_line, const std::vector<std::string>& args) {
+CommandLineResult run_command_line(CommandLine command_line, const std::vector<std::string>& args,
+                                   bool output_fails) {
   std::vector<std::string> words = args;
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   CommandLineResult result;
-  const frontend::command_line::Streams streams{[&](std::string_view text) { result.out += text; },
-                                                [&](std::string_view text) { result.err += text; }};
+  const frontend::command_line::Streams streams{[&](std::string_view text) {
+                                                  result.out += text;
+                                                  return text.empty() || !output_fails;
+                                                },
+                                                [&](std::string_view text) {
+                                                  result.err += text;
+                                                  return true;
+                                                }};
   result.exit_code =
       command_line(static_cast<int>(words.size()), argv.data(), streams, [&](std::string_view) {
         result.interactive = true;

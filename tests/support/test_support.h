@@ -93,7 +93,9 @@ class ProgramRunTest : public TempDirTest {
   std::unique_ptr<ScriptedConsole> screen;
 };
 
-// A program's command line run in-process: its exit code and what it wrote.
+// A program's command line run in-process: its exit code and what it wrote
+// (all of it, also when `output_fails` has every write to standard output
+// report a failure, as a full disk or a closed pipe would).
 struct CommandLineResult {
   int exit_code = -1;
   std::string out;
@@ -102,6 +104,7 @@ struct CommandLineResult {
 };
 using CommandLine = int (*)(int, char**, const frontend::command_line::Streams&,
                             const std::function<int(std::string_view)>&);
-CommandLineResult run_command_line(CommandLine command_line, const std::vector<std::string>& args);
+CommandLineResult run_command_line(CommandLine command_line, const std::vector<std::string>& args,
+                                   bool output_fails = false);
 
 }  // namespace test
