@@ -147,7 +147,11 @@ std::optional<int> common_option(int option, const Streams& streams, std::string
 }
 
 std::string no_dos_name(std::string_view argument) {
-  return "'" + printable(argument) + "' has a character that code page 437 lacks";
+  // Appended, not a chain of +: GCC 12 at -O3 warns falsely on the chain.
+  std::string text = "'";
+  text += printable(argument);
+  text += "' has a character that code page 437 lacks";
+  return text;
 }
 
 int usage_error(const Streams& streams, std::string_view program, std::string_view message) {

@@ -700,10 +700,22 @@ std::optional<Located> locate(std::string_view name) {
 
 // ---- Search ----
 
+struct Search::Directory {
+  std::string host_directory;
+  dos_names::DirectoryView view;
+};
+
+Search::Search() = default;
+Search::Search(Search&&) noexcept = default;
+Search& Search::operator=(Search&&) noexcept = default;
+Search::~Search() = default;
+
 DosError Search::first_match(std::string_view pattern, uint8_t mask) {
-  entries_.clear();
+  directory_.reset();
+  matches_.clear();
   next_ = 0;
-  current_ = {};
+  record_ = {};
+  record_made_ = false;
   const dos_names::SplitName split = dos_names::split(pattern);
   DirectoryViews views;
   std::string directory;
@@ -714,57 +726,70 @@ DosError Search::first_match(std::string_view pattern, uint8_t mask) {
   host::Listing listing;
   const DosError listed = host::list_directory(directory, listing);
   if (failed(listed)) return listed == DosError::FileNotFound ? DosError::PathNotFound : listed;
-  std::vector<std::optional<uint8_t>> kinds = std::move(listing.kinds);
-  const dos_names::DirectoryView view(std::move(listing.names));
+  auto searched = std::make_unique<Directory>(
+      Directory{std::move(directory), dos_names::DirectoryView(std::move(listing.names))});
+  const dos_names::DirectoryView& view = searched->view;
 
   // A plain name finds the entry that opening it would open; a pattern is
   // matched against the 8.3 views, in the view's name order. The mask is
   // tested on what the listing tells; the host is asked only where it tells
   // nothing.
-  std::vector<size_t> matches;
+  std::vector<size_t> candidates;
   if (!dos_names::has_wildcards(split.name)) {
-    if (const auto entry = view.find(split.name)) matches.push_back(*entry);
+    if (const auto entry = view.find(split.name)) candidates.push_back(*entry);
   } else {
     for (size_t entry : view.in_name_order()) {
-      if (dos_names::wildcard_match(split.name, view.name(entry))) matches.push_back(entry);
+      if (dos_names::wildcard_match(split.name, view.name(entry))) candidates.push_back(entry);
     }
   }
-  std::vector<Match> found;
-  found.reserve(matches.size());
-  for (size_t entry : matches) {
-    const std::string& host_name = view.host_name(entry);
-    std::string path = host::join(directory, host_name);
-    SearchRecord record = kinds[entry] ? SearchRecord{view.name(entry), *kinds[entry], 0}
-                                       : record_of(path, host_name, view.name(entry));
-    if (!dos_attributes::mask_admits(record.attributes, mask)) continue;
-    found.push_back({std::move(record), std::move(path), host_name.size(), !kinds[entry]});
+  for (size_t entry : candidates) {
+    Match match{entry, 0, 0, false};
+    if (const auto kind = listing.kinds[entry]) {
+      match.attributes = *kind;
+    } else {
+      const std::string& host_name = view.host_name(entry);
+      const SearchRecord record =
+          record_of(host::join(searched->host_directory, host_name), host_name, {});
+      match = {entry, record.attributes, record.size, true};
+    }
+    if (dos_attributes::mask_admits(match.attributes, mask)) matches_.push_back(match);
   }
-  entries_ = std::move(found);
-  if (entries_.empty()) return DosError::FileNotFound;
+  directory_ = std::move(searched);
+  if (matches_.empty()) return DosError::FileNotFound;
   return next_match();
 }
 
 DosError Search::next_match() {
-  if (next_ >= entries_.size()) return DosError::NoMoreFiles;
-  current_ = std::move(entries_[next_++]);
+  if (next_ >= matches_.size()) return DosError::NoMoreFiles;
+  ++next_;
+  record_made_ = false;
   return DosError::None;
 }
 
+const std::string& Search::name() const {
+  static const std::string kNone;
+  if (next_ == 0) return kNone;
+  return directory_->view.name(matches_[next_ - 1].entry);
+}
+
 const SearchRecord& Search::record() {
-  if (!current_.complete) {
+  if (next_ == 0 || record_made_) return record_;
+  Match& match = matches_[next_ - 1];
+  if (!match.complete) {
     // Read now, after every gathered write, as any look at a file is.
     flush_all();
-    const std::string_view host_name =
-        std::string_view(current_.host_path)
-            .substr(current_.host_path.size() - current_.host_name_size);
+    const std::string& host_name = directory_->view.host_name(match.entry);
     // An entry gone since the listing keeps what the listing told.
-    if (const auto found = host::entry(current_.host_path, host_name)) {
-      current_.record.attributes = found->attributes;
-      current_.record.size = found->size;
+    if (const auto found =
+            host::entry(host::join(directory_->host_directory, host_name), host_name)) {
+      match.attributes = found->attributes;
+      match.size = found->size;
     }
-    current_.complete = true;
+    match.complete = true;
   }
-  return current_.record;
+  record_ = {name(), match.attributes, match.size};
+  record_made_ = true;
+  return record_;
 }
 
 }  // namespace platform::dosfs

@@ -45,6 +45,11 @@ struct SearchRecord {
 // taken at first_match, in name order.
 class Search {
  public:
+  Search();
+  Search(Search&&) noexcept;
+  Search& operator=(Search&&) noexcept;
+  ~Search();
+
   // None when an entry matched; FileNotFound, PathNotFound (a missing
   // directory on the way, a wildcard in the directory part) or NoMoreFiles
   // otherwise. Never stops the program.
@@ -53,19 +58,22 @@ class Search {
   // The entry found. Its name is known at once; its read-only bit and size
   // are read from the host the first time record() is asked for, so that a
   // walk over the names alone costs no host call for each entry.
-  const std::string& name() const { return current_.record.name; }
+  const std::string& name() const;
   const SearchRecord& record();
 
  private:
+  struct Directory;  // the directory searched, as listed at first_match
   struct Match {
-    SearchRecord record;  // attributes but read-only, and no size, until complete
-    std::string host_path;
-    size_t host_name_size = 0;  // the last component's length in host_path
-    bool complete = false;
+    size_t entry = 0;        // in the directory's listing
+    uint8_t attributes = 0;  // as listed, without read-only, until read
+    uint64_t size = 0;
+    bool complete = false;  // attributes and size read from the host
   };
-  std::vector<Match> entries_;
+  std::unique_ptr<const Directory> directory_;
+  std::vector<Match> matches_;
   size_t next_ = 0;
-  Match current_;
+  SearchRecord record_;  // of the match before next_, once asked for
+  bool record_made_ = false;
 };
 
 // An open file, closed when it goes out of scope (errors at that point are
