@@ -9,7 +9,8 @@
 # Environment:
 #   VORN_BUILD_DIR  build here (Release, no tests) instead of the release preset
 #   BENCH_TMP       where the temporary directory goes (default: $TMPDIR or /tmp)
-#   BENCH_RUNS      runs per measurement, the best one counts (default 3)
+#   BENCH_RUNS      runs per measurement at the largest count, the best one counts
+#                   (default 3); a count of a tenth of it runs ten times as often
 #
 # "Per entry" is the time per entry as a ratio to that of the same operation
 # at the first count; "n log n" is what that ratio would be for a cost growing
@@ -58,15 +59,21 @@ declare -A label=(
   [browser]="browser listing *.* (files, names only)"
 )
 declare -A seconds_of
+largest=0
+for count in "${counts[@]}"; do ((count > largest)) && largest=$count; done
 for count in "${counts[@]}"; do
-  "$work/dir_bench" "$work/$count" "$count" "$runs" >"$work/result"
+  # Smaller directories run more often, as many entries in all as the largest
+  # (up to 100 times BENCH_RUNS): their few milliseconds are otherwise noise.
+  scale=$((largest / count))
+  ((scale > 100)) && scale=100
+  "$work/dir_bench" "$work/$count" "$count" "$((runs * scale))" >"$work/result"
   while read -r operation seconds; do
     seconds_of[$operation $count]=$seconds
   done <"$work/result"
   rm -rf "${work:?}/$count"
 done
 
-echo "| Entries | Operation | Seconds (best of $runs) | Per entry, ratio to ${counts[0]} | n log n |"
+echo "| Entries | Operation | Seconds (best of $runs or more) | Per entry, ratio to ${counts[0]} | n log n |"
 echo "|---:|---|---:|---:|---:|"
 for operation in "${operations[@]}"; do
   for count in "${counts[@]}"; do
