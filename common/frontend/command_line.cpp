@@ -150,7 +150,7 @@ std::string no_dos_name(std::string_view argument) {
   // Appended, not a chain of +: GCC 12 at -O3 warns falsely on the chain.
   std::string text = "'";
   text += printable(argument);
-  text += "' has a character that code page 437 lacks";
+  text += "' cannot be named in code page 437";
   return text;
 }
 

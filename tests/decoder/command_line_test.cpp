@@ -74,9 +74,9 @@ TEST(DecoderCommandLine, UsageErrors) {
       {{"A.IN", "-m"}, "vornc: option '-m' needs a value"},
       {{"--version=2"}, "vornc: option '--version' takes no value"},
       {{"--config="}, "vornc: option '--config' needs a value"},
-      {{"\xE6\x97\xA5.IN"}, "vornc: '\xE6\x97\xA5.IN' has a character that code page 437 lacks"},
+      {{"\xE6\x97\xA5.IN"}, "vornc: '\xE6\x97\xA5.IN' cannot be named in code page 437"},
       // Quoted, an argument's controls and broken UTF-8 show as '?'.
-      {{"--config=\x1B[2J\xFF"}, "vornc: '?[2J?' has a character that code page 437 lacks"},
+      {{"--config=\x1B[2J\xFF"}, "vornc: '?[2J?' cannot be named in code page 437"},
   };
   for (const auto& [args, line] : cases) {
     const auto r = vornc(args);

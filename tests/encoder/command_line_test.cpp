@@ -54,8 +54,7 @@ TEST(EncoderCommandLine, UsageErrors) {
       // What the description prompt would not take.
       {{"-d", "two\nlines", "A"}, "vornt: the description holds a control character"},
       {{"-d", std::string(256, 'x'), "A"}, "vornt: the description is longer than 255 characters"},
-      {{"-d", "\xE6\x97\xA5", "A"},
-       "vornt: '\xE6\x97\xA5' has a character that code page 437 lacks"},
+      {{"-d", "\xE6\x97\xA5", "A"}, "vornt: '\xE6\x97\xA5' cannot be named in code page 437"},
   };
   for (const auto& [args, line] : cases) {
     const auto r = vornt(args);
