@@ -110,8 +110,9 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
     const std::string_view typed = argv[optind];
     if (typed.empty()) return command_line::usage_error(streams, kProgram, "empty capture name");
     const auto capture = command_line::dos_text(typed);
-    if (!capture)
+    if (!capture) {
       return command_line::usage_error(streams, kProgram, command_line::no_dos_name(typed));
+    }
     if (file_prompt::refused_capture_name(*capture) || capture->find('?') != std::string::npos) {
       return command_line::usage_error(streams, kProgram,
                                        "'" + command_line::printable(typed) +
