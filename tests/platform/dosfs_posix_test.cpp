@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,25 @@ using platform::DosError;
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::DosFsTest;
+
+// Runs `body` in a child process and gives its result as the child's exit
+// status: 0 for what the body calls success, 128 for a stop or an exception,
+// 256 + the signal number for a child ended by a signal.
+int status_in_child(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    int result = 128;
+    try {
+      result = body();
+    } catch (...) {
+    }
+    _exit(result);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 256 + WTERMSIG(status);
+}
 
 TEST_F(DosFsTest, AttributesFollowLinksAndModeBits) {
   make_file("target.txt", "abc");
@@ -155,27 +175,18 @@ TEST_F(DosFsTest, LongNamesAppearUnderAliases) {
 
 TEST_F(DosFsTest, FullDiskGivesAShortCount) {
   // A file-size limit in a child process stands in for a full disk.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = status_in_child([] {
     const rlimit limit{1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
     int status = 0;
-    try {
-      dosfs::File file = dosfs::create("BIG.DAT");
-      const Bytes data(1500, 'x');
-      if (file.write_block(data) != 1000) status |= 1;
-      if (file.write_block({data.data(), 10}) != 0) status |= 2;
-      file.close();
-    } catch (...) {
-      status |= 4;
-    }
-    _exit(status);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    dosfs::File file = dosfs::create("BIG.DAT");
+    const Bytes data(1500, 'x');
+    if (file.write_block(data) != 1000) status |= 1;
+    if (file.write_block({data.data(), 10}) != 0) status |= 2;
+    file.close();
+    return status;
+  });
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(fs::file_size(dir() / "BIG.DAT"), 1000u);
 }
 
@@ -198,31 +209,22 @@ TEST_F(DosFsTest, ExactNamesNeedNoListingOfTheDirectory) {
   const std::string long_name = "Monthly report of the radio club.txt";
   make_file(long_name, "report");
   make_file("Second long name.txt", "second");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int status = 0;
+  const int status = status_in_child([&] {
     // The lowest free descriptor becomes the limit, so no new one can open.
     const int lowest = ::dup(0);
     ::close(lowest);
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = static_cast<rlim_t>(lowest);
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(64);
-    try {
-      if (!dosfs::same_file(long_name, long_name)) status |= 1;
-      if (dosfs::same_file("MONTHL~1.TXT", long_name)) status |= 2;
-      dosfs::erase("Second long name.txt");
-      dosfs::rename(long_name, "RENAMED.TXT");
-    } catch (...) {
-      status |= 4;
-    }
-    _exit(status);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 64;
+    int status = 0;
+    if (!dosfs::same_file(long_name, long_name)) status |= 1;
+    if (dosfs::same_file("MONTHL~1.TXT", long_name)) status |= 2;
+    dosfs::erase("Second long name.txt");
+    dosfs::rename(long_name, "RENAMED.TXT");
+    return status;
+  });
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(list(), std::vector<std::string>{"RENAMED.TXT"});
 }
 
