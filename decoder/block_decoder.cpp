@@ -3,15 +3,14 @@
 #include <optional>
 #include <span>
 
-#include "decoder/recovery.h"
+#include "yapp/packet.h"
 
 namespace decoder {
 namespace {
 
-constexpr char kShortRead[] = "All bytes requested not received (disc error??)";
-constexpr char kNoStart[] =
-    "Start of block expected, not found! (trying to decode YappC as standard??)";
-constexpr char kDiskFull[] = "Trying to write, not able ! (disc full??)";
+namespace console = platform::console;
+namespace dosfs = platform::dosfs;
+namespace packet = yapp::packet;
 
 // One byte of the capture, or nothing at its end.
 std::optional<uint8_t> read_one_byte(Decoder& decoder, dosfs::File& capture) {
@@ -21,7 +20,7 @@ std::optional<uint8_t> read_one_byte(Decoder& decoder, dosfs::File& capture) {
 
 bool write_data(console::Console& console, Decoder& decoder, dosfs::File& decoded, size_t count) {
   decoded.set_mark(decoder.counter.mark());
-  if (!write_decoded(decoded, std::span(decoder.buffer).first(count))) return false;
+  if (decoded.write_block(std::span(decoder.buffer).first(count)) < count) return false;
   decoder.counted_length += static_cast<int64_t>(count);
   decoder.counter.count_one(console);
   return true;
@@ -36,31 +35,24 @@ std::optional<BlockEnd> decode_packet(console::Console& console, Decoder& decode
   const std::optional<uint8_t> length_byte = read_one_byte(decoder, capture);
   if (!length_byte) return BlockEnd::CaptureEnded;
   const size_t data_length = *length_byte == 0 ? packet::kMaxData : *length_byte;
-  const size_t requested = data_length + static_cast<size_t>(decoder.checksum_bytes);
+  const size_t checksum = checksum_bytes(decoder.mode);
+  const size_t requested = data_length + checksum;
   const size_t got = capture.read_block(std::span(decoder.buffer).first(requested));
 
-  if (decoder.checksum_bytes == 1) {
+  if (checksum == 1) {
     const auto data = std::span(decoder.buffer).first(data_length);
     if (got < requested || packet::yappc_checksum(data) != decoder.buffer[data_length]) {
       return BlockEnd::ChecksumError;
     }
-    if (!write_data(console, decoder, decoded, data_length)) return BlockEnd::DiskFull;
+    if (!write_data(console, decoder, decoded, data_length)) return BlockEnd::WriteFailed;
     return std::nullopt;
   }
   if (got == 0) return BlockEnd::DataEnded;
-  if (!write_data(console, decoder, decoded, got)) return BlockEnd::DiskFull;
+  if (!write_data(console, decoder, decoded, got)) return BlockEnd::WriteFailed;
   return std::nullopt;
 }
 
 }  // namespace
-
-void stop_for_full_disk(const Decoder& decoder) {
-  fatal_stop(kDiskFull, Outcome::IoError, decoder.decoded_name);
-}
-
-bool write_decoded(dosfs::File& decoded, std::span<const uint8_t> bytes) {
-  return decoded.write_block(bytes) == bytes.size();
-}
 
 BlockEnd decode_blocks(console::Console& console, Decoder& decoder, dosfs::File& capture,
                        dosfs::File& decoded) {
@@ -69,27 +61,6 @@ BlockEnd decode_blocks(console::Console& console, Decoder& decoder, dosfs::File&
     if (const auto end = decode_packet(console, decoder, capture, decoded)) return *end;
   } while (decoder.counted_length != decoder.announced_length);
   return BlockEnd::Reached;
-}
-
-void handle_block_end(console::Console& console, Decoder& decoder, BlockEnd end,
-                      dosfs::File& capture, dosfs::File& decoded) {
-  switch (end) {
-    case BlockEnd::Reached:
-    case BlockEnd::DataEnded:
-      return;
-    case BlockEnd::NoStart:
-      fatal_stop(kNoStart, Outcome::BadInput, decoder.capture_name);
-    case BlockEnd::CaptureEnded:
-      fatal_stop(kShortRead, Outcome::BadInput, decoder.capture_name);
-    case BlockEnd::DiskFull:
-      stop_for_full_disk(decoder);
-    case BlockEnd::ChecksumError:
-      // The data decoded before the failed packet go to the break report.
-      decoded.close();
-      capture.close();
-      backup_rename(decoder);
-      break_report(console, decoder);
-  }
 }
 
 }  // namespace decoder

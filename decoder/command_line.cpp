@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "decoder/decoder.h"
+#include "frontend/file_prompt.h"
 #include "frontend/help_screens.h"
+#include "yapp/work_files.h"
 
 namespace decoder {
 namespace {
@@ -39,38 +41,52 @@ constexpr char kHelp[] =
     "\n"
     "See vornc(1) and vorn.cfg(5).\n";
 
+namespace command_line = frontend::command_line;
+namespace console = platform::console;
+namespace config = frontend::config;
+namespace file_prompt = frontend::file_prompt;
+namespace help_screens = frontend::help_screens;
+namespace run_end = frontend::run_end;
+namespace work_files = yapp::work_files;
+using run_end::End;
+using run_end::FatalStop;
+using run_end::Outcome;
+
 struct Options {
-  std::optional<char> mode;  // 'C', 'S' or 'J'
+  std::optional<Mode> mode;
   std::string config_file{config::kFileName};
   std::optional<std::string> capture;
 };
 
-std::optional<char> mode_of(std::string_view text) {
+std::optional<Mode> mode_of(std::string_view text) {
   if (text.size() != 1) return std::nullopt;
-  const char mode =
-      text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
-  if (mode != 'C' && mode != 'S' && mode != 'J') return std::nullopt;
-  return mode;
+  switch (text[0]) {
+    case 'c':
+    case 'C':
+      return Mode::YappC;
+    case 's':
+    case 'S':
+      return Mode::Standard;
+    case 'j':
+    case 'J':
+      return Mode::Join;
+    default:
+      return std::nullopt;
+  }
 }
 
 // The capture of a batch run, decoded as the interactive run would after the
 // same answers.
-Outcome decode_batch(console::Console& console, const Options& options) {
+End decode_batch(console::Console& console, const Options& options) {
   const config::DecoderConfig config = config::read_decoder_config(console, options.config_file);
-  Decoder decoder;
-  decoder.yapp_path = config.yapp_path;
-  decoder.decoded_path = config.decoded_path;
-  decoder.capture_name =
-      options.capture.value_or(work_files::under(config.yapp_path, work_files::kCapture));
+  Decoder decoder = make_decoder(
+      config, options.capture.value_or(work_files::under(config.yapp_path, work_files::kCapture)));
   if (!file_prompt::find_existing(decoder.capture_name)) {
-    fatal_stop("File   *" + decoder.capture_name + "*   not found !", Outcome::NoInput,
-               decoder.capture_name);
+    return FatalStop{"File   *" + decoder.capture_name + "*   not found !", Outcome::NoInput,
+                     decoder.capture_name};
   }
-  set_mode(decoder, options.mode.value_or('C'));
-  if (decode_in_mode(console, decoder) == Verdict::TooBig) {
-    end_program(0, Outcome::BadInput, decoder.capture_name, "File size is too BIG!");
-  }
-  return Outcome::Done;
+  decoder.mode = options.mode.value_or(Mode::YappC);
+  return decode(console, decoder);
 }
 
 }  // namespace

@@ -5,26 +5,44 @@
 #include "decoder/block_decoder.h"
 #include "decoder/header_search.h"
 #include "decoder/recovery.h"
-#include "frontend/config.h"
 #include "frontend/file_prompt.h"
-#include "platform/dosfs.h"
-#include "platform/program_end.h"
 #include "platform/routines.h"
+#include "yapp/work_files.h"
 
 namespace decoder {
 
 namespace {
 
+namespace block_counter = frontend::block_counter;
+namespace config = frontend::config;
+namespace console = platform::console;
+namespace dosfs = platform::dosfs;
+namespace file_prompt = frontend::file_prompt;
+namespace run_end = frontend::run_end;
+namespace work_files = yapp::work_files;
+using platform::DosError;
+using platform::routines::delete_if_exists;
+using run_end::End;
+using run_end::FatalStop;
+using run_end::Finished;
+using run_end::Outcome;
+using run_end::RuntimeError;
+
 constexpr int kAnswerColumn = 24;
 constexpr int kAnswerRow = 12;
 constexpr uint8_t kAnswerMark = 0xFA;  // a small centred dot
+
+constexpr char kShortRead[] = "All bytes requested not received (disc error??)";
+constexpr char kNoStart[] =
+    "Start of block expected, not found! (trying to decode YappC as standard??)";
+constexpr char kDiskFull[] = "Trying to write, not able ! (disc full??)";
 
 uint8_t upper_case(uint8_t key) {
   return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
 }
 
-// Returns "C", "S" or "J"; any other key is shown and the question asked again.
-char ask_mode(console::Console& console) {
+// C, S or J; any other key is shown and the question asked again.
+Mode ask_mode(console::Console& console) {
   console.end_line();
   console.write_line("Yapp(C) or (S)tandard ");
   console.write("or (J)oin to previous: ");
@@ -38,23 +56,15 @@ char ask_mode(console::Console& console) {
     console.go_to(kAnswerColumn, kAnswerRow);
     console.write(static_cast<char>(key));
     console.end_line();
-    if (key == 'C' || key == 'S' || key == 'J') return static_cast<char>(key);
+    if (key == 'C') return Mode::YappC;
+    if (key == 'S') return Mode::Standard;
+    if (key == 'J') return Mode::Join;
   }
-}
-
-Header find_header_or_stop(Decoder& decoder, dosfs::File& capture) {
-  const size_t count = capture.read_block(std::span(decoder.buffer).first(kHeaderSearchBytes));
-  const std::optional<Header> header = find_header(std::span(decoder.buffer).first(count));
-  if (!header) {
-    fatal_stop("Header is not complete !   File : " + decoder.capture_name, Outcome::BadInput,
-               decoder.capture_name);
-  }
-  return *header;
 }
 
 void show_info_lines(console::Console& console, Decoder& decoder, const Header& header) {
   console.write("Capture file type    : ");
-  console.write_line(decoder.checksum_bytes == 1 ? "YappC" : "Yapp");
+  console.write_line(checksum_bytes(decoder.mode) == 1 ? "YappC" : "Yapp");
   console.end_line();
   console.write_line("Writing file         : " + decoder.decoded_name);
   console.write("Received length      : ");
@@ -66,7 +76,7 @@ void show_info_lines(console::Console& console, Decoder& decoder, const Header& 
   console.end_line();
   console.end_line();
   console.write("256 byte blocks      : ");
-  console.write_number(block_total(decoder.announced_length));
+  console.write_number(block_counter::block_total(decoder.announced_length));
   console.write('/');
   decoder.counter.place_at_cursor(console);
 }
@@ -85,28 +95,35 @@ std::string resume_request_name(const Decoder& decoder) {
 
 // A capture under the name of a file that a break or a join erases or
 // replaces would be lost with it: "YAPP.BRK" in every mode, "YAPP.ERR" in the
-// modes that write a resume request. Refused before anything is written.
-void refuse_work_file_capture(const Decoder& decoder) {
-  const bool is_partial = is_capture(decoder, partial_data_name(decoder));
-  const bool is_request =
-      decoder.checksum_bytes == 1 && is_capture(decoder, resume_request_name(decoder));
-  if (is_partial || is_request) {
-    fatal_stop("Capture file is a work file: " + decoder.capture_name, Outcome::CannotCreate,
-               decoder.capture_name);
-  }
+// modes that write a resume request.
+bool is_work_file_capture(const Decoder& decoder) {
+  return is_capture(decoder, partial_data_name(decoder)) ||
+         (checksum_bytes(decoder.mode) == 1 && is_capture(decoder, resume_request_name(decoder)));
 }
 
 // The decoded file must not be the capture it comes from, nor, when joining,
 // the partial data it is to be joined to: creating it would destroy them.
-dosfs::File create_decoded_file(const Decoder& decoder) {
-  const bool destroys_input =
-      is_capture(decoder, decoder.decoded_name) ||
-      (decoder.join && dosfs::same_file(decoder.decoded_name, partial_data_name(decoder)));
-  if (destroys_input) {
-    fatal_stop("Unable to open file: " + decoder.decoded_name, Outcome::CannotCreate,
-               decoder.decoded_name);
+bool destroys_input(const Decoder& decoder) {
+  return is_capture(decoder, decoder.decoded_name) ||
+         (decoder.mode == Mode::Join &&
+          dosfs::same_file(decoder.decoded_name, partial_data_name(decoder)));
+}
+
+FatalStop unable_to_open(const Decoder& decoder) {
+  return {"Unable to open file: " + decoder.decoded_name, Outcome::CannotCreate,
+          decoder.decoded_name};
+}
+
+// The end of a write to the decoded file that failed, as one host write per
+// packet would have shown it: the count as it stood at that write, then the
+// stop.
+End write_failed(console::Console& console, const Decoder& decoder) {
+  const WriteFailure& failure = *decoder.write_failure;
+  decoder.counter.show_mark(console, failure.mark);
+  if (failed(failure.error)) {
+    return RuntimeError{failure.error, "write " + decoder.decoded_name};
   }
-  return create_or_stop(decoder.decoded_name, decoder.decoded_name);
+  return FatalStop{kDiskFull, Outcome::IoError, decoder.decoded_name};
 }
 
 // The recovery files of the earlier attempt, unless the joined file itself
@@ -117,16 +134,22 @@ void remove_recovery_files(const Decoder& decoder) {
   }
 }
 
+End break_report_end(console::Console& console, const Decoder& decoder) {
+  break_report(console, decoder);
+  return Finished{Outcome::Broken, decoder.capture_name,
+                  checksum_bytes(decoder.mode) == 1 ? kChecksumLine : kLengthLine};
+}
+
 // The length verdict after a decoding that went through, and what follows it:
 // the break report for a total short of the announced length; otherwise the
 // recovery files of a join removed and the capture given its backup name.
-Verdict conclude(console::Console& console, const Decoder& decoder) {
+End verdict(console::Console& console, const Decoder& decoder) {
   console.end_line();
   console.write("Counted length       : ");
   console.write_number(decoder.counted_length);
   console.end_line();
   console.end_line();
-  if (decoder.counted_length < decoder.announced_length) break_report(console, decoder);
+  if (decoder.counted_length < decoder.announced_length) return break_report_end(console, decoder);
   const bool complete = decoder.counted_length == decoder.announced_length;
   if (complete) {
     console.write_line("OK !");
@@ -135,79 +158,132 @@ Verdict conclude(console::Console& console, const Decoder& decoder) {
     console.write(static_cast<char>(console::kBell));
     console.write_line("!");
   }
-  if (decoder.join) remove_recovery_files(decoder);
+  if (decoder.mode == Mode::Join) remove_recovery_files(decoder);
   backup_rename(decoder);
-  return complete ? Verdict::Complete : Verdict::TooBig;
+  if (complete) return Finished{};
+  return Finished{Outcome::BadInput, decoder.capture_name, "File size is too BIG!"};
 }
 
-}  // namespace
-
-void set_mode(Decoder& decoder, char mode) {
-  decoder.checksum_bytes = mode == 'S' ? 0 : 1;
-  decoder.join = mode == 'J';
+// What the end of the block decoding means, with both files still open.
+End after_blocks(console::Console& console, Decoder& decoder, BlockEnd end, dosfs::File& capture,
+                 dosfs::File& decoded) {
+  // Every gathered write is on the disk before the end is told: one that
+  // fails there is the end, as it would have been had each packet been
+  // written at once.
+  decoded.flush();
+  if (decoder.write_failure) return write_failed(console, decoder);
+  switch (end) {
+    case BlockEnd::NoStart:
+      return FatalStop{kNoStart, Outcome::BadInput, decoder.capture_name};
+    case BlockEnd::CaptureEnded:
+      return FatalStop{kShortRead, Outcome::BadInput, decoder.capture_name};
+    case BlockEnd::WriteFailed:
+      return write_failed(console, decoder);
+    case BlockEnd::ChecksumError:
+      // The data decoded before the failed packet go to the break report.
+      decoded.close();
+      capture.close();
+      backup_rename(decoder);
+      return break_report_end(console, decoder);
+    case BlockEnd::Reached:
+    case BlockEnd::DataEnded:
+      break;
+  }
+  decoded.close();
+  capture.close();
+  return verdict(console, decoder);
 }
 
-Verdict decode_capture(console::Console& console, Decoder& decoder) {
-  set_mode(decoder, ask_mode(console));
-  console.end_line();
-  return decode_in_mode(console, decoder);
-}
-
-Verdict decode_in_mode(console::Console& console, Decoder& decoder) {
-  // Found once: every later step that must tell the capture from another file
-  // asks this.
-  decoder.capture = dosfs::locate(decoder.capture_name);
-  refuse_work_file_capture(decoder);
-
-  dosfs::File capture = dosfs::open_read(decoder.capture_name);
-  const Header header = find_header_or_stop(decoder, capture);
-  decoder.decoded_name = decoder.decoded_path + header.name;
-  decoder.announced_length = header.announced_length;
-  decoder.counted_length = 0;
-  show_info_lines(console, decoder, header);
-  decoder.counter.count = 0;
-  // The next byte read is the first one after the header, from the bytes
-  // already read for the search.
-  capture.seek(header.header_size);
-
-  // Looked for before the decoded file is made, so that a decoded file called
-  // "YAPP.BRK" is never taken for the partial data it was to follow.
-  const std::optional<std::string> partial =
-      decoder.join ? find_partial_data(decoder.yapp_path) : std::nullopt;
-  dosfs::File decoded = create_decoded_file(decoder);
-  // Its writes are gathered; one that fails late is shown as one host write
-  // per packet would have shown it: the count as it stood, then the stop.
-  decoded.gather([&console, &decoder](uint64_t mark, DosError error) {
-    decoder.counter.show_mark(console, mark);
-    if (failed(error)) runtime_error_stop(error, "write " + decoder.decoded_name);
-    stop_for_full_disk(decoder);
-  });
+// From the created decoded file to the end of the run: the join, the blocks
+// and what follows them.
+End decode_into(console::Console& console, Decoder& decoder, const Header& header,
+                const std::optional<std::string>& partial, dosfs::File& capture,
+                dosfs::File& decoded) {
   BlockEnd end = BlockEnd::Reached;
-  if (decoder.join) {
-    const std::optional<int64_t> joined = join_step(decoder, partial, decoded);
-    if (!joined) end = BlockEnd::DiskFull;
-    decoder.counted_length = joined.value_or(0);
+  if (decoder.mode == Mode::Join) {
+    decoder.counted_length = join_step(decoder, *partial, decoded);
     decoder.counter.count = (decoder.counted_length + 255) / 256;
+    if (decoder.write_failure) end = BlockEnd::WriteFailed;
   }
   // An empty file's header is followed by the end-of-file packet: no packets.
   if (end == BlockEnd::Reached && !header.empty_file) {
     end = decode_blocks(console, decoder, capture, decoded);
   }
-  handle_block_end(console, decoder, end, capture, decoded);
-  decoded.close();
-  capture.close();
-  return conclude(console, decoder);
+  return after_blocks(console, decoder, end, capture, decoded);
+}
+
+}  // namespace
+
+Decoder make_decoder(const config::DecoderConfig& config, std::string capture_name) {
+  Decoder decoder;
+  decoder.yapp_path = config.yapp_path;
+  decoder.decoded_path = config.decoded_path;
+  decoder.capture_name = std::move(capture_name);
+  return decoder;
+}
+
+End decode_capture(console::Console& console, Decoder& decoder) {
+  decoder.mode = ask_mode(console);
+  console.end_line();
+  return decode(console, decoder);
+}
+
+End decode(console::Console& console, Decoder& decoder) {
+  // Found once: every later step that must tell the capture from another file
+  // asks this.
+  decoder.capture = dosfs::locate(decoder.capture_name);
+  if (is_work_file_capture(decoder)) {
+    return FatalStop{"Capture file is a work file: " + decoder.capture_name, Outcome::CannotCreate,
+                     decoder.capture_name};
+  }
+
+  dosfs::File capture = dosfs::open_read(decoder.capture_name);
+  const size_t count = capture.read_block(std::span(decoder.buffer).first(kHeaderSearchBytes));
+  const std::optional<Header> header = find_header(std::span(decoder.buffer).first(count));
+  if (!header) {
+    return FatalStop{"Header is not complete !   File : " + decoder.capture_name, Outcome::BadInput,
+                     decoder.capture_name};
+  }
+  decoder.decoded_name = decoder.decoded_path + header->name;
+  decoder.announced_length = header->announced_length;
+  decoder.counted_length = 0;
+  show_info_lines(console, decoder, *header);
+  decoder.counter.count = 0;
+  // The next byte read is the first one after the header, from the bytes
+  // already read for the search.
+  capture.seek(header->header_size);
+
+  // Looked for before the decoded file is made, so that a decoded file called
+  // "YAPP.BRK" is never taken for the partial data it was to follow.
+  const std::optional<std::string> partial =
+      decoder.mode == Mode::Join ? find_partial_data(decoder.yapp_path) : std::nullopt;
+  if (destroys_input(decoder)) return unable_to_open(decoder);
+  dosfs::File decoded;
+  if (failed(dosfs::try_create(decoder.decoded_name, decoded))) return unable_to_open(decoder);
+  if (decoder.mode == Mode::Join && !partial) {
+    return FatalStop{"To JOIN ??? Can`t find YAPP.BRK !", Outcome::NoInput,
+                     partial_data_name(decoder)};
+  }
+  // Its writes are gathered; the first that fails is kept for the end.
+  decoded.gather([&decoder](uint64_t mark, DosError error) {
+    if (!decoder.write_failure) decoder.write_failure = WriteFailure{mark, error};
+  });
+  try {
+    return decode_into(console, decoder, *header, partial, capture, decoded);
+  } catch (const RuntimeError&) {
+    // A failed read of the capture comes after a gathered write that failed
+    // (the stop wrote it out): the write's failure came first.
+    if (decoder.write_failure) return write_failed(console, decoder);
+    throw;
+  }
 }
 
 int run(console::Console& console, std::string_view config_file) {
-  Decoder decoder;
-  return run_program(console, [&] {
+  return run_end::run_program(console, [&] {
     config::DecoderConfig config;
-    decoder.capture_name = file_prompt::choose_capture_file(console, config, config_file);
-    decoder.yapp_path = config.yapp_path;
-    decoder.decoded_path = config.decoded_path;
-    decode_capture(console, decoder);
-    return 0;
+    std::string capture_name = file_prompt::choose_capture_file(console, config, config_file);
+    Decoder decoder = make_decoder(config, std::move(capture_name));
+    return decode_capture(console, decoder);
   });
 }
 

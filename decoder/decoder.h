@@ -1,5 +1,8 @@
 // The vornc program: from a chosen capture file to the decoded file, with the
-// break, resume and join files of a broken YappC transfer.
+// break, resume and join files of a broken YappC transfer. decoder.cpp is the
+// hub: it owns the sequence of a run and every way it ends; the modules it
+// calls find the header, decode the packets or make the recovery files and
+// return.
 #pragma once
 
 #include <array>
@@ -9,54 +12,74 @@
 #include <optional>
 #include <string>
 
+#include "frontend/block_counter.h"
 #include "frontend/command_line.h"
-#include "frontend/program_names.h"
+#include "frontend/config.h"
+#include "frontend/run_end.h"
+#include "platform/console.h"
+#include "platform/dosfs.h"
 
 namespace decoder {
-
-using namespace frontend::program_names;
 
 // The header search reads 2000 bytes, the join step copies 2001 at a time, a
 // data packet takes at most 257.
 inline constexpr size_t kPacketBufferSize = 2001;
 
+// The form of the capture, as the operator answers the mode question: C, S or
+// J.
+enum class Mode : uint8_t {
+  YappC,     // data packets with a checksum byte; a break leaves YAPP.BRK and YAPP.ERR
+  Standard,  // plain data packets; a break has no resume
+  Join,      // a resumed YappC transfer, decoded behind the partial data YAPP.BRK
+};
+
+// The bytes after the data of a packet: YappC's checksum, also in a join.
+constexpr size_t checksum_bytes(Mode mode) {
+  return mode == Mode::Standard ? 0 : 1;
+}
+
+// A write to the decoded file that failed: the block counter's mark it was
+// given, and its error (None for a full disk).
+struct WriteFailure {
+  uint64_t mark = 0;
+  platform::DosError error = platform::DosError::None;
+};
+
 struct Decoder {
   std::string yapp_path;     // path prefix of the work files: empty or ending in a backslash
   std::string decoded_path;  // path prefix of the decoded file
   std::string capture_name;  // as chosen; the messages and the backup name use it
-  std::optional<dosfs::Located> capture;  // the capture, found once, for telling other names apart
-  int checksum_bytes = 1;  // bytes after the data of a packet: 1 in modes C and J, 0 in mode S
-  bool join = false;
+  Mode mode = Mode::YappC;
+  std::optional<platform::dosfs::Located> capture;  // found once, for telling other names apart
   std::array<uint8_t, kPacketBufferSize> buffer{};
   std::string decoded_name;
   int32_t announced_length = 0;
   int64_t counted_length = 0;
-  block_counter::BlockCounter counter;  // in join mode it goes on from the blocks joined
+  frontend::block_counter::BlockCounter counter;  // in join mode it goes on from the blocks joined
+  std::optional<WriteFailure> write_failure;      // the first write to the decoded file that failed
 };
 
-// How a run that went through ended: the decoded file holds the announced
-// length, or more than it ("File size is too BIG"). Every other end is a stop.
-enum class Verdict : uint8_t { Complete, TooBig };
+// The state of a run on `capture_name` with the paths of `config`, before the
+// mode is known: the same for an interactive run and a run from a script.
+Decoder make_decoder(const frontend::config::DecoderConfig& config, std::string capture_name);
 
 // The whole program on a console; gives the exit code.
 // `config_file` is the configuration read at every selection pass.
-int run(console::Console& console, std::string_view config_file);
-int run(console::Console& console);
+int run(platform::console::Console& console, std::string_view config_file);
+int run(platform::console::Console& console);
 
-// Everything after the capture file has been chosen: the mode question, the
-// header, the decoding, the verdict and the files of a break or a join.
-Verdict decode_capture(console::Console& console, Decoder& decoder);
+// Everything after the capture file has been chosen: the mode question, then
+// decode().
+frontend::run_end::End decode_capture(platform::console::Console& console, Decoder& decoder);
 
-// The mode as the answer to the mode question gives it: 'C', 'S' or 'J'.
-void set_mode(Decoder& decoder, char mode);
-
-// Everything after the mode question, for a mode already set.
-Verdict decode_in_mode(console::Console& console, Decoder& decoder);
+// Everything after the mode is known: the header, the decoding, the verdict
+// and the files of a break or a join. Gives how the run ended.
+frontend::run_end::End decode(platform::console::Console& console, Decoder& decoder);
 
 // vornc's command line: --help, --version and usage errors; with a capture or
 // --mode a batch run; with neither, `interactive` runs the full-screen program
 // with the configuration file to read. Gives the exit code.
-int run_command_line(int argc, char** argv, const command_line::Streams& streams,
+int run_command_line(int argc, char** argv, const frontend::command_line::Streams& streams,
                      const std::function<int(std::string_view config_file)>& interactive);
 
 }  // namespace decoder

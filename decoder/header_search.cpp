@@ -24,9 +24,4 @@ std::string_view bare_name(std::string_view carried) {
   return last == std::string_view::npos ? carried : carried.substr(last + 1);
 }
 
-int32_t block_total(int32_t announced_length) {
-  if (announced_length <= 0) return announced_length / 256;
-  return static_cast<int32_t>((static_cast<int64_t>(announced_length) + 255) / 256);
-}
-
 }  // namespace decoder

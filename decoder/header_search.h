@@ -31,8 +31,4 @@ std::optional<Header> find_header(std::span<const uint8_t> bytes);
 // What is left of a carried name after the last colon, backslash or slash.
 std::string_view bare_name(std::string_view carried);
 
-// Announced length / 256 rounded up; a negative length gives the quotient
-// truncated towards zero.
-int32_t block_total(int32_t announced_length);
-
 }  // namespace decoder

@@ -1,26 +1,34 @@
 #include "decoder/recovery.h"
 
-#include "decoder/block_decoder.h"
+#include <span>
+#include <vector>
+
+#include "platform/dos_names.h"
+#include "platform/routines.h"
+#include "yapp/packet.h"
+#include "yapp/work_files.h"
 
 namespace decoder {
 
 namespace {
 
-constexpr size_t kJoinChunk = 2001;
-constexpr char kChecksumLine[] = "Checksum error!!    ->YAPP.ERR created";
-constexpr char kLengthLine[] = "Length   error!!    ->Try again!";
+namespace console = platform::console;
+namespace dosfs = platform::dosfs;
+namespace packet = yapp::packet;
+namespace work_files = yapp::work_files;
+using platform::routines::delete_if_exists;
 
-void show_break_lines(console::Console& console, int64_t counted_length, int checksum_bytes) {
-  const char bell = static_cast<char>(console::kBell);
-  if (checksum_bytes == 1) {
-    console.write(bell);
+constexpr size_t kJoinChunk = 2001;
+
+void show_break_lines(console::Console& console, int64_t counted_length, Mode mode) {
+  console.write(static_cast<char>(console::kBell));
+  if (checksum_bytes(mode) == 1) {
     console.write_line(kChecksumLine);
     console.write_line("Partial file        ->YAPP.BRK created");
     console.write("Length               : ");
     console.write_number(counted_length);
     console.end_line();
   } else {
-    console.write(bell);
     console.write_line(kLengthLine);
     console.write_line("Standard yapp does not");
     console.write_line("support RESUME !");
@@ -37,7 +45,8 @@ void write_resume_request(std::string_view yapp_path, int64_t counted_length) {
 }  // namespace
 
 std::string backup_name(std::string_view capture_name) {
-  const size_t dot = capture_name.find('.', dos_names::directory_part(capture_name).size());
+  const size_t dot =
+      capture_name.find('.', platform::dos_names::directory_part(capture_name).size());
   const std::string_view kept =
       dot == std::string_view::npos ? capture_name : capture_name.substr(0, dot);
   return std::string(kept) + "." + std::string(work_files::kBackupExtension);
@@ -62,15 +71,13 @@ void break_report(console::Console& console, const Decoder& decoder) {
     delete_if_exists(partial);
     dosfs::rename(decoder.decoded_name, partial);
   }
-  if (decoder.checksum_bytes == 1) {
+  if (checksum_bytes(decoder.mode) == 1) {
     write_resume_request(decoder.yapp_path, decoder.counted_length);
   } else {
     delete_if_exists(partial);
   }
   console.end_line();
-  show_break_lines(console, decoder.counted_length, decoder.checksum_bytes);
-  end_program(0, Outcome::Broken, decoder.capture_name,
-              decoder.checksum_bytes == 1 ? kChecksumLine : kLengthLine);
+  show_break_lines(console, decoder.counted_length, decoder.mode);
 }
 
 std::optional<std::string> find_partial_data(std::string_view yapp_path) {
@@ -82,22 +89,18 @@ std::optional<std::string> find_partial_data(std::string_view yapp_path) {
   return std::string(yapp_path) + search.record().name;
 }
 
-std::optional<int64_t> join_step(Decoder& decoder, const std::optional<std::string>& partial,
-                                 dosfs::File& decoded) {
-  if (!partial) {
-    fatal_stop("To JOIN ??? Can`t find YAPP.BRK !", Outcome::NoInput,
-               work_files::under(decoder.yapp_path, work_files::kPartialData));
-  }
-  dosfs::File source = dosfs::open_read(*partial);
+int64_t join_step(Decoder& decoder, const std::string& partial, dosfs::File& decoded) {
+  dosfs::File source = dosfs::open_read(partial);
   const auto chunk = std::span(decoder.buffer).first(kJoinChunk);
   decoded.set_mark(decoder.counter.mark());
   int64_t copied = 0;
   size_t got = 0;
   do {
     got = source.read_block(chunk);
+    const size_t put = decoded.write_block(chunk.first(got));
+    copied += static_cast<int64_t>(put);
     // A short copy would go on with a gap in the joined file.
-    if (!write_decoded(decoded, chunk.first(got))) return std::nullopt;
-    copied += static_cast<int64_t>(got);
+    if (put < got) break;
   } while (got == kJoinChunk);
   source.close();
   return copied;

@@ -12,6 +12,10 @@
 
 namespace decoder {
 
+// The lines a break report begins with, also the note of a run from a script.
+inline constexpr char kChecksumLine[] = "Checksum error!!    ->YAPP.ERR created";
+inline constexpr char kLengthLine[] = "Length   error!!    ->Try again!";
+
 // The capture name up to and including the first "." of its file name part,
 // followed by "BAK"; the name followed by ".BAK" when that part has no ".".
 std::string backup_name(std::string_view capture_name);
@@ -23,19 +27,18 @@ void backup_rename(const Decoder& decoder);
 
 // Moves the decoded file to "YAPP.BRK" under the YAPP path (removing it again
 // in standard mode, which cannot resume), writes the resume request for the
-// counted length to "YAPP.ERR" in YappC mode, reports, and ends the program
-// with exit code 0. Both files must be closed.
-[[noreturn]] void break_report(console::Console& console, const Decoder& decoder);
+// counted length to "YAPP.ERR" in YappC mode and shows the report's lines.
+// Both files must be closed.
+void break_report(platform::console::Console& console, const Decoder& decoder);
 
 // The partial data file "YAPP.BRK" under the YAPP path, named as the search
 // finds it, or nothing when there is none.
 std::optional<std::string> find_partial_data(std::string_view yapp_path);
 
-// Copies the partial data file to the decoded file through the decoder's
-// buffer and gives the number of bytes copied; nothing when the disk filled.
-// A fatal stop when no partial data was found. The partial data and the
+// Copies the partial data file `partial` to the decoded file through the
+// decoder's buffer and gives the number of bytes copied; a copy that the
+// decoded file does not take whole ends early. The partial data and the
 // resume request keep their bytes either way.
-std::optional<int64_t> join_step(Decoder& decoder, const std::optional<std::string>& partial,
-                                 dosfs::File& decoded);
+int64_t join_step(Decoder& decoder, const std::string& partial, platform::dosfs::File& decoded);
 
 }  // namespace decoder

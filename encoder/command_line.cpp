@@ -7,9 +7,21 @@
 #include <string>
 
 #include "encoder/encoder.h"
+#include "frontend/file_prompt.h"
+#include "frontend/help_screens.h"
 
 namespace encoder {
 namespace {
+
+namespace command_line = frontend::command_line;
+namespace config = frontend::config;
+namespace console = platform::console;
+namespace file_prompt = frontend::file_prompt;
+namespace help_screens = frontend::help_screens;
+namespace run_end = frontend::run_end;
+using run_end::End;
+using run_end::FatalStop;
+using run_end::Outcome;
 
 constexpr char kProgram[] = "vornt";
 
@@ -49,21 +61,21 @@ struct Options {
 
 // The files of a batch run, made as the interactive run would make them after
 // the same answers.
-Outcome encode_batch(console::Console& console, const Options& options) {
+End encode_batch(console::Console& console, const Options& options) {
   Encoder encoder;
   encoder.config = config::read_encoder_config(console, options.config_file);
   remove_old_send_request(encoder.config);
   const auto record = file_prompt::find_existing(*options.file);
   if (!record) {
-    fatal_stop("File   *" + *options.file + "*   not found !", Outcome::NoInput, *options.file);
+    return FatalStop{"File   *" + *options.file + "*   not found !", Outcome::NoInput,
+                     *options.file};
   }
   encoder.typed_name = *options.file;
   encoder.record = *record;
   if (options.no_description) encoder.config.description = false;
   encoder.description = options.description.value_or("");
   encoder.description_given = true;
-  write_send_files(console, encoder);
-  return Outcome::Done;
+  return write_send_files(console, encoder);
 }
 
 }  // namespace

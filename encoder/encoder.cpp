@@ -2,30 +2,42 @@
 
 #include "encoder/send_files.h"
 #include "frontend/file_prompt.h"
-#include "platform/program_end.h"
 #include "platform/routines.h"
+#include "yapp/work_files.h"
 
 namespace encoder {
 
 namespace {
 
-void refuse_unannounceable_size(const Encoder& encoder) {
-  if (encoder.record.size > kMaxFileSize) {
-    fatal_stop("File too big for YAPP (max 2147483647 bytes)", Outcome::BadInput,
-               encoder.typed_name);
-  }
-}
+namespace config = frontend::config;
+namespace console = platform::console;
+namespace dosfs = platform::dosfs;
+namespace file_prompt = frontend::file_prompt;
+namespace run_end = frontend::run_end;
+namespace work_files = yapp::work_files;
+using run_end::create_or_stop;
+using run_end::End;
+using run_end::FatalStop;
+using run_end::Finished;
+using run_end::Outcome;
+using run_end::RuntimeError;
+
+constexpr char kWriteError[] = "Write error ! (disk may be full!)";
+// A file whose size changes while it is read would be sent with a header that
+// announces another length.
+constexpr char kFileChanged[] = "File changed while reading: ";
+constexpr int kFileChangedExitCode = 1;
 
 // Sending one of the files this run writes would destroy it while it is read.
-void refuse_work_file(const Encoder& encoder) {
+bool is_work_file(const Encoder& encoder) {
   const std::string source = name_to_open(encoder.typed_name, encoder.record.name);
   for (const std::string_view work_file :
        {work_files::kSendRequest, work_files::kHeader, work_files::kData}) {
     if (dosfs::same_file(source, work_files::under(encoder.config.yapp_path, work_file))) {
-      fatal_stop("File to send is a work file: " + encoder.typed_name, Outcome::CannotCreate,
-                 encoder.typed_name);
+      return true;
     }
   }
+  return false;
 }
 
 void ask_description(console::Console& console, Encoder& encoder) {
@@ -50,29 +62,67 @@ void write_send_request(console::Console& console, const Encoder& encoder) {
   request.close();
 }
 
+FatalStop file_changed(const Encoder& encoder) {
+  return {kFileChanged + encoder.typed_name, Outcome::BadInput, encoder.typed_name,
+          kFileChangedExitCode};
+}
+
+// The end of a write to the data file that failed, as one host write per
+// packet would have shown it: the count as it stood at that write, then the
+// stop.
+End data_write_failed(console::Console& console, const Encoder& encoder) {
+  const std::string name = work_files::under(encoder.config.yapp_path, work_files::kData);
+  if (!encoder.write_failure) return FatalStop{kWriteError, Outcome::IoError, name};
+  const WriteFailure& failure = *encoder.write_failure;
+  if (failure.mark != kTailerMark) {
+    encoder.counter.show_mark(console, failure.mark);
+    encoder.counter.go_to(console);
+  }
+  if (failed(failure.error)) return RuntimeError{failure.error, "write " + name};
+  return FatalStop{kWriteError, Outcome::IoError, name};
+}
+
 }  // namespace
 
-void write_send_files(console::Console& console, Encoder& encoder) {
-  refuse_unannounceable_size(encoder);
-  refuse_work_file(encoder);
+End write_send_files(console::Console& console, Encoder& encoder) {
+  if (encoder.record.size > kMaxFileSize) {
+    return FatalStop{"File too big for YAPP (max 2147483647 bytes)", Outcome::BadInput,
+                     encoder.typed_name};
+  }
+  if (is_work_file(encoder)) {
+    return FatalStop{"File to send is a work file: " + encoder.typed_name, Outcome::CannotCreate,
+                     encoder.typed_name};
+  }
   ask_description(console, encoder);
   write_send_request(console, encoder);
-  write_header_and_data(console, encoder);
+  if (write_header_file(console, encoder) == SendEnd::WriteFailed) {
+    return FatalStop{kWriteError, Outcome::IoError,
+                     work_files::under(encoder.config.yapp_path, work_files::kHeader)};
+  }
+  switch (write_data_file(console, encoder)) {
+    case SendEnd::Done:
+      return Finished{};
+    case SendEnd::WriteFailed:
+      return data_write_failed(console, encoder);
+    case SendEnd::FileChanged:
+      break;
+  }
+  return file_changed(encoder);
 }
 
 void remove_old_send_request(const config::EncoderConfig& config) {
-  delete_if_exists(work_files::under(config.yapp_path, work_files::kSendRequest));
+  platform::routines::delete_if_exists(
+      work_files::under(config.yapp_path, work_files::kSendRequest));
 }
 
 int run(console::Console& console, std::string_view config_file) {
   Encoder encoder;
-  return run_program(console, [&] {
+  return run_end::run_program(console, [&] {
     file_prompt::ChosenFile chosen = file_prompt::choose_file_to_send(
         console, encoder.config, remove_old_send_request, config_file);
     encoder.typed_name = std::move(chosen.typed_name);
     encoder.record = std::move(chosen.record);
-    write_send_files(console, encoder);
-    return 0;
+    return write_send_files(console, encoder);
   });
 }
 

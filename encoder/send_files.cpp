@@ -1,46 +1,24 @@
 #include "encoder/send_files.h"
 
 #include <span>
+#include <vector>
 
 #include "platform/dos_names.h"
-#include "platform/program_end.h"
-#include "platform/routines.h"
 #include "yapp/packet.h"
+#include "yapp/work_files.h"
 
 namespace encoder {
 
 namespace {
 
-constexpr char kWriteError[] = "Write error ! (disk may be full!)";
-// A file whose size changes while it is read would be sent with a header that
-// announces another length.
-constexpr char kFileChanged[] = "File changed while reading: ";
-constexpr int kFileChangedExitCode = 1;
-// The mark of the end-of-file packet's write: the screen already shows the
-// tailer line.
-constexpr uint64_t kTailerMark = UINT64_MAX;
+namespace console = platform::console;
+namespace dosfs = platform::dosfs;
+namespace packet = yapp::packet;
+namespace work_files = yapp::work_files;
+using frontend::run_end::create_or_stop;
 
-void write_or_stop(dosfs::File& file, std::span<const uint8_t> bytes) {
-  if (file.write_block(bytes) < bytes.size())
-    fatal_stop(kWriteError, Outcome::IoError, file.name());
-}
-
-void write_header_file(console::Console& console, Encoder& encoder) {
-  const std::string& yapp_path = encoder.config.yapp_path;
-  encoder.counter.count = 0;
-  dosfs::File header_file =
-      create_or_stop(work_files::under(yapp_path, work_files::kHeader),
-                     work_files::under(yapp_path, work_files::kHeaderInMessages));
-  const std::vector<uint8_t> header =
-      packet::make_header(encoder.record.name, static_cast<uint32_t>(encoder.record.size));
-  console.write("Writing header file  : ");
-  console.write_line(work_files::under(yapp_path, work_files::kHeader));
-  write_or_stop(header_file, header);
-  console.write("             length  : ");
-  console.write_number(static_cast<long long>(header.size()));
-  console.end_line();
-  console.end_line();
-  header_file.close();
+bool write_whole(dosfs::File& file, std::span<const uint8_t> bytes) {
+  return file.write_block(bytes) == bytes.size();
 }
 
 void show_data_lines(console::Console& console, Encoder& encoder) {
@@ -57,75 +35,95 @@ void show_data_lines(console::Console& console, Encoder& encoder) {
   encoder.counter.place_at_cursor(console);
 }
 
-[[noreturn]] void file_changed(const Encoder& encoder) {
-  fatal_stop(kFileChanged + encoder.typed_name, Outcome::BadInput, encoder.typed_name,
-             kFileChangedExitCode);
-}
-
-// One read of up to 256 bytes, sent as one data packet unless it brought
-// nothing. Gives the count read.
-size_t send_block(console::Console& console, Encoder& encoder, dosfs::File& source,
-                  dosfs::File& data_file) {
+// One read of up to 256 bytes into `count`, sent as one data packet unless it
+// brought nothing.
+SendEnd send_block(console::Console& console, Encoder& encoder, dosfs::File& source,
+                   dosfs::File& data_file, size_t& count) {
   // Read behind the two leading bytes, so the packet is built where it lies.
   const auto data = std::span(encoder.buffer).subspan(2, packet::kMaxData);
-  const size_t count = source.read_block(data);
+  count = source.read_block(data);
   encoder.bytes_sent += count;
-  if (encoder.bytes_sent > encoder.record.size) file_changed(encoder);
+  if (encoder.bytes_sent > encoder.record.size) return SendEnd::FileChanged;
   // A stop while the packet is written shows its message in the count's place.
   encoder.counter.go_to(console);
   data_file.set_mark(encoder.counter.mark());
   if (count > 0) {
     const size_t length = packet::make_data_packet(data.first(count), encoder.buffer);
-    write_or_stop(data_file, std::span(encoder.buffer).first(length));
+    if (!write_whole(data_file, std::span(encoder.buffer).first(length))) {
+      return SendEnd::WriteFailed;
+    }
   }
   encoder.counter.count_one(console);
-  return count;
+  return SendEnd::Done;
 }
 
-void write_data_file(console::Console& console, Encoder& encoder) {
-  show_data_lines(console, encoder);
-  dosfs::File source = dosfs::open_read(name_to_open(encoder.typed_name, encoder.record.name));
-  dosfs::File data_file =
-      create_or_stop(work_files::under(encoder.config.yapp_path, work_files::kData),
-                     work_files::under(encoder.config.yapp_path, work_files::kDataInMessages));
-  // Its writes are gathered; one that fails late is shown as one host write
-  // per packet would have shown it: the count as it stood, then the stop.
-  data_file.gather([&console, &encoder, &data_file](uint64_t mark, DosError error) {
-    if (mark != kTailerMark) {
-      encoder.counter.show_mark(console, mark);
-      encoder.counter.go_to(console);
-    }
-    if (failed(error)) runtime_error_stop(error, "write " + data_file.name());
-    fatal_stop(kWriteError, Outcome::IoError, data_file.name());
-  });
+// The packets of the whole file, until a read brings less than a full block.
+SendEnd send_blocks(console::Console& console, Encoder& encoder, dosfs::File& source,
+                    dosfs::File& data_file) {
   encoder.bytes_sent = 0;
-  while (send_block(console, encoder, source, data_file) == packet::kMaxData) {
-  }
-  if (encoder.bytes_sent != encoder.record.size) file_changed(encoder);
-  // Every packet is on the disk before the lines below show.
-  data_file.flush();
-  console.end_line();
-  console.end_line();
-  console.write_line("Writing tailer       : 2");
-  data_file.set_mark(kTailerMark);
-  write_or_stop(data_file, packet::make_end_of_file());
-  // Closed before "OK !", so that a failing close is never shown as success.
-  data_file.close();
-  source.close();
-  console.end_line();
-  console.write_line("OK !");
+  size_t count = 0;
+  do {
+    const SendEnd sent = send_block(console, encoder, source, data_file, count);
+    if (sent != SendEnd::Done) return sent;
+  } while (count == packet::kMaxData);
+  if (encoder.bytes_sent != encoder.record.size) return SendEnd::FileChanged;
+  return SendEnd::Done;
 }
 
 }  // namespace
 
 std::string name_to_open(std::string_view typed_name, std::string_view entry_name) {
   if (typed_name.find('?') == std::string_view::npos) return std::string(typed_name);
-  return dos_names::directory_part(typed_name) + std::string(entry_name);
+  return platform::dos_names::directory_part(typed_name) + std::string(entry_name);
 }
 
-void write_header_and_data(console::Console& console, Encoder& encoder) {
-  write_header_file(console, encoder);
-  write_data_file(console, encoder);
+SendEnd write_header_file(console::Console& console, Encoder& encoder) {
+  const std::string& yapp_path = encoder.config.yapp_path;
+  encoder.counter.count = 0;
+  dosfs::File header_file =
+      create_or_stop(work_files::under(yapp_path, work_files::kHeader),
+                     work_files::under(yapp_path, work_files::kHeaderInMessages));
+  const std::vector<uint8_t> header =
+      packet::make_header(encoder.record.name, static_cast<uint32_t>(encoder.record.size));
+  console.write("Writing header file  : ");
+  console.write_line(work_files::under(yapp_path, work_files::kHeader));
+  if (!write_whole(header_file, header)) return SendEnd::WriteFailed;
+  console.write("             length  : ");
+  console.write_number(static_cast<long long>(header.size()));
+  console.end_line();
+  console.end_line();
+  header_file.close();
+  return SendEnd::Done;
+}
+
+SendEnd write_data_file(console::Console& console, Encoder& encoder) {
+  show_data_lines(console, encoder);
+  dosfs::File source = dosfs::open_read(name_to_open(encoder.typed_name, encoder.record.name));
+  dosfs::File data_file =
+      create_or_stop(work_files::under(encoder.config.yapp_path, work_files::kData),
+                     work_files::under(encoder.config.yapp_path, work_files::kDataInMessages));
+  // Its writes are gathered; the first that fails is kept for the end.
+  data_file.gather([&encoder](uint64_t mark, platform::DosError error) {
+    if (!encoder.write_failure) encoder.write_failure = WriteFailure{mark, error};
+  });
+  const SendEnd sent = send_blocks(console, encoder, source, data_file);
+  // Every packet is on the disk before the end is told or the lines below
+  // show.
+  data_file.flush();
+  if (encoder.write_failure) return SendEnd::WriteFailed;
+  if (sent != SendEnd::Done) return sent;
+  console.end_line();
+  console.end_line();
+  console.write_line("Writing tailer       : 2");
+  data_file.set_mark(kTailerMark);
+  if (!write_whole(data_file, packet::make_end_of_file())) return SendEnd::WriteFailed;
+  // Closed before "OK !", so that a failing close is never shown as success.
+  data_file.close();
+  if (encoder.write_failure) return SendEnd::WriteFailed;
+  source.close();
+  console.end_line();
+  console.write_line("OK !");
+  return SendEnd::Done;
 }
 
 }  // namespace encoder

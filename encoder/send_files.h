@@ -2,6 +2,9 @@
 // the end-of-file packet, with their progress lines.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "encoder/encoder.h"
 #include "platform/console.h"
 
@@ -12,8 +15,23 @@ namespace encoder {
 // name that was found.
 std::string name_to_open(std::string_view typed_name, std::string_view entry_name);
 
-// Writes both files and shows "OK !"; a file that cannot be created, a full
-// disk or a file that changes while it is read end in a fatal stop.
-void write_header_and_data(console::Console& console, Encoder& encoder);
+// How writing a file ended.
+enum class SendEnd : uint8_t {
+  Done,
+  WriteFailed,  // fewer bytes written than given (encoder.write_failure for the data file)
+  FileChanged,  // the file to send is not the size its entry announced
+};
+
+// "YAPP.HEA": created (or the fatal stop "Unable to open file: "), its lines
+// shown and the header packet written.
+SendEnd write_header_file(platform::console::Console& console, Encoder& encoder);
+
+// "YAPP.OUT": the lines, the packets with the block counter, the tailer and
+// "OK !"; the file closed before "OK !" shows.
+SendEnd write_data_file(platform::console::Console& console, Encoder& encoder);
+
+// The mark of the end-of-file packet's write: the screen already shows the
+// tailer line, so no count is to be drawn again.
+inline constexpr uint64_t kTailerMark = UINT64_MAX;
 
 }  // namespace encoder

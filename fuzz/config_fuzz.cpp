@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frontend/config.h"
+#include "frontend/run_end.h"
 #include "fuzz_support.h"
 #include "platform/program_end.h"
 #include "platform/routines.h"
@@ -25,7 +26,7 @@ namespace {
 
 namespace config = frontend::config;
 namespace console = platform::console;
-using platform::routines::run_program;
+using frontend::run_end::run_program;
 
 using fuzz::check;
 

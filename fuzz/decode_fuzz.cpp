@@ -27,7 +27,7 @@
 namespace {
 
 namespace console = platform::console;
-using platform::routines::run_program;
+using frontend::run_end::run_program;
 
 using fuzz::Bytes;
 using fuzz::check;
@@ -433,7 +433,7 @@ Run run_decoder(const Case& c) {
   d.capture_name = d.yapp_path + std::string(c.capture.name);
   console.go_to(1, 10);
   Run run;
-  run.exit_code = run_program(console, [&] { decoder::decode_capture(console, d); });
+  run.exit_code = run_program(console, [&] { return decoder::decode_capture(console, d); });
   run.screen = console.screen();
   return run;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "decoder/header_search.h"
+#include "frontend/block_counter.h"
 #include "fuzz_support.h"
 #include "yapp/packet.h"
 
@@ -169,7 +170,7 @@ void check_conversion(std::string_view text) {
     return "text \"" + fuzz::escaped(text) + "\": got " + show(got) + ", want " + show(want);
   });
   if (got) {
-    check(decoder::block_total(*got) == reference::block_total(*got),
+    check(frontend::block_counter::block_total(*got) == reference::block_total(*got),
           "block_total is the length / 256 rounded up (towards zero when negative)",
           [&] { return std::to_string(*got); });
   }

@@ -45,4 +45,9 @@ void BlockCounter::show_mark(platform::console::Console& console, uint64_t mark)
   console.clear_to_end_of_line();
 }
 
+int32_t block_total(int32_t announced_length) {
+  if (announced_length <= 0) return announced_length / 256;
+  return static_cast<int32_t>((static_cast<int64_t>(announced_length) + 255) / 256);
+}
+
 }  // namespace frontend::block_counter

@@ -29,4 +29,8 @@ struct BlockCounter {
   void show_mark(platform::console::Console& console, uint64_t mark) const;
 };
 
+// The decoder's block total: the announced length / 256 rounded up; a
+// negative length gives the quotient truncated towards zero.
+int32_t block_total(int32_t announced_length);
+
 }  // namespace frontend::block_counter

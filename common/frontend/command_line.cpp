@@ -15,8 +15,7 @@
 
 namespace frontend::command_line {
 
-namespace program_end = platform::program_end;
-using program_end::Outcome;
+using run_end::Outcome;
 
 Streams standard_streams() {
   return {platform::standard_streams::write_output, platform::standard_streams::write_error};
@@ -162,19 +161,12 @@ int usage_error(const Streams& streams, std::string_view program, std::string_vi
 
 namespace {
 
-void report(const Streams& streams, std::string_view program, const program_end::ProgramEnd& end,
+// DOS text, written as the screen shows it: a name's control bytes as their
+// glyphs, never as codes a terminal would obey, and the line one line.
+void report(const Streams& streams, std::string_view program, const run_end::End& end,
             const platform::screen_text::Glyphs& glyphs) {
-  const bool runtime_error = end.message.empty() && end.note.empty();
-  const std::string& text = !end.message.empty() ? end.message
-                            : !end.note.empty()  ? end.note
-                                                 : end.last_words;
-  if (text.empty()) return;
-  std::string line = std::string(program) + ": ";
-  // A run-time error's text names its operation and file already.
-  if (!end.file.empty() && !runtime_error) line += end.file + ": ";
-  line += text;
-  // DOS text, written as the screen shows it: a name's control bytes as their
-  // glyphs, never as codes a terminal would obey, and the line one line.
+  const std::string line = run_end::error_line(program, end);
+  if (line.empty()) return;
   std::string shown;
   for (char c : line) shown += glyphs[static_cast<uint8_t>(c)];
   streams.err(shown + "\n");
@@ -183,22 +175,20 @@ void report(const Streams& streams, std::string_view program, const program_end:
 }  // namespace
 
 int run_batch(const Streams& streams, std::string_view program,
-              const std::function<Outcome(platform::console::Console&)>& job) {
+              const std::function<run_end::End(platform::console::Console&)>& job) {
   const bool utf8 = platform::terminal::locale_is_utf8();
   platform::batch_backend::BatchBackend backend(streams.out, utf8);
   platform::console::Console console(backend);
-  Outcome outcome = Outcome::Done;
-  try {
-    outcome = job(console);
-  } catch (const program_end::ProgramEnd& end) {
-    console.finish();
-    report(streams, program, end, platform::screen_text::glyphs(utf8));
-    if (backend.output_failed()) output_error(streams, program);
-    return exit_code_of(end.outcome);
-  }
+  const run_end::End end = run_end::run_to_end([&] { return job(console); });
   console.finish();
-  // The files are made, but a script that reads the lines has lost them.
-  if (backend.output_failed()) return output_error(streams, program);
+  report(streams, program, end, platform::screen_text::glyphs(utf8));
+  const Outcome outcome = run_end::outcome_of(end);
+  if (backend.output_failed()) {
+    output_error(streams, program);
+    // Any other end keeps its own code; a job that went through has lost its
+    // lines.
+    if (outcome == Outcome::Done) return kIoError;
+  }
   return exit_code_of(outcome);
 }
 

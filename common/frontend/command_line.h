@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/run_end.h"
 #include "platform/console.h"
-#include "platform/program_end.h"
 
 struct option;  // getopt_long's, from <getopt.h>
 
@@ -40,7 +40,8 @@ inline constexpr int kNoInput = 66;       // EX_NOINPUT
 inline constexpr int kCannotCreate = 73;  // EX_CANTCREAT
 inline constexpr int kIoError = 74;       // EX_IOERR
 
-int exit_code_of(platform::program_end::Outcome outcome);
+// The exit code of a run from a script that ended so.
+int exit_code_of(run_end::Outcome outcome);
 
 // The value of --config=FILE in both programs' long option tables.
 inline constexpr int kConfigOption = 256;
@@ -98,11 +99,9 @@ int usage_error(const Streams& streams, std::string_view program, std::string_vi
 
 // Runs `job` on a console of its own that shows nothing and reads no keys;
 // when it ends, what the screen holds goes to standard output as plain lines,
-// and a stop's message to standard error as one line, "vornc: FILE: MESSAGE".
-// `job` gives the outcome of a job that went through (Done, or BadInput for a
-// result that is no success). Gives the exit code.
-int run_batch(
-    const Streams& streams, std::string_view program,
-    const std::function<platform::program_end::Outcome(platform::console::Console&)>& job);
+// and the end's line (run_end::error_line) to standard error. Gives the exit
+// code of the end's outcome.
+int run_batch(const Streams& streams, std::string_view program,
+              const std::function<run_end::End(platform::console::Console&)>& job);
 
 }  // namespace frontend::command_line

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "frontend/help_screens.h"
-#include "platform/program_end.h"
+#include "frontend/run_end.h"
 #include "platform/routines.h"
 
 namespace frontend::file_prompt {
@@ -14,7 +14,6 @@ namespace dosfs = platform::dosfs;
 namespace keys = platform::keys;
 using platform::DosError;
 using platform::failed;
-using platform::program_end::end_program;
 using platform::routines::wait_for_key;
 
 namespace {
@@ -114,7 +113,7 @@ void ask_closing_question(console::Console& console) {
   console.write_line(kClosingQuestion);
   for (;;) {
     const uint8_t key = wait_for_key(console);
-    if (key == keys::kEsc) end_program(0);
+    if (key == keys::kEsc) run_end::end_program(run_end::Finished{});
     if (key == keys::kEnter) return;
   }
 }

@@ -548,7 +548,7 @@ File open_read(std::string_view name) {
   File file;
   const DosError error = try_open_read(name, file);
   if (failed(error)) {
-    program_end::runtime_error_stop(error, where("open", name), program_end::Outcome::NoInput);
+    program_end::runtime_error_stop(error, where("open", name), program_end::Operation::Open);
   }
   return file;
 }
@@ -573,8 +573,7 @@ File create(std::string_view name) {
   File file;
   const DosError error = try_create(name, file);
   if (failed(error)) {
-    program_end::runtime_error_stop(error, where("create", name),
-                                    program_end::Outcome::CannotCreate);
+    program_end::runtime_error_stop(error, where("create", name), program_end::Operation::Create);
   }
   return file;
 }

@@ -16,11 +16,6 @@ void before_end() {
   if (g_before_end != nullptr) g_before_end();
 }
 
-void end_program(int exit_code, Outcome outcome, std::string_view file, std::string_view note) {
-  before_end();
-  throw ProgramEnd{exit_code, {}, {}, std::string(file), outcome, std::string(note)};
-}
-
 std::string runtime_error_text(DosError code, std::string_view where) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(code));
@@ -32,9 +27,9 @@ std::string runtime_error_text(DosError code, std::string_view where) {
   return text;
 }
 
-void runtime_error_stop(DosError code, std::string_view where, Outcome outcome) {
+void runtime_error_stop(DosError code, std::string_view where, Operation operation) {
   before_end();
-  throw ProgramEnd{static_cast<int>(code), {}, runtime_error_text(code, where), {}, outcome, {}};
+  throw RuntimeError{code, std::string(where), operation};
 }
 
 }  // namespace platform::program_end

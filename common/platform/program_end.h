@@ -1,8 +1,10 @@
-// Ending a program. The stops throw ProgramEnd; a program's run() catches it
-// (routines::run_program), shows its last words and returns the exit code.
-// Open files close through RAII and keep what was written to them.
+// The run-time error stop of the stop-on-failure operations, and what must
+// happen before a program's end is shown. What a program's end means (a
+// finished job, a fatal stop, the outcome a script is told) is the programs'
+// own vocabulary, in frontend/run_end.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,45 +12,27 @@
 
 namespace platform::program_end {
 
-// What a program's end was, for a caller that must tell the ends apart (a run
-// from a script and its exit code).
-enum class Outcome : uint8_t {
-  Done,          // the job is done, or the operator left it
-  Broken,        // the transfer broke off or arrived damaged: the break report is made
-  NoInput,       // the input is missing or cannot be opened
-  BadInput,      // the input is not what the job takes: no header, packets that do not
-                 // follow one another, more data than announced, a file that changed
-                 // while it was read or is too big for YAPP
-  CannotCreate,  // an output cannot be created, or the input is a file the run writes
-  IoError,       // the disk is full, or a read, write, rename or erase failed
+// What a failed stop-on-failure operation was doing, so that a caller can tell
+// a missing input from an output it cannot make.
+enum class Operation : uint8_t { Open, Create, Other };
+
+// Thrown by runtime_error_stop; the program's run turns it into its end.
+struct RuntimeError {
+  DosError code = DosError::None;
+  std::string where;  // the operation and its file: "open YAPP.IN"
+  Operation operation = Operation::Other;
 };
 
-struct ProgramEnd {
-  int exit_code = 0;
-  // A fatal stop's message: shown after an empty line, behind a bell.
-  std::string message;
-  // A run-time error's text: written at the cursor and ended with a line end.
-  std::string last_words;
-  std::string file;  // the file the end concerns, when there is one
-  Outcome outcome = Outcome::Done;
-  // For a run from a script: what the end was, when no message says it (the
-  // console has shown it already).
-  std::string note;
-};
-
-// What must happen before any stop ends the program, before it shows
-// anything: the file service writes out the bytes it has gathered, so that a
-// write that fails there is the failure the program reports. One hook.
+// What must happen before any end is shown: the file service writes out the
+// bytes it has gathered, so that a write that fails there is the failure the
+// program reports. One hook.
 void set_before_end(void (*hook)());
 void before_end();
 
-[[noreturn]] void end_program(int exit_code, Outcome outcome = Outcome::Done,
-                              std::string_view file = {}, std::string_view note = {});
-
-// "Runtime error 002 at open YAPP.IN." and exit code 2. `where` names the
-// operation and its file.
+// "Runtime error 002 at open YAPP.IN." and exit code 2: runs before_end and
+// throws RuntimeError. `where` names the operation and its file.
 [[noreturn]] void runtime_error_stop(DosError code, std::string_view where,
-                                     Outcome outcome = Outcome::IoError);
+                                     Operation operation = Operation::Other);
 
 std::string runtime_error_text(DosError code, std::string_view where);
 

@@ -17,8 +17,8 @@ namespace {
 
 namespace console = platform::console;
 namespace dosfs = platform::dosfs;
+using frontend::run_end::run_program;
 using platform::DosError;
-using platform::routines::run_program;
 
 using test::Bytes;
 using test::bytes_of;
@@ -53,29 +53,38 @@ TEST_F(DecoderTest, YappcCaptureDecodesWithInfoLinesAtTheirRows) {
 }
 
 TEST_F(DecoderTest, ModeQuestionAnswers) {
+  // Each answer decodes a capture of its own form: a YappC capture reads as
+  // such only with checksums, and a join puts YAPP.BRK in front and removes
+  // it afterwards.
   struct Case {
     std::string keys;
-    int checksum_bytes;
+    bool yappc;
     bool join;
   };
   const Case cases[] = {
-      {"c", 1, false},
-      {"s", 0, false},
-      {"J", 1, true},
-      {"x?S", 0, false},
+      {"c", true, false},
+      {"s", false, false},
+      {"J", true, true},
+      {"x?S", false, false},
       // F9 and Delete give 0 and then the codes of C and S.
-      {std::string{'\0', 67}, 1, false},
-      {std::string{'\0', 83}, 0, false},
+      {std::string{'\0', 67}, true, false},
+      {std::string{'\0', 83}, false, false},
   };
   for (const Case& c : cases) {
-    make_file("YAPP.IN", capture_of("A.TXT", Bytes{'a'}, c.checksum_bytes == 1));
+    clear_dir();
+    make_file("YAPP.IN", capture_of("A.TXT", Bytes{'a'}, c.yappc));
+    if (c.join) {
+      // The resumed transfer's header announces the whole file.
+      make_file("YAPP.IN", header_packet("A.TXT", "8") + data_packets(Bytes{'a'}, true));
+      make_file("YAPP.BRK", "joined ");
+    }
     EXPECT_EQ(decode(c.keys), 0);
-    EXPECT_EQ(decoder.checksum_bytes, c.checksum_bytes) << c.keys;
-    EXPECT_EQ(decoder.join, c.join) << c.keys;
     EXPECT_EQ(row(12),
               std::string("or (J)oin to previous: ") + static_cast<char>(toupper(c.keys.back())));
-    EXPECT_EQ(row(14),
-              "Capture file type    : " + std::string(c.checksum_bytes ? "YappC" : "Yapp"));
+    EXPECT_EQ(row(14), "Capture file type    : " + std::string(c.yappc ? "YappC" : "Yapp"));
+    EXPECT_EQ(last_row(), "OK !") << c.keys;
+    EXPECT_EQ(test::text_of(read_file("A.TXT")), c.join ? "joined a" : "a") << c.keys;
+    EXPECT_FALSE(exists("YAPP.BRK")) << c.keys;
   }
 }
 

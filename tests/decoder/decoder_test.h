@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "decoder/decoder.h"
-#include "platform/routines.h"
+#include "frontend/run_end.h"
 #include "support/test_support.h"
 
 namespace test {
@@ -24,8 +24,8 @@ class DecoderTest : public TempDirTest {
     decoder.decoded_path = decoded_path;
     decoder.capture_name = capture_name;
     screen->console.go_to(1, 10);
-    return platform::routines::run_program(
-        screen->console, [&] { decoder::decode_capture(screen->console, decoder); });
+    return frontend::run_end::run_program(
+        screen->console, [&] { return decoder::decode_capture(screen->console, decoder); });
   }
   std::string row(int r) const { return screen->row(r); }
   std::string last_row() const { return screen->last_row(); }

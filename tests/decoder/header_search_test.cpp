@@ -70,12 +70,4 @@ TEST(HeaderSearch, NothingToFind) {
   EXPECT_FALSE(decoder::find_header(with_cr));
 }
 
-TEST(HeaderSearch, BlockTotal) {
-  const std::pair<int32_t, int32_t> cases[] = {{0, 0},     {1, 1},     {256, 1},
-                                               {257, 2},   {1000, 4},  {-1, 0},
-                                               {-257, -1}, {-512, -2}, {2147483647, 8388608}};
-  for (const auto& [length, total] : cases)
-    EXPECT_EQ(decoder::block_total(length), total) << length;
-}
-
 }  // namespace

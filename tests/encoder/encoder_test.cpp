@@ -16,8 +16,8 @@ namespace {
 namespace config = frontend::config;
 namespace console = platform::console;
 namespace dosfs = platform::dosfs;
+using frontend::run_end::run_program;
 using platform::DosError;
-using platform::routines::run_program;
 
 using test::Bytes;
 using test::bytes_of;
@@ -166,9 +166,9 @@ TEST_F(EncoderTest, FileToSendThatVanished) {
   encoder.typed_name = "GONE.TXT";
   encoder.record = {"GONE.TXT", dosfs::kArchive, 4};
   std::filesystem::remove(dir() / "GONE.TXT");
-  EXPECT_EQ(
-      run_program(screen->console, [&] { encoder::write_send_files(screen->console, encoder); }),
-      2);
+  EXPECT_EQ(run_program(screen->console,
+                        [&] { return encoder::write_send_files(screen->console, encoder); }),
+            2);
   EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 002 at open GONE.TXT.");
 }
 
@@ -194,9 +194,9 @@ TEST_F(EncoderTest, SizeThatNoHeaderCanAnnounceIsRefusedBeforeWriting) {
   encoder.config = config;
   encoder.typed_name = "BIG.BIN";
   encoder.record = {"BIG.BIN", dosfs::kArchive, 2147483648u};
-  EXPECT_EQ(
-      run_program(screen->console, [&] { encoder::write_send_files(screen->console, encoder); }),
-      0);
+  EXPECT_EQ(run_program(screen->console,
+                        [&] { return encoder::write_send_files(screen->console, encoder); }),
+            0);
   EXPECT_EQ(last_row(), "File too big for YAPP (max 2147483647 bytes)");
   EXPECT_TRUE(list().empty());
 }
@@ -231,9 +231,9 @@ TEST_F(EncoderTest, FileThatChangesWhileReadStopsWithoutOk) {
     ASSERT_EQ(search.first_match("LOG.TXT", dosfs::kAnyEntry), DosError::None);
     encoder.record = search.record();
     make_file("LOG.TXT", sample_data(now));  // changed after the search
-    EXPECT_EQ(
-        run_program(screen->console, [&] { encoder::write_send_files(screen->console, encoder); }),
-        1)
+    EXPECT_EQ(run_program(screen->console,
+                          [&] { return encoder::write_send_files(screen->console, encoder); }),
+              1)
         << now;
     EXPECT_EQ(last_row(), "File changed while reading: LOG.TXT") << now;
     EXPECT_EQ(find_row("OK !"), 0) << screen->dump();

@@ -9,8 +9,8 @@
 
 #include "encoder/encoder.h"
 #include "frontend/config.h"
+#include "frontend/run_end.h"
 #include "platform/dosfs.h"
-#include "platform/routines.h"
 #include "support/test_support.h"
 
 namespace test {
@@ -30,8 +30,8 @@ class EncoderTest : public TempDirTest {
     EXPECT_EQ(search.first_match(typed_name, dosfs::kAnyEntry), platform::DosError::None)
         << typed_name;
     encoder.record = search.record();
-    return platform::routines::run_program(
-        screen->console, [&] { encoder::write_send_files(screen->console, encoder); });
+    return frontend::run_end::run_program(
+        screen->console, [&] { return encoder::write_send_files(screen->console, encoder); });
   }
   int find_row(std::string_view text) const { return screen->find_row(text); }
   std::string last_row() const { return screen->last_row(); }

@@ -1,6 +1,7 @@
 #include "frontend/block_counter.h"
 
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,17 @@ TEST(BlockCounter, MarkShowsTheCountAsItStood) {
   counter.show_mark(sc.console, before_any);
   EXPECT_EQ(sc.row(1), "256 byte blocks      : 4/");
   EXPECT_EQ(sc.console.column(), 26);
+}
+
+// The decoder's total: the announced length / 256 rounded up; a negative
+// length truncated towards zero.
+TEST(BlockCounter, DecoderBlockTotal) {
+  const std::pair<int32_t, int32_t> cases[] = {{0, 0},     {1, 1},     {256, 1},
+                                               {257, 2},   {1000, 4},  {-1, 0},
+                                               {-257, -1}, {-512, -2}, {2147483647, 8388608}};
+  for (const auto& [length, total] : cases) {
+    EXPECT_EQ(block_counter::block_total(length), total) << length;
+  }
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "frontend/run_end.h"
 #include "platform/program_end.h"
 #include "support/test_support.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 namespace config = frontend::config;
 namespace file_prompt = frontend::file_prompt;
-using platform::program_end::ProgramEnd;
+namespace run_end = frontend::run_end;
 
 constexpr const char* kClosing = "....Press enter to continue.... OR ....ESC to stop program....";
 constexpr const char* kPause = "....Press enter to continue....";
@@ -26,13 +28,17 @@ constexpr const char* kMaskPrompt = "ENTER to retry --- OR --- Dir_mask for dire
 // script that runs out ends it with 100.
 template <typename Body>
 int end_code(Body&& body, std::string* last_words = nullptr) {
-  try {
+  bool returned = false;
+  const run_end::End end = run_end::run_to_end([&] {
     body();
-  } catch (const ProgramEnd& end) {
-    if (last_words) *last_words = end.last_words;
-    return end.exit_code;
+    returned = true;
+  });
+  if (returned) return -1;
+  if (last_words) {
+    const auto* error = std::get_if<run_end::RuntimeError>(&end);
+    *last_words = error ? platform::program_end::runtime_error_text(error->code, error->where) : "";
   }
-  return -1;
+  return run_end::exit_code_of(end);
 }
 
 // A listing row: names from columns 1, 16, 32, 48 and 64, trailing blanks cut.

@@ -12,7 +12,7 @@ namespace {
 
 namespace console = platform::console;
 namespace help_screens = frontend::help_screens;
-using platform::program_end::ProgramEnd;
+using platform::program_end::RuntimeError;
 
 std::string times(int count, char c) {
   return std::string(static_cast<size_t>(count), c);
@@ -153,8 +153,9 @@ TEST(HelpScreens, OnlyEnterLeavesAndOtherKeysEcho) {
     try {
       c.show(sc.console);
       ADD_FAILURE() << "the help screen returned without Enter";
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.exit_code, 100);  // the script ran out while the help was waiting
+    } catch (const RuntimeError& error) {
+      // The script ran out while the help was waiting.
+      EXPECT_EQ(error.code, platform::DosError::ReadFault);
     }
     EXPECT_EQ(sc.row(c.last_row + 1), "q x");
     EXPECT_EQ(sc.row(c.last_row), c.rows.back().text);

@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/program_end.h"
-#include "platform/routines.h"
 #include "support/test_support.h"
 
 namespace {
-
-using platform::routines::run_program;
 
 using test::ScriptedConsole;
 
@@ -121,10 +118,14 @@ TEST(Console, EndOfInputIsARuntimeError) {
   ScriptedConsole s;
   s.keys.type("ab");
   s.console.go_to(1, 3);
-  const int code = run_program(s.console, [&] { s.console.read_line(); });
-  EXPECT_EQ(code, 100);
-  EXPECT_EQ(s.row(3), "abRuntime error 100 at read key.");
-  EXPECT_TRUE(s.keys.finished());
+  try {
+    s.console.read_line();
+    ADD_FAILURE() << "the line was read";
+  } catch (const platform::program_end::RuntimeError& error) {
+    EXPECT_EQ(error.code, platform::DosError::ReadFault);
+    EXPECT_EQ(error.where, "read key");
+  }
+  EXPECT_EQ(s.row(3), "ab");
 }
 
 TEST(Console, ExtendedKeysGiveZeroThenTheScanCode) {

@@ -11,7 +11,6 @@ namespace {
 
 namespace dosfs = platform::dosfs;
 using platform::DosError;
-using platform::program_end::ProgramEnd;
 
 namespace fs = std::filesystem;
 using test::Bytes;
@@ -79,7 +78,7 @@ TEST_F(DosFsTest, StopsNameTheOperationAndTheFile) {
       {[] { dosfs::change_directory("NODIR"); }, 3, "Runtime error 003 at chdir NODIR."},
   };
   for (const Case& c : cases) {
-    const ProgramEnd end = stop_of(c.body);
+    const Stop end = stop_of(c.body);
     EXPECT_EQ(end.exit_code, c.exit_code) << c.last_words;
     EXPECT_EQ(end.last_words, c.last_words);
   }

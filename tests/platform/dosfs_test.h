@@ -45,12 +45,18 @@ class DosFsTest : public TempDirTest {
     return listing;
   }
 
+  // The run-time error stop a body ends in: its exit code and its text.
+  struct Stop {
+    int exit_code = -1;
+    std::string last_words;
+  };
   template <typename Body>
-  static platform::program_end::ProgramEnd stop_of(Body&& body) {
+  static Stop stop_of(Body&& body) {
     try {
       body();
-    } catch (const platform::program_end::ProgramEnd& end) {
-      return end;
+    } catch (const platform::program_end::RuntimeError& error) {
+      return {static_cast<int>(error.code),
+              platform::program_end::runtime_error_text(error.code, error.where)};
     }
     ADD_FAILURE() << "the program did not stop";
     return {};

@@ -35,7 +35,7 @@ namespace {
 namespace console = platform::console;
 namespace cp437 = platform::cp437;
 namespace terminal = platform::terminal;
-using platform::program_end::ProgramEnd;
+using platform::program_end::RuntimeError;
 
 using console::Console;
 using terminal::Charset;
@@ -410,7 +410,7 @@ TEST(Terminal, KeysFromAPipeUntilItEnds) {
     EXPECT_FALSE(backend.wait_for_input());
     EXPECT_TRUE(backend.key_waiting());
     // The console turns the end of the input into a run-time error stop.
-    EXPECT_THROW(console.read_key(), ProgramEnd);
+    EXPECT_THROW(console.read_key(), RuntimeError);
   }
   close(fds[0]);
 }

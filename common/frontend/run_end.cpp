@@ -1,0 +1,75 @@
+#include "frontend/run_end.h"
+
+namespace frontend::run_end {
+
+namespace program_end = platform::program_end;
+
+void end_program(End end) {
+  program_end::before_end();
+  throw end;
+}
+
+platform::dosfs::File create_or_stop(std::string_view name, std::string_view name_in_message) {
+  platform::dosfs::File file;
+  if (failed(platform::dosfs::try_create(name, file))) {
+    end_program(FatalStop{"Unable to open file: " + std::string(name_in_message),
+                          Outcome::CannotCreate, std::string(name)});
+  }
+  return file;
+}
+
+Outcome outcome_of(const End& end) {
+  if (const auto* finished = std::get_if<Finished>(&end)) return finished->outcome;
+  if (const auto* stop = std::get_if<FatalStop>(&end)) return stop->outcome;
+  switch (std::get<RuntimeError>(end).operation) {
+    case program_end::Operation::Open:
+      return Outcome::NoInput;
+    case program_end::Operation::Create:
+      return Outcome::CannotCreate;
+    case program_end::Operation::Other:
+      break;
+  }
+  return Outcome::IoError;
+}
+
+int exit_code_of(const End& end) {
+  if (const auto* stop = std::get_if<FatalStop>(&end)) return stop->exit_code;
+  if (const auto* error = std::get_if<RuntimeError>(&end)) return static_cast<int>(error->code);
+  return 0;
+}
+
+void show_end(platform::console::Console& console, const End& end) {
+  if (const auto* stop = std::get_if<FatalStop>(&end)) {
+    console.end_line();
+    console.end_line();
+    console.write(static_cast<char>(platform::console::kBell));
+    console.write_line(stop->message);
+  } else if (const auto* error = std::get_if<RuntimeError>(&end)) {
+    console.write(program_end::runtime_error_text(error->code, error->where));
+    console.end_line();
+  }
+}
+
+std::string error_line(std::string_view program, const End& end) {
+  std::string text;
+  std::string file;
+  if (const auto* finished = std::get_if<Finished>(&end)) {
+    text = finished->note;
+    file = finished->file;
+  } else if (const auto* stop = std::get_if<FatalStop>(&end)) {
+    text = stop->message;
+    file = stop->file;
+  } else {
+    // A run-time error's text names its operation and file already.
+    const auto& error = std::get<RuntimeError>(end);
+    text = program_end::runtime_error_text(error.code, error.where);
+  }
+  if (text.empty()) return {};
+  std::string line(program);
+  line += ": ";
+  if (!file.empty()) line += file + ": ";
+  line += text;
+  return line;
+}
+
+}  // namespace frontend::run_end

@@ -1,0 +1,114 @@
+// How a run of a program ends: one value that a program's hub returns and
+// that one place turns into the screen, the exit code and, for a run from a
+// script, the line on standard error. Open files close through RAII and keep
+// what was written to them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "platform/console.h"
+#include "platform/dosfs.h"
+#include "platform/program_end.h"
+
+namespace frontend::run_end {
+
+// What the end was, for a caller that must tell the ends apart (a run from a
+// script and its exit code).
+enum class Outcome : uint8_t {
+  Done,          // the job is done, or the operator left it
+  Broken,        // the transfer broke off or arrived damaged: the break report is made
+  NoInput,       // the input is missing or cannot be opened
+  BadInput,      // the input is not what the job takes: no header, packets that do not
+                 // follow one another, more data than announced, a file that changed
+                 // while it was read or is too big for YAPP
+  CannotCreate,  // an output cannot be created, or the input is a file the run writes
+  IoError,       // the disk is full, or a read, write, rename or erase failed
+};
+
+// The job ran to its end: done, left by the operator, the break report made,
+// or a decoded file longer than announced. The screen has said all of it.
+struct Finished {
+  Outcome outcome = Outcome::Done;
+  std::string file{};  // the file the end concerns, for a run from a script
+  std::string note{};  // for a run from a script: what the end was
+};
+
+// The fatal stop: end line, an empty line, the bell and the message on one
+// line, end line.
+struct FatalStop {
+  std::string message;
+  Outcome outcome = Outcome::BadInput;
+  std::string file{};  // the file the failure concerns, for a run from a script
+  // 0 for the failures the programs handle; another value for a result that
+  // must not pass for a finished job.
+  int exit_code = 0;
+};
+
+// "Runtime error 002 at open YAPP.IN." at the cursor; the error code is the
+// exit code.
+using RuntimeError = platform::program_end::RuntimeError;
+
+using End = std::variant<Finished, FatalStop, RuntimeError>;
+
+// Ends the run from inside a step that has no way to return it (Esc in the
+// directory browser, a *_or_stop wrapper): the before-end hook runs, then the
+// end is thrown to run_to_end.
+[[noreturn]] void end_program(End end);
+
+// Creates the file (replacing one of that name), or ends the run in the fatal
+// stop "Unable to open file: " and `name_in_message`, the name as the message
+// spells it.
+platform::dosfs::File create_or_stop(std::string_view name, std::string_view name_in_message);
+
+Outcome outcome_of(const End& end);
+
+// The exit code of an interactive run: 0 after a finished job, the fatal
+// stop's own code, or the run-time error's code.
+int exit_code_of(const End& end);
+
+// What the end shows on the console: nothing more for a finished job, a fatal
+// stop's empty line, bell and message, or a run-time error's text at the
+// cursor.
+void show_end(platform::console::Console& console, const End& end);
+
+// The line a run from a script writes on standard error for its end ("vornc:
+// YAPP.IN: Header is not complete ..."), in the programs' code page; empty
+// when there is nothing to say.
+std::string error_line(std::string_view program, const End& end);
+
+// Runs `body`, which returns the End of its run (or nothing, for a finished
+// job), and gives that end, or the one a step threw (end_program, a run-time
+// error stop). The before-end hook runs before an end the body returned is
+// taken; a failure it meets takes that end's place.
+template <typename Body>
+End run_to_end(Body&& body) {
+  try {
+    End end;
+    if constexpr (std::is_void_v<std::invoke_result_t<Body>>) {
+      body();
+    } else {
+      end = body();
+    }
+    platform::program_end::before_end();
+    return end;
+  } catch (const End& thrown) {
+    return thrown;
+  } catch (const RuntimeError& error) {
+    return error;
+  }
+}
+
+// An interactive run: `body` to its end, the end shown, the console finished;
+// gives the exit code.
+template <typename Body>
+int run_program(platform::console::Console& console, Body&& body) {
+  const End end = run_to_end(std::forward<Body>(body));
+  show_end(console, end);
+  console.finish();
+  return exit_code_of(end);
+}
+
+}  // namespace frontend::run_end

@@ -1,0 +1,93 @@
+// How a run ends: what each end shows, its exit code, its outcome and the
+// line a run from a script writes for it.
+#include "frontend/run_end.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dosfs.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace dosfs = platform::dosfs;
+namespace run_end = frontend::run_end;
+using platform::DosError;
+using platform::program_end::Operation;
+using run_end::End;
+using run_end::FatalStop;
+using run_end::Finished;
+using run_end::Outcome;
+using run_end::RuntimeError;
+
+using test::ScriptedConsole;
+
+class RunEndTest : public test::TempDirTest {};
+
+TEST_F(RunEndTest, FatalStopLeavesTheCounterLineThenAnEmptyLineThenBellAndMessage) {
+  ScriptedConsole s;
+  s.console.write("256 byte blocks      : 4/2");
+  const int code = run_end::run_program(s.console, [&]() -> End {
+    return FatalStop{"Trying to write, not able ! (disc full??)", Outcome::IoError};
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(s.row(1), "256 byte blocks      : 4/2");
+  EXPECT_EQ(s.row(2), "");
+  EXPECT_EQ(s.row(3), "Trying to write, not able ! (disc full??)");
+  EXPECT_EQ(s.console.row(), 4);
+  EXPECT_EQ(s.console.column(), 1);
+  EXPECT_EQ(s.console.screen().bells(), 1u);
+}
+
+TEST_F(RunEndTest, RuntimeErrorStopAtTheCursor) {
+  ScriptedConsole s;
+  s.console.write("x");
+  const int code = run_end::run_program(s.console, [&] { dosfs::open_read("MISSING.TXT"); });
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(s.row(1), "xRuntime error 002 at open MISSING.TXT.");
+  EXPECT_EQ(s.console.row(), 2);
+  EXPECT_TRUE(s.keys.finished());
+}
+
+TEST_F(RunEndTest, EndProgramFromInsideAStepEndsTheRunThere) {
+  ScriptedConsole s;
+  bool went_on = false;
+  const int code = run_end::run_program(s.console, [&] {
+    run_end::end_program(FatalStop{"stopped", Outcome::BadInput, "A", 1});
+    went_on = true;
+  });
+  EXPECT_FALSE(went_on);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(s.row(3), "stopped");
+}
+
+TEST(RunEnd, OutcomesExitCodesAndScriptLines) {
+  struct Case {
+    End end;
+    Outcome outcome;
+    int exit_code;
+    std::string line;
+  };
+  const Case cases[] = {
+      {Finished{}, Outcome::Done, 0, ""},
+      {Finished{Outcome::Broken, "YAPP.IN", "Checksum error!!"}, Outcome::Broken, 0,
+       "vornc: YAPP.IN: Checksum error!!"},
+      {FatalStop{"Header is not complete !", Outcome::BadInput, "YAPP.IN"}, Outcome::BadInput, 0,
+       "vornc: YAPP.IN: Header is not complete !"},
+      {FatalStop{"File changed", Outcome::BadInput, "", 1}, Outcome::BadInput, 1,
+       "vornc: File changed"},
+      // A run-time error names its operation and file itself.
+      {RuntimeError{DosError::FileNotFound, "open YAPP.IN", Operation::Open}, Outcome::NoInput, 2,
+       "vornc: Runtime error 002 at open YAPP.IN."},
+      {RuntimeError{DosError::AccessDenied, "create A", Operation::Create}, Outcome::CannotCreate,
+       5, "vornc: Runtime error 005 at create A."},
+      {RuntimeError{DosError::DriveNotReady, "read A", Operation::Other}, Outcome::IoError, 152,
+       "vornc: Runtime error 152 at read A."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_end::outcome_of(c.end), c.outcome) << c.line;
+    EXPECT_EQ(run_end::exit_code_of(c.end), c.exit_code) << c.line;
+    EXPECT_EQ(run_end::error_line("vornc", c.end), c.line);
+  }
+}
+
+}  // namespace
