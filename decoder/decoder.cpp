@@ -254,16 +254,17 @@ End decode(console::Console& console, Decoder& decoder) {
   capture.seek(header->header_size);
 
   // Looked for before the decoded file is made, so that a decoded file called
-  // "YAPP.BRK" is never taken for the partial data it was to follow.
+  // "YAPP.BRK" is never taken for the partial data it was to follow, and a
+  // join with nothing to join leaves a file of the decoded name as it was.
   const std::optional<std::string> partial =
       decoder.mode == Mode::Join ? find_partial_data(decoder.yapp_path) : std::nullopt;
-  if (destroys_input(decoder)) return unable_to_open(decoder);
-  dosfs::File decoded;
-  if (failed(dosfs::try_create(decoder.decoded_name, decoded))) return unable_to_open(decoder);
   if (decoder.mode == Mode::Join && !partial) {
     return FatalStop{"To JOIN ??? Can`t find YAPP.BRK !", Outcome::NoInput,
                      partial_data_name(decoder)};
   }
+  if (destroys_input(decoder)) return unable_to_open(decoder);
+  dosfs::File decoded;
+  if (failed(dosfs::try_create(decoder.decoded_name, decoded))) return unable_to_open(decoder);
   // Its writes are gathered; the first that fails is kept for the end.
   decoded.gather([&decoder](uint64_t mark, DosError error) {
     if (!decoder.write_failure) decoder.write_failure = WriteFailure{mark, error};

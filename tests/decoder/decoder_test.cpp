@@ -147,7 +147,7 @@ TEST_F(DecoderTest, DecodedFileNamedLikeMissingPartialDataIsNotJoinedToItself) {
   make_file("YAPP.IN", capture_of("YAPP.BRK", sample_data(500), true));
   EXPECT_EQ(decode("J"), 0);
   EXPECT_EQ(last_row(), "To JOIN ??? Can`t find YAPP.BRK !");
-  EXPECT_EQ(read_file("YAPP.BRK"), Bytes{});  // the decoded file, created and left empty
+  EXPECT_FALSE(exists("YAPP.BRK"));  // not made: there is nothing to join
   EXPECT_TRUE(exists("YAPP.IN"));
 }
 
@@ -338,12 +338,19 @@ TEST_F(DecoderTest, JoinCopiesPartialDataOfEverySize) {
   }
 }
 
-TEST_F(DecoderTest, JoinWithoutPartialData) {
+// YAPP.BRK is looked for before the decoded file is made: a file of the
+// header's name keeps its bytes, and none is made where there was none.
+TEST_F(DecoderTest, JoinWithoutPartialDataMakesNoFile) {
   make_file("YAPP.IN", capture_of("A.TXT", sample_data(10), true));
-  EXPECT_EQ(decode("J"), 0);
-  EXPECT_EQ(last_row(), "To JOIN ??? Can`t find YAPP.BRK !");
-  EXPECT_EQ(read_file("A.TXT"), Bytes{});
-  EXPECT_TRUE(exists("YAPP.IN"));
+  make_file("B.TXT", "keep");
+  make_file("YAPP2.IN", capture_of("B.TXT", sample_data(10), true));
+  for (const char* capture : {"YAPP.IN", "YAPP2.IN"}) {
+    EXPECT_EQ(decode("J", capture), 0);
+    EXPECT_EQ(last_row(), "To JOIN ??? Can`t find YAPP.BRK !");
+    EXPECT_TRUE(exists(capture));
+  }
+  EXPECT_FALSE(exists("A.TXT"));
+  EXPECT_EQ(read_file("B.TXT"), test::bytes_of("keep"));
 }
 
 TEST_F(DecoderTest, ChecksumFailureAfterAJoinReplacesThePartialData) {
