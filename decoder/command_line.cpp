@@ -8,6 +8,7 @@
 #include "decoder/decoder.h"
 #include "frontend/file_prompt.h"
 #include "frontend/help_screens.h"
+#include "platform/dos_names.h"
 #include "yapp/work_files.h"
 
 namespace decoder {
@@ -54,7 +55,7 @@ using run_end::Outcome;
 
 struct Options {
   std::optional<Mode> mode;
-  std::string config_file{config::kFileName};
+  command_line::ConfigFile config_file;
   std::optional<std::string> capture;
 };
 
@@ -78,7 +79,8 @@ std::optional<Mode> mode_of(std::string_view text) {
 // The capture of a batch run, decoded as the interactive run would after the
 // same answers.
 End decode_batch(console::Console& console, const Options& options) {
-  const config::DecoderConfig config = config::read_decoder_config(console, options.config_file);
+  const config::DecoderConfig config =
+      config::read_decoder_config(console, options.config_file.name);
   Decoder decoder = make_decoder(
       config, options.capture.value_or(work_files::under(config.yapp_path, work_files::kCapture)));
   if (!file_prompt::find_existing(decoder.capture_name)) {
@@ -129,14 +131,21 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
     if (!capture) {
       return command_line::usage_error(streams, kProgram, command_line::no_dos_name(typed));
     }
-    if (file_prompt::refused_capture_name(*capture) || capture->find('?') != std::string::npos) {
+    // Only the last component is a pattern or a backup: a directory on the
+    // way may be called anything ("old.bak.d/YAPP.IN").
+    const std::string last = platform::dos_names::split(*capture).name;
+    if (file_prompt::refused_capture_name(last) || last.find('?') != std::string::npos) {
       return command_line::usage_error(streams, kProgram,
                                        "'" + command_line::printable(typed) +
                                            "' is no capture: names with * ? or .BAK are not taken");
     }
     options.capture = *capture;
   }
-  if (!options.capture && !options.mode) return interactive(options.config_file);
+  if (const auto missing =
+          command_line::check_config_file(streams, kProgram, options.config_file)) {
+    return *missing;
+  }
+  if (!options.capture && !options.mode) return interactive(options.config_file.name);
   return command_line::run_batch(
       streams, kProgram, [&](console::Console& console) { return decode_batch(console, options); });
 }

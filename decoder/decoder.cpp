@@ -263,6 +263,9 @@ End decode(console::Console& console, Decoder& decoder) {
                      partial_data_name(decoder)};
   }
   if (destroys_input(decoder)) return unable_to_open(decoder);
+  // The capture gets its backup name at the end: a name it cannot get is
+  // told before a file is made, never after "OK !".
+  if (auto blocked = backup_rename_blocked(decoder)) return *blocked;
   dosfs::File decoded;
   if (failed(dosfs::try_create(decoder.decoded_name, decoded))) return unable_to_open(decoder);
   // Its writes are gathered; the first that fails is kept for the end.

@@ -64,6 +64,25 @@ void backup_rename(const Decoder& decoder) {
   dosfs::rename(decoder.capture_name, backup);
 }
 
+std::optional<platform::program_end::RuntimeError> backup_rename_blocked(const Decoder& decoder) {
+  const std::string backup = backup_name(decoder.capture_name);
+  // As backup_rename: nothing is renamed onto the capture itself or the
+  // decoded file (whose own creation says what stands in its way).
+  if ((decoder.capture && decoder.capture->is(backup)) ||
+      dosfs::same_file(backup, decoder.decoded_name)) {
+    return std::nullopt;
+  }
+  const uint8_t kRefused = dosfs::kReadOnly | dosfs::kHidden | dosfs::kSystem | dosfs::kDirectory;
+  dosfs::Search search;
+  if (!failed(search.first_match(backup, dosfs::kAnyEntry))) {
+    if ((search.record().attributes & kRefused) == 0) return std::nullopt;
+    return platform::program_end::RuntimeError{platform::DosError::AccessDenied, "erase " + backup};
+  }
+  if (platform::dos_names::can_create(platform::dos_names::split(backup).name)) return std::nullopt;
+  return platform::program_end::RuntimeError{platform::DosError::AccessDenied,
+                                             "rename " + decoder.capture_name + " to " + backup};
+}
+
 void break_report(console::Console& console, const Decoder& decoder) {
   const std::string partial = work_files::under(decoder.yapp_path, work_files::kPartialData);
   // A decoded file that is itself "YAPP.BRK" is already where it belongs.

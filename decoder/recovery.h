@@ -25,6 +25,12 @@ std::string backup_name(std::string_view capture_name);
 // file, the capture keeps its name.
 void backup_rename(const Decoder& decoder);
 
+// The run-time error backup_rename would end in, known before anything is
+// written: an older file under the backup name that cannot be erased (code 5
+// "at erase"), or a backup name DOS cannot hold (code 5 "at rename").
+// Nothing when the rename can be made.
+std::optional<platform::program_end::RuntimeError> backup_rename_blocked(const Decoder& decoder);
+
 // Moves the decoded file to "YAPP.BRK" under the YAPP path (removing it again
 // in standard mode, which cannot resume), writes the resume request for the
 // counted length to "YAPP.ERR" in YappC mode and shows the report's lines.

@@ -55,7 +55,7 @@ constexpr char kHelp[] =
 struct Options {
   std::optional<std::string> description;
   bool no_description = false;
-  std::string config_file{config::kFileName};
+  command_line::ConfigFile config_file;
   std::optional<std::string> file;
 };
 
@@ -63,7 +63,9 @@ struct Options {
 // the same answers.
 End encode_batch(console::Console& console, const Options& options) {
   Encoder encoder;
-  encoder.config = config::read_encoder_config(console, options.config_file);
+  encoder.config = config::read_encoder_config(console, options.config_file.name);
+  // Known before the old send request is removed: the operand may be it.
+  if (is_work_file(encoder.config, *options.file)) return work_file_refused(*options.file);
   remove_old_send_request(encoder.config);
   const auto record = file_prompt::find_existing(*options.file);
   if (!record) {
@@ -105,7 +107,9 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
         // As the description prompt takes it: printable characters, 255 at most.
         const auto description = command_line::dos_text(optarg);
         if (!description) {
-          return command_line::usage_error(streams, kProgram, command_line::no_dos_name(optarg));
+          return command_line::usage_error(streams, kProgram,
+                                           "the description '" + command_line::printable(optarg) +
+                                               "' cannot be written in code page 437");
         }
         if (std::any_of(description->begin(), description->end(),
                         [](char c) { return static_cast<uint8_t>(c) < 0x20; })) {
@@ -136,7 +140,11 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
     if (options.description || options.no_description) {
       return command_line::usage_error(streams, kProgram, "a description needs a FILE to send");
     }
-    return interactive(options.config_file);
+    if (const auto missing =
+            command_line::check_config_file(streams, kProgram, options.config_file)) {
+      return *missing;
+    }
+    return interactive(options.config_file.name);
   }
   const std::string_view typed = argv[optind];
   if (typed.empty()) return command_line::usage_error(streams, kProgram, "empty file name");
@@ -148,6 +156,10 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
         "'" + command_line::printable(typed) + "' is no file name: wildcards are not taken");
   }
   options.file = *file;
+  if (const auto missing =
+          command_line::check_config_file(streams, kProgram, options.config_file)) {
+    return *missing;
+  }
   return command_line::run_batch(
       streams, kProgram, [&](console::Console& console) { return encode_batch(console, options); });
 }

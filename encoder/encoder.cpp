@@ -28,18 +28,6 @@ constexpr char kWriteError[] = "Write error ! (disk may be full!)";
 constexpr char kFileChanged[] = "File changed while reading: ";
 constexpr int kFileChangedExitCode = 1;
 
-// Sending one of the files this run writes would destroy it while it is read.
-bool is_work_file(const Encoder& encoder) {
-  const std::string source = name_to_open(encoder.typed_name, encoder.record.name);
-  for (const std::string_view work_file :
-       {work_files::kSendRequest, work_files::kHeader, work_files::kData}) {
-    if (dosfs::same_file(source, work_files::under(encoder.config.yapp_path, work_file))) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void ask_description(console::Console& console, Encoder& encoder) {
   if (!encoder.config.description || encoder.description_given) return;
   console.write("Description for file : ");
@@ -84,14 +72,26 @@ End data_write_failed(console::Console& console, const Encoder& encoder) {
 
 }  // namespace
 
+bool is_work_file(const config::EncoderConfig& config, std::string_view name) {
+  for (const std::string_view work_file :
+       {work_files::kSendRequest, work_files::kHeader, work_files::kData}) {
+    if (dosfs::same_file(name, work_files::under(config.yapp_path, work_file))) return true;
+  }
+  return false;
+}
+
+End work_file_refused(std::string_view typed_name) {
+  return FatalStop{"File to send is a work file: " + std::string(typed_name),
+                   Outcome::CannotCreate, std::string(typed_name)};
+}
+
 End write_send_files(console::Console& console, Encoder& encoder) {
   if (encoder.record.size > kMaxFileSize) {
     return FatalStop{"File too big for YAPP (max 2147483647 bytes)", Outcome::BadInput,
                      encoder.typed_name};
   }
-  if (is_work_file(encoder)) {
-    return FatalStop{"File to send is a work file: " + encoder.typed_name, Outcome::CannotCreate,
-                     encoder.typed_name};
+  if (is_work_file(encoder.config, name_to_open(encoder.typed_name, encoder.record.name))) {
+    return work_file_refused(encoder.typed_name);
   }
   ask_description(console, encoder);
   write_send_request(console, encoder);

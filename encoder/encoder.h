@@ -62,6 +62,12 @@ void remove_old_send_request(const frontend::config::EncoderConfig& config);
 int run_command_line(int argc, char** argv, const frontend::command_line::Streams& streams,
                      const std::function<int(std::string_view config_file)>& interactive);
 
+// Whether `name` names one of the files this run writes under the YAPP path
+// (YAPP.SND, YAPP.HEA, YAPP.OUT): sending it would destroy it while it is read.
+bool is_work_file(const frontend::config::EncoderConfig& config, std::string_view name);
+// The fatal stop "File to send is a work file: " and the name.
+frontend::run_end::End work_file_refused(std::string_view typed_name);
+
 // Everything after the file has been chosen: the description, the send
 // request, then the header and data files, ending with "OK !". Gives how the
 // run ended.

@@ -7,6 +7,7 @@
 #include "platform/batch_backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/dosfs.h"
 #include "platform/process_arguments.h"
 #include "platform/screen_text.h"
 #include "platform/standard_streams.h"
@@ -112,7 +113,7 @@ int output_error(const Streams& streams, std::string_view program) {
 
 std::optional<int> common_option(int option, const Streams& streams, std::string_view program,
                                  std::string_view help, std::string_view version,
-                                 std::string& config_file) {
+                                 ConfigFile& config_file) {
   switch (option) {
     case 'h':
       return streams.out(help) ? kDone : output_error(streams, program);
@@ -124,7 +125,7 @@ std::optional<int> common_option(int option, const Streams& streams, std::string
       if (*optarg == '\0') return usage_error(streams, program, "option '--config' needs a value");
       const auto name = dos_text(optarg);
       if (!name) return usage_error(streams, program, no_dos_name(optarg));
-      config_file = *name;
+      config_file = {*name, true};
       return std::nullopt;
     }
     case ':':
@@ -143,6 +144,17 @@ std::optional<int> common_option(int option, const Streams& streams, std::string
     default:
       return std::nullopt;
   }
+}
+
+std::optional<int> check_config_file(const Streams& streams, std::string_view program,
+                                     const ConfigFile& config_file) {
+  platform::dosfs::File file;
+  if (!config_file.named || !failed(platform::dosfs::try_open_text(config_file.name, file))) {
+    return std::nullopt;
+  }
+  streams.err(std::string(program) + ": " + printable(platform::cp437::to_utf8(config_file.name)) +
+              ": cannot open the configuration file\n");
+  return kNoInput;
 }
 
 std::string no_dos_name(std::string_view argument) {

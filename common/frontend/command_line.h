@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/config.h"
 #include "frontend/run_end.h"
 #include "platform/console.h"
 
@@ -79,6 +80,13 @@ void start_parse();
 int next_option(int argc, char** argv, const char* short_options,
                 const struct ::option* long_options);
 
+// The configuration file of a run: "VORN.CFG" in the current directory, which
+// may be missing, or the one --config named, which must be there.
+struct ConfigFile {
+  std::string name{config::kFileName};
+  bool named = false;
+};
+
 // What both programs do with an option next_option gave: -h and -V write the
 // help or the version on standard output and give kDone; --config=FILE sets
 // `config_file`; a missing or empty value, a value given to an option that
@@ -86,7 +94,13 @@ int next_option(int argc, char** argv, const char* short_options,
 // option: the program's own.
 std::optional<int> common_option(int option, const Streams& streams, std::string_view program,
                                  std::string_view help, std::string_view version,
-                                 std::string& config_file);
+                                 ConfigFile& config_file);
+
+// After the options: a configuration file that --config named and that
+// cannot be opened is "vornc: FILE: cannot open the configuration file" on
+// standard error and kNoInput, before anything is written.
+std::optional<int> check_config_file(const Streams& streams, std::string_view program,
+                                     const ConfigFile& config_file);
 
 // The usage error of an argument that dos_text cannot take.
 std::string no_dos_name(std::string_view argument);

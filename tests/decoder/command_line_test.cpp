@@ -52,7 +52,6 @@ TEST(DecoderCommandLine, HelpAndVersion) {
     EXPECT_EQ(r.out, "vornc 1.3\n");
   }
   EXPECT_TRUE(vornc({}).interactive);
-  EXPECT_TRUE(vornc({"--config=OTHER.CFG"}).interactive);
 }
 
 TEST(DecoderCommandLine, UsageErrors) {
@@ -105,6 +104,36 @@ TEST_F(DecoderBatchTest, DownloadGivesItsInformationLines) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_file("REPORT.TXT"), data);
   EXPECT_TRUE(exists("YAPP.BAK"));
+}
+
+// A configuration named on the command line must be there; VORN.CFG need not.
+TEST_F(DecoderBatchTest, NamedConfigurationMustExist) {
+  make_file("YAPP.IN", capture_of("A.TXT", sample_data(10), true));
+  make_file("OTHER.CFG", ";nothing\r\n");
+  EXPECT_TRUE(vornc({"--config=OTHER.CFG"}).interactive);
+  EXPECT_EQ(vornc({"YAPP.IN"}).exit_code, 0);  // without VORN.CFG
+  make_file("YAPP.IN", capture_of("A.TXT", sample_data(10), true));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--config=NONE.CFG"}, {"--config=NONE.CFG", "YAPP.IN"}}) {
+    const auto r = vornc(args);
+    EXPECT_EQ(r.exit_code, 66);
+    EXPECT_EQ(r.err, "vornc: NONE.CFG: cannot open the configuration file\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(r.interactive);
+  }
+  EXPECT_EQ(list(), (std::vector<std::string>{"A.TXT", "OTHER.CFG", "YAPP.BAK", "YAPP.IN"}));
+}
+
+// Only the capture's own name can make it a backup: a directory on the way
+// is a name.
+TEST_F(DecoderBatchTest, ABackupNameOnTheWayIsAName) {
+  const Bytes data = sample_data(300);
+  make_dir("old.bak.d");
+  make_file("old.bak.d/YAPP.IN", capture_of("R.TXT", data, true));
+  const auto r = vornc({"old.bak.d/YAPP.IN"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file("R.TXT"), data);
+  EXPECT_TRUE(exists("old.bak.d/YAPP.BAK"));
 }
 
 // The command line is host text, UTF-8, and a message shows a name as the

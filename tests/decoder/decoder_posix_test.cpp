@@ -116,4 +116,15 @@ TEST_F(DecoderTest, WholeRunWithConfiguredPaths) {
   EXPECT_TRUE(s.keys.finished());
 }
 
+// A capture whose backup name DOS cannot hold (a control byte in it) is
+// refused before the decoded file is made: the rename's own stop.
+TEST_F(DecoderTest, BackupNameDosCannotHoldStopsBeforeDecoding) {
+  make_file("CAP\x01.IN", capture_of("A.TXT", sample_data(300), true));
+  EXPECT_EQ(decode("C", "CAP\x01.IN"), 5);
+  EXPECT_EQ(last_row(),
+            "256 byte blocks      : 2/Runtime error 005 at rename CAP\x01.IN to CAP\x01.BAK.");
+  EXPECT_FALSE(exists("A.TXT"));
+  EXPECT_TRUE(exists("CAP\x01.IN"));
+}
+
 }  // namespace

@@ -485,4 +485,24 @@ TEST_F(DecoderRunTest, TypedNameCutToEightThreeIsOpened) {
   }
 }
 
+// A backup name the capture cannot get stops the run before the decoded
+// file is made, with the stop the rename would have given, never after
+// "OK !"; in every mode.
+TEST_F(DecoderTest, BackupNameThatCannotBeGivenStopsBeforeDecoding) {
+  const Bytes data = sample_data(600);
+  for (const char* mode : {"C", "S", "J"}) {
+    clear_dir();
+    make_file("YAPP.IN", capture_of("A.TXT", data, std::string(mode) != "S"));
+    make_file("YAPP.BRK", "");
+    make_file("YAPP.BAK", "old backup", true);
+    EXPECT_EQ(decode(mode), 5) << mode;
+    // The run-time error at the cursor, behind the blocks line.
+    EXPECT_EQ(last_row(), "256 byte blocks      : 3/Runtime error 005 at erase YAPP.BAK.") << mode;
+    EXPECT_EQ(screen->find_row("OK !"), 0) << mode;
+    EXPECT_FALSE(exists("A.TXT")) << mode;
+    EXPECT_TRUE(exists("YAPP.IN")) << mode;
+    EXPECT_EQ(read_file("YAPP.BAK"), test::bytes_of("old backup")) << mode;
+  }
+}
+
 }  // namespace

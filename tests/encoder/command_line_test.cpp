@@ -54,7 +54,8 @@ TEST(EncoderCommandLine, UsageErrors) {
       // What the description prompt would not take.
       {{"-d", "two\nlines", "A"}, "vornt: the description holds a control character"},
       {{"-d", std::string(256, 'x'), "A"}, "vornt: the description is longer than 255 characters"},
-      {{"-d", "\xE6\x97\xA5", "A"}, "vornt: '\xE6\x97\xA5' cannot be named in code page 437"},
+      {{"-d", "\xE6\x97\xA5", "A"},
+       "vornt: the description '\xE6\x97\xA5' cannot be written in code page 437"},
   };
   for (const auto& [args, line] : cases) {
     const auto r = vornt(args);
@@ -100,6 +101,21 @@ TEST_F(EncoderBatchTest, ArgumentsAreHostTextAndTheFilesCodePage437) {
   EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT R\x90SUM\x90.TXT\r\ncaf\x82\r\n");
 }
 
+// A configuration named on the command line must be there; nothing is
+// written, not even the old send request removed, when it is not.
+TEST_F(EncoderBatchTest, NamedConfigurationMustExist) {
+  make_file("A.TXT", "abc");
+  make_file("YAPP.SND", "old");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--config=NONE.CFG"}, {"--config=NONE.CFG", "A.TXT"}}) {
+    const auto r = vornt(args);
+    EXPECT_EQ(r.exit_code, 66);
+    EXPECT_EQ(r.err, "vornt: NONE.CFG: cannot open the configuration file\n");
+    EXPECT_FALSE(r.interactive);
+  }
+  EXPECT_EQ(list(), (std::vector<std::string>{"A.TXT", "YAPP.SND"}));
+}
+
 TEST_F(EncoderBatchTest, OutcomesAndTheirExitCodes) {
   struct Case {
     const char* name;
@@ -107,6 +123,7 @@ TEST_F(EncoderBatchTest, OutcomesAndTheirExitCodes) {
     std::string file;
     int exit_code;
     std::string err;
+    std::string kept = "";  // a file the run must leave as it was
   };
   const Case cases[] = {
       {"missing", [] {}, "NOPE.TXT", 66, "vornt: NOPE.TXT: File   *NOPE.TXT*   not found !\n"},
@@ -119,7 +136,10 @@ TEST_F(EncoderBatchTest, OutcomesAndTheirExitCodes) {
        },
        "BIG.BIN", 65, "vornt: BIG.BIN: File too big for YAPP (max 2147483647 bytes)\n"},
       {"a work file", [this] { make_file("YAPP.OUT", sample_data(10)); }, "YAPP.OUT", 73,
-       "vornt: YAPP.OUT: File to send is a work file: YAPP.OUT\n"},
+       "vornt: YAPP.OUT: File to send is a work file: YAPP.OUT\n", "YAPP.OUT"},
+      // The send request is refused before the old one would be removed.
+      {"the send request", [this] { make_file("yapp.snd", sample_data(10)); }, "yapp.snd", 73,
+       "vornt: yapp.snd: File to send is a work file: yapp.snd\n", "yapp.snd"},
       {"data file cannot be created",
        [this] {
          make_file("A.TXT", "abc");
@@ -134,6 +154,9 @@ TEST_F(EncoderBatchTest, OutcomesAndTheirExitCodes) {
     EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
     EXPECT_EQ(r.out.find('\a'), std::string::npos) << c.name;
+    if (!c.kept.empty()) {
+      EXPECT_EQ(read_file(c.kept), sample_data(10)) << c.name;
+    }
   }
 }
 
