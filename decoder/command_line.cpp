@@ -88,7 +88,9 @@ End decode_batch(console::Console& console, const Options& options) {
                      decoder.capture_name};
   }
   decoder.mode = options.mode.value_or(Mode::YappC);
-  return decode(console, decoder);
+  const End end = decode(console, decoder);
+  decoder.counter.show_as_it_stands(console);
+  return end;
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ End encode_batch(console::Console& console, const Options& options) {
   if (options.no_description) encoder.config.description = false;
   encoder.description = options.description.value_or("");
   encoder.description_given = true;
-  return write_send_files(console, encoder);
+  const End end = write_send_files(console, encoder);
+  encoder.counter.show_as_it_stands(console);
+  return end;
 }
 
 }  // namespace

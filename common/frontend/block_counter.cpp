@@ -35,6 +35,13 @@ void BlockCounter::count_one(platform::console::Console& console) {
   console.write(std::string_view(digits.data() + length - changed, changed));
 }
 
+void BlockCounter::show_as_it_stands(platform::console::Console& console) {
+  if (shown || row == 0) return;
+  shown = true;
+  go_to(console);
+  console.write_number(count);
+}
+
 uint64_t BlockCounter::mark() const {
   return shown ? static_cast<uint64_t>(count) + 1 : 0;
 }

@@ -21,6 +21,11 @@ struct BlockCounter {
   // One more block, written over the count before.
   void count_one(platform::console::Console& console);
 
+  // A run from a script writes its lines once, at the end: a count that never
+  // showed (nothing was counted) is written as it stands, so that the blocks
+  // line ends in a number. Nothing before the count has been placed.
+  void show_as_it_stands(platform::console::Console& console);
+
   // What the count shows now, for telling a write's failure later: 0 while
   // nothing is shown, else the count plus 1.
   uint64_t mark() const;
