@@ -59,30 +59,36 @@ FatalStop file_changed(const Encoder& encoder) {
 // packet would have shown it: the count as it stood at that write, then the
 // stop.
 End data_write_failed(console::Console& console, const Encoder& encoder) {
-  const std::string name = work_files::under(encoder.config.yapp_path, work_files::kData);
-  if (!encoder.write_failure) return FatalStop{kWriteError, Outcome::IoError, name};
+  const std::string& yapp_path = encoder.config.yapp_path;
+  const FatalStop full{kWriteError, Outcome::IoError,
+                       work_files::under(yapp_path, work_files::kData)};
+  if (!encoder.write_failure) return full;
   const WriteFailure& failure = *encoder.write_failure;
   if (failure.mark != kTailerMark) {
     encoder.counter.show_mark(console, failure.mark);
     encoder.counter.go_to(console);
   }
-  if (failed(failure.error)) return RuntimeError{failure.error, "write " + name};
-  return FatalStop{kWriteError, Outcome::IoError, name};
+  if (failed(failure.error)) {
+    return RuntimeError{failure.error,
+                        "write " + work_files::under(yapp_path, work_files::kDataPart)};
+  }
+  return full;
 }
 
 }  // namespace
 
 bool is_work_file(const config::EncoderConfig& config, std::string_view name) {
   for (const std::string_view work_file :
-       {work_files::kSendRequest, work_files::kHeader, work_files::kData}) {
+       {work_files::kSendRequest, work_files::kHeader, work_files::kData, work_files::kHeaderPart,
+        work_files::kDataPart}) {
     if (dosfs::same_file(name, work_files::under(config.yapp_path, work_file))) return true;
   }
   return false;
 }
 
 End work_file_refused(std::string_view typed_name) {
-  return FatalStop{"File to send is a work file: " + std::string(typed_name),
-                   Outcome::CannotCreate, std::string(typed_name)};
+  return FatalStop{"File to send is a work file: " + std::string(typed_name), Outcome::CannotCreate,
+                   std::string(typed_name)};
 }
 
 End write_send_files(console::Console& console, Encoder& encoder) {
@@ -101,6 +107,17 @@ End write_send_files(console::Console& console, Encoder& encoder) {
   }
   switch (write_data_file(console, encoder)) {
     case SendEnd::Done:
+      // Given their names, replacing files of those names as creating them
+      // would have, before "OK !": a failure there is never shown as
+      // success.
+      for (const auto& [part, name] : {std::pair{work_files::kHeaderPart, work_files::kHeader},
+                                       std::pair{work_files::kDataPart, work_files::kData}}) {
+        const std::string target = work_files::under(encoder.config.yapp_path, name);
+        platform::routines::delete_if_exists(target);
+        dosfs::rename(work_files::under(encoder.config.yapp_path, part), target);
+      }
+      console.end_line();
+      console.write_line("OK !");
       return Finished{};
     case SendEnd::WriteFailed:
       return data_write_failed(console, encoder);
@@ -110,16 +127,18 @@ End write_send_files(console::Console& console, Encoder& encoder) {
   return file_changed(encoder);
 }
 
-void remove_old_send_request(const config::EncoderConfig& config) {
-  platform::routines::delete_if_exists(
-      work_files::under(config.yapp_path, work_files::kSendRequest));
+void remove_old_send_files(const config::EncoderConfig& config) {
+  for (const std::string_view name :
+       {work_files::kSendRequest, work_files::kHeader, work_files::kData}) {
+    platform::routines::delete_if_exists(work_files::under(config.yapp_path, name));
+  }
 }
 
 int run(console::Console& console, std::string_view config_file) {
   Encoder encoder;
   return run_end::run_program(console, [&] {
     file_prompt::ChosenFile chosen = file_prompt::choose_file_to_send(
-        console, encoder.config, remove_old_send_request, config_file);
+        console, encoder.config, remove_old_send_files, config_file);
     encoder.typed_name = std::move(chosen.typed_name);
     encoder.record = std::move(chosen.record);
     return write_send_files(console, encoder);

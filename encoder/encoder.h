@@ -52,9 +52,10 @@ struct Encoder {
 int run(platform::console::Console& console, std::string_view config_file);
 int run(platform::console::Console& console);
 
-// Removes a send request left from an earlier run: the step of each selection
+// Removes the send files left from an earlier run, so that a new send request
+// never stands beside an old header and data file: the step of each selection
 // pass that is the encoder's own.
-void remove_old_send_request(const frontend::config::EncoderConfig& config);
+void remove_old_send_files(const frontend::config::EncoderConfig& config);
 
 // vornt's command line: --help, --version and usage errors; with a file to
 // send a batch run; without one, `interactive` runs the full-screen program

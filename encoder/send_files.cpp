@@ -81,7 +81,7 @@ SendEnd write_header_file(console::Console& console, Encoder& encoder) {
   const std::string& yapp_path = encoder.config.yapp_path;
   encoder.counter.count = 0;
   dosfs::File header_file =
-      create_or_stop(work_files::under(yapp_path, work_files::kHeader),
+      create_or_stop(work_files::under(yapp_path, work_files::kHeaderPart),
                      work_files::under(yapp_path, work_files::kHeaderInMessages));
   const std::vector<uint8_t> header =
       packet::make_header(encoder.record.name, static_cast<uint32_t>(encoder.record.size));
@@ -100,7 +100,7 @@ SendEnd write_data_file(console::Console& console, Encoder& encoder) {
   show_data_lines(console, encoder);
   dosfs::File source = dosfs::open_read(name_to_open(encoder.typed_name, encoder.record.name));
   dosfs::File data_file =
-      create_or_stop(work_files::under(encoder.config.yapp_path, work_files::kData),
+      create_or_stop(work_files::under(encoder.config.yapp_path, work_files::kDataPart),
                      work_files::under(encoder.config.yapp_path, work_files::kDataInMessages));
   // Its writes are gathered; the first that fails is kept for the end.
   data_file.gather([&encoder](uint64_t mark, platform::DosError error) {
@@ -117,12 +117,9 @@ SendEnd write_data_file(console::Console& console, Encoder& encoder) {
   console.write_line("Writing tailer       : 2");
   data_file.set_mark(kTailerMark);
   if (!write_whole(data_file, packet::make_end_of_file())) return SendEnd::WriteFailed;
-  // Closed before "OK !", so that a failing close is never shown as success.
   data_file.close();
   if (encoder.write_failure) return SendEnd::WriteFailed;
   source.close();
-  console.end_line();
-  console.write_line("OK !");
   return SendEnd::Done;
 }
 

@@ -22,12 +22,13 @@ enum class SendEnd : uint8_t {
   FileChanged,  // the file to send is not the size its entry announced
 };
 
-// "YAPP.HEA": created (or the fatal stop "Unable to open file: "), its lines
-// shown and the header packet written.
+// The header file, under its part name (work_files::kHeaderPart): created (or
+// the fatal stop "Unable to open file: Yapp.hea"), its lines shown and the
+// header packet written.
 SendEnd write_header_file(platform::console::Console& console, Encoder& encoder);
 
-// "YAPP.OUT": the lines, the packets with the block counter, the tailer and
-// "OK !"; the file closed before "OK !" shows.
+// The data file, under its part name (work_files::kDataPart): the lines, the
+// packets with the block counter and the tailer; closed when it returns Done.
 SendEnd write_data_file(platform::console::Console& console, Encoder& encoder);
 
 // The mark of the end-of-file packet's write: the screen already shows the

@@ -22,6 +22,11 @@ inline constexpr std::string_view kBackupExtension = "BAK";
 inline constexpr std::string_view kSendRequest = "YAPP.SND";
 inline constexpr std::string_view kHeader = "YAPP.HEA";
 inline constexpr std::string_view kData = "YAPP.OUT";
+// The header and data files are made under these names and given their own
+// only once both are complete, so that the three files under their names are
+// a complete set for one file or not all there, whenever a run is stopped.
+inline constexpr std::string_view kHeaderPart = "YAPPHEA.$$$";
+inline constexpr std::string_view kDataPart = "YAPPOUT.$$$";
 inline constexpr std::string_view kSendRequestInMessages = "Yapp.snd";
 inline constexpr std::string_view kHeaderInMessages = "Yapp.hea";
 inline constexpr std::string_view kDataInMessages = "Yapp.out";

@@ -143,9 +143,16 @@ TEST_F(EncoderBatchTest, OutcomesAndTheirExitCodes) {
       {"data file cannot be created",
        [this] {
          make_file("A.TXT", "abc");
+         make_dir("YAPPOUT.$$$");
+       },
+       "A.TXT", 73, "vornt: YAPPOUT.$$$: Unable to open file: Yapp.out\n"},
+      // An old data file is removed with the old send request.
+      {"old data file cannot be removed",
+       [this] {
+         make_file("A.TXT", "abc");
          make_dir("YAPP.OUT");
        },
-       "A.TXT", 73, "vornt: YAPP.OUT: Unable to open file: Yapp.out\n"},
+       "A.TXT", 74, "vornt: Runtime error 005 at erase YAPP.OUT.\n"},
   };
   for (const Case& c : cases) {
     clear_dir();

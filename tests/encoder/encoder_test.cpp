@@ -154,8 +154,11 @@ TEST_F(EncoderTest, ReadOnlyFileToSendStopsAfterTheRequestAndHeader) {
   // The stop writes at the cursor, behind the blocks line.
   EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 005 at open RO.TXT.");
   EXPECT_TRUE(exists("YAPP.SND"));
-  EXPECT_EQ(read_file("YAPP.HEA"), header_packet("RO.TXT", "4"));
+  // The header is written, under its part name until the set is complete.
+  EXPECT_EQ(read_file("YAPPHEA.$$$"), header_packet("RO.TXT", "4"));
+  EXPECT_FALSE(exists("YAPP.HEA"));
   EXPECT_FALSE(exists("YAPP.OUT"));
+  EXPECT_FALSE(exists("YAPPOUT.$$$"));
 }
 
 TEST_F(EncoderTest, FileToSendThatVanished) {
@@ -179,9 +182,10 @@ TEST_F(EncoderTest, WorkFilesThatCannotBeCreated) {
     const char* blocker;
     const char* message;
   };
+  // The header and data files are made under their part names first.
   for (const Case c : {Case{"YAPP.SND", "Unable to open file: Yapp.snd"},
-                       Case{"YAPP.HEA", "Unable to open file: Yapp.hea"},
-                       Case{"YAPP.OUT", "Unable to open file: Yapp.out"}}) {
+                       Case{"YAPPHEA.$$$", "Unable to open file: Yapp.hea"},
+                       Case{"YAPPOUT.$$$", "Unable to open file: Yapp.out"}}) {
     make_dir(c.blocker);
     EXPECT_EQ(encode("A.TXT"), 0);
     EXPECT_EQ(last_row(), c.message);
@@ -237,9 +241,12 @@ TEST_F(EncoderTest, FileThatChangesWhileReadStopsWithoutOk) {
         << now;
     EXPECT_EQ(last_row(), "File changed while reading: LOG.TXT") << now;
     EXPECT_EQ(find_row("OK !"), 0) << screen->dump();
-    EXPECT_EQ(read_file("YAPP.HEA"), header_packet("LOG.TXT", "512"));
-    const Bytes out = read_file("YAPP.OUT");
+    // Both files stay under their part names: no set that looks ready.
+    EXPECT_EQ(read_file("YAPPHEA.$$$"), header_packet("LOG.TXT", "512"));
+    const Bytes out = read_file("YAPPOUT.$$$");
     EXPECT_TRUE(out.size() < 2 || out[out.size() - 2] != 0x03) << "no end-of-file packet";
+    EXPECT_FALSE(exists("YAPP.HEA"));
+    EXPECT_FALSE(exists("YAPP.OUT"));
   }
 }
 

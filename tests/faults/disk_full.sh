@@ -85,6 +85,15 @@ expect_stop "$dir" "$kDecodeFull"
 
 # ---- Encoding ----
 
+# The header and data files stay under their part names until both are
+# complete: a failed run leaves no set under the names that looks ready.
+header_part='YAPPHEA.$$$'
+data_part='YAPPOUT.$$$'
+no_set() {
+  [ ! -e "$1/YAPP.HEA" ] || fail "YAPP.HEA is there after a failure"
+  [ ! -e "$1/YAPP.OUT" ] || fail "YAPP.OUT is there after a failure"
+}
+
 # 129 KiB hold exactly 512 packets of 258 bytes (2 + 256), and the small
 # YAPP.SND and YAPP.HEA fit well under the limit.
 case_name="encode, file-size limit"
@@ -93,24 +102,26 @@ mkdir "$dir"
 cp "$src/DATA.BIN" "$dir/"
 run "$dir" 129 'DATA.BIN\r\r' "$vornt"
 expect_stop "$dir" "$kEncodeFull"
-size=$(file_size "$dir/YAPP.OUT")
-[ "$size" = $((512 * 258)) ] || fail "YAPP.OUT holds $size bytes, expected $((512 * 258))"
+no_set "$dir"
+size=$(file_size "$dir/$data_part")
+[ "$size" = $((512 * 258)) ] || fail "$data_part holds $size bytes, expected $((512 * 258))"
 # Packet k: 0x02, 0x00 (256 data bytes), bytes 256k to 256k+255 of the file;
 # no end-of-file packet.
-packets=$(od -An -v -tx1 -w258 "$dir/YAPP.OUT")
-[ "$(cut -c1-6 <<<"$packets" | sort -u)" = " 02 00" ] || fail "YAPP.OUT holds other than full data packets"
+packets=$(od -An -v -tx1 -w258 "$dir/$data_part")
+[ "$(cut -c1-6 <<<"$packets" | sort -u)" = " 02 00" ] || fail "$data_part holds other than full data packets"
 expected_data=$(head -c $((512 * 256)) "$src/DATA.BIN" | od -An -v -tx1 -w256)
 [ "$(cut -c7- <<<"$packets")" = "$expected_data" ] || fail "the packets' data differ from the file"
-cmp -s "$dir/YAPP.HEA" "$src/YAPP.HEA" || fail "YAPP.HEA differs from a run with room"
+cmp -s "$dir/$header_part" "$src/YAPP.HEA" || fail "$header_part differs from a run with room"
 
 case_name="encode data, no space left"
 dir=$work/encode_enospc
 mkdir "$dir"
 cp "$src/DATA.BIN" "$dir/"
-run "$dir" - 'DATA.BIN\r\r' "$vornt" YAPP.OUT
+run "$dir" - 'DATA.BIN\r\r' "$vornt" "$data_part"
 expect_stop "$dir" "$kEncodeFull"
 grep -qF "Writing data file    : DATA.BIN" "$dir/screen.txt" || fail "stopped before the data file"
-[ "$(file_size "$dir/YAPP.OUT")" = 0 ] || fail "YAPP.OUT holds bytes"
+[ "$(file_size "$dir/$data_part")" = 0 ] || fail "$data_part holds bytes"
+no_set "$dir"
 
 # The header write fails: the stop follows the header file's line, before
 # its length line.
@@ -118,10 +129,11 @@ case_name="encode header, no space left"
 dir=$work/encode_header
 mkdir "$dir"
 cp "$src/DATA.BIN" "$dir/"
-run "$dir" - 'DATA.BIN\r\r' "$vornt" YAPP.HEA
+run "$dir" - 'DATA.BIN\r\r' "$vornt" "$header_part"
 expect_stop "$dir" "$kEncodeFull"
 grep -qxF "Writing header file  : YAPP.HEA" "$dir/screen.txt" || fail "no header file line"
 ! grep -qF "length  :" "$dir/screen.txt" || fail "a length line follows the failed header write"
-[ ! -e "$dir/YAPP.OUT" ] || fail "YAPP.OUT was made after the header failed"
+[ ! -e "$dir/$data_part" ] || fail "the data file was made after the header failed"
+no_set "$dir"
 
 ((failures == 0)) && echo "ok: full disk while decoding and encoding"

@@ -176,6 +176,12 @@ TEST_F(FaultSweep, Encoder) {
             << "OK ! over a wrong " << name;
       }
     }
+    // Under their names the header and data files are a complete set or not
+    // both there, whatever failed.
+    if (left.count("YAPP.HEA") != 0 && left.count("YAPP.OUT") != 0) {
+      EXPECT_EQ(left.at("YAPP.HEA"), expected.at("YAPP.HEA")) << r.screen;
+      EXPECT_EQ(left.at("YAPP.OUT"), expected.at("YAPP.OUT")) << r.screen;
+    }
   };
   sweep(s);
 }
@@ -200,7 +206,7 @@ TEST_F(FaultSweep, BatchRunOnAFullDiskEndsWithTheIoErrorCode) {
       {kVornt,
        {"DATA.BIN"},
        {{"DATA.BIN", data}},
-       "YAPP.OUT",
+       "YAPPOUT.$$$",  // the data file's name until the set is complete
        "vornt: YAPP.OUT: Write error ! (disk may be full!)\n"},
   };
   for (const Case& c : cases) {

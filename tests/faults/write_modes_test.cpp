@@ -84,7 +84,7 @@ Scenario join(size_t partial, size_t size) {
 Scenario upload(size_t size) {
   const size_t packets = (size + 255) / 256;
   return {
-      "upload",   kVornt, "DATA.BIN\r\r",        {{"DATA.BIN", sample_data(size, 23)}}, "YAPP.OUT",
+      "upload",   kVornt, "DATA.BIN\r\r",        {{"DATA.BIN", sample_data(size, 23)}}, "YAPPOUT.$$$",
       "DATA.BIN", 256,    size + 2 * packets + 2};
 }
 
