@@ -99,9 +99,11 @@ uint8_t Console::read_key() {
 void Console::put(uint8_t byte) {
   if (byte == kBell) {
     screen_.ring();
-  } else {
-    screen_.put(byte);
+    return;
   }
+  // The last cell wraps, and the wrap scrolls.
+  if (screen_.column() == kColumns && screen_.row() == kRows) backend_.scrolling(screen_);
+  screen_.put(byte);
 }
 
 void Console::write(std::string_view text) {
@@ -122,6 +124,7 @@ void Console::write_number(long long value) {
 }
 
 void Console::end_line() {
+  if (screen_.row() == kRows) backend_.scrolling(screen_);
   screen_.new_line();
   shown_by_the_way();
 }

@@ -74,6 +74,9 @@ class Backend {
   virtual void show(const Screen& screen, bool urgent) = 0;
   // The program has ended: show the last screen and give the terminal back.
   virtual void finish(const Screen& screen) = 0;
+  // The top row is about to scroll off the screen: a backend that keeps every
+  // line the program wrote takes it now.
+  virtual void scrolling(const Screen& /*screen*/) {}
 };
 
 class Console {

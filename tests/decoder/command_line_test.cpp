@@ -106,6 +106,44 @@ TEST_F(DecoderBatchTest, DownloadGivesItsInformationLines) {
   EXPECT_TRUE(exists("YAPP.BAK"));
 }
 
+// The lines on standard output are every line the run wrote, also those that
+// scrolled off the 25 rows of the screen: long configured paths and a
+// decoded file name behind them take many rows.
+TEST_F(DecoderBatchTest, EveryLineEvenWhenTheScreenScrolls) {
+  const std::string a(70, 'a'), b(70, 'b'), c(70, 'c');
+  const std::string work = a + "/" + b + "/" + c + "/work";
+  const std::string down = a + "/" + b + "/" + c + "/down";
+  make_dir(work);
+  make_dir(down);
+  // Absolute: the decoded-file path is tested from the YAPP path.
+  const std::string dos_work = test::dos_path(dir() / work);
+  const std::string dos_down = test::dos_path(dir() / down);
+  make_file("VORN.CFG", dos_work + "\r\n" + dos_down + "\r\n");
+  const Bytes data = sample_data(1000);
+  const std::string name = std::string(236, 'R') + ".TXT";
+  make_file(work + "/YAPP.IN", capture_of(name, data, true));
+  const auto r = vornc({"--mode=c"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Reading VORN.CFG.....\n"
+            "Path for YAPP files  : " +
+                dos_work +
+                "\\\n"
+                "Path for decoded file: " +
+                dos_down +
+                "\\\n"
+                "Capture file type    : YappC\n"
+                "Writing file         : " +
+                dos_down + "\\" + name +
+                "\n"
+                "Received length      : 1000\n"
+                "Removing header      : 248\n"
+                "256 byte blocks      : 4/4\n"
+                "Counted length       : 1000\n"
+                "OK !\n");
+  EXPECT_EQ(read_file(down + "/" + name), data);
+}
+
 // A configuration named on the command line must be there; VORN.CFG need not.
 TEST_F(DecoderBatchTest, NamedConfigurationMustExist) {
   make_file("YAPP.IN", capture_of("A.TXT", sample_data(10), true));
