@@ -1,8 +1,11 @@
-// The DOS file services on a POSIX host: DOS names (drive C:, backslashes, 8.3
-// names matched without regard to case, short aliases for longer host names),
-// directory search with attribute masks, binary and text files, erase, rename
-// and the current directory, with DOS access rights enforced by this layer for
-// every user, root included.
+// The DOS file services, the same on every host: DOS names (drive letters,
+// backslashes, 8.3 names matched without regard to case, short aliases for
+// longer host names), directory search with attribute masks, binary and text
+// files, erase, rename and the current directory, with DOS access rights
+// enforced by this layer for every user, root included. They are built on the
+// host's few file calls (dosfs_host.h), which a POSIX and a Win32 twin give;
+// on POSIX drive C: is the host's root and no other drive exists, on Windows
+// the drive letters are the host's own.
 //
 // Two failure styles: the try_ functions and the search are status-checked and
 // return a DosError the caller looks at at once; every other call is

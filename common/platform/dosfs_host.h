@@ -1,6 +1,6 @@
 // The host's side of the DOS file services: the few file-system calls that the
-// DOS layer (dosfs.cpp) is built on. dosfs_posix.cpp implements them on
-// POSIX, dosfs_win.cpp on Win32; nothing else calls the host's file system.
+// DOS layer (dosfs.h) is built on. dosfs_posix.cpp implements them on POSIX,
+// dosfs_win.cpp on Win32; nothing else calls the host's file system.
 //
 // Host paths and names are UTF-8 in the host's own form ("/home/op" or
 // "C:\Users\op"). Every failure comes back as a DOS code, mapped from the

@@ -1,0 +1,124 @@
+// DOS names resolved to host names, one component at a time, and the look-ups
+// built on that: whether two names reach one entry.
+#include "platform/dos_resolve.h"
+
+#include "platform/cp437.h"
+#include "platform/dosfs.h"
+#include "platform/gathered_writes.h"
+
+namespace platform::dosfs {
+namespace {
+
+namespace host = dosfs_host;
+
+bool entry_exists(const std::string& path) {
+  return host::entry(path, {}).has_value();
+}
+
+bool is_directory(const std::string& path) {
+  const auto found = host::entry(path, {});
+  return found && (found->attributes & kDirectory) != 0;
+}
+
+// The host name of a DOS name component in a host directory, or nothing. A
+// name that exists under its exact spelling costs one look at that entry; only
+// another name needs the view of the directory.
+std::optional<std::string> find_host_entry(DirectoryViews& views, const std::string& directory,
+                                           std::string_view component,
+                                           dos_names::Lookup lookup = dos_names::Lookup::Existing) {
+  if (component.empty() || component.find('\0') != std::string_view::npos) return std::nullopt;
+  if (component == "." || component == "..") return std::string(component);
+  std::string exact = cp437::to_utf8(component);
+  if (entry_exists(host::join(directory, exact))) return exact;
+  const dos_names::DirectoryView* view = views.of(directory);
+  if (view == nullptr) return std::nullopt;
+  const auto index = view->find(component, lookup);
+  if (!index) return std::nullopt;
+  return view->host_name(*index);
+}
+
+}  // namespace
+
+const dos_names::DirectoryView* DirectoryViews::of(const std::string& directory) {
+  auto found = views_.find(directory);
+  if (found == views_.end()) {
+    std::optional<dos_names::DirectoryView> view;
+    host::Listing listing;
+    if (!failed(host::list_directory(directory, listing))) view.emplace(std::move(listing.names));
+    found = views_.emplace(directory, std::move(view)).first;
+  }
+  return found->second ? &*found->second : nullptr;
+}
+
+DosError walk_directories(DirectoryViews& views, const dos_names::SplitName& split,
+                          const std::vector<std::string>& components, std::string& directory) {
+  flush_all();
+  const DosError started = host::start_directory(split.drive, split.rooted, directory);
+  if (failed(started)) return started;
+  for (const std::string& component : components) {
+    const auto found = find_host_entry(views, directory, component);
+    if (!found) return DosError::PathNotFound;
+    directory = host::join(directory, *found);
+    if (!is_directory(directory)) return DosError::PathNotFound;
+  }
+  return DosError::None;
+}
+
+DosError resolve(DirectoryViews& views, std::string_view dos_name, HostName& out,
+                 dos_names::Lookup lookup) {
+  const dos_names::SplitName split = dos_names::split(dos_name);
+  const DosError walked = walk_directories(views, split, split.directories, out.directory);
+  if (failed(walked)) return walked;
+  out.dos_name = split.name;
+  std::optional<std::string> found;
+  if (!dos_names::has_wildcards(split.name)) {
+    found = find_host_entry(views, out.directory, split.name, lookup);
+  }
+  out.exists = found.has_value();
+  out.name = found ? *found : cp437::to_utf8(dos_names::to_upper(split.name));
+  return DosError::None;
+}
+
+DosError resolve(std::string_view dos_name, HostName& out, dos_names::Lookup lookup) {
+  DirectoryViews views;
+  return resolve(views, dos_name, out, lookup);
+}
+
+DosError check_replaceable(const std::string& path, std::string_view host_name) {
+  const auto found = host::entry(path, host_name);
+  if (!found) return DosError::None;
+  constexpr uint8_t kRefused = kReadOnly | kHidden | kSystem | kDirectory;
+  return (found->attributes & kRefused) != 0 ? DosError::AccessDenied : DosError::None;
+}
+
+std::string where(const char* operation, std::string_view name) {
+  std::string text = operation;
+  text += ' ';
+  text += name;
+  return text;
+}
+
+bool same_file(std::string_view a, std::string_view b) {
+  DirectoryViews views;
+  HostName first;
+  HostName second;
+  if (failed(resolve(views, a, first)) || failed(resolve(views, b, second))) return false;
+  if (!first.exists || !second.exists) return false;
+  return host::same_entry(first.path(), second.path());
+}
+
+bool Located::is(std::string_view name) const {
+  HostName other;
+  if (failed(resolve(name, other)) || !other.exists) return false;
+  return host::same_entry(host_path_, other.path());
+}
+
+std::optional<Located> locate(std::string_view name) {
+  HostName found;
+  if (failed(resolve(name, found)) || !found.exists) return std::nullopt;
+  Located located;
+  located.host_path_ = found.path();
+  return located;
+}
+
+}  // namespace platform::dosfs

@@ -1,0 +1,69 @@
+// Private to the file service: the one way from a DOS name to a host name,
+// for the search, the open and every other operation on a name; the DOS
+// rights on an entry that is to be replaced or erased; and the place a stop
+// names.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/dos_names.h"
+#include "platform/dosfs_host.h"
+
+namespace platform::dosfs {
+
+// A DOS name resolved to the host: the directory (empty for the current
+// directory) and the host name of the last component, which is the existing
+// entry's spelling, or the upper-case spelling of a new file.
+struct HostName {
+  std::string directory;
+  std::string name;
+  std::string dos_name;  // the last component as typed
+  bool exists = false;
+
+  std::string path() const { return dosfs_host::join(directory, name); }
+};
+
+// The DOS views of the directories that one operation looks into, each
+// listed and built at most once in the operation's life.
+class DirectoryViews {
+ public:
+  // The view of a host directory, or nothing when it cannot be listed.
+  const dos_names::DirectoryView* of(const std::string& directory);
+
+ private:
+  std::map<std::string, std::optional<dos_names::DirectoryView>> views_;
+};
+
+// The host directory of the drive and directories of a split name. A drive
+// the host does not have or a missing directory is PathNotFound. Directories
+// on the way are names, never patterns: a host directory called "dir?x*" is
+// found. Every operation on a name (open, create, search, rename, erase,
+// change of directory) starts here, so gathered writes are written out first:
+// nothing the operation does or finds can meet a file without them.
+DosError walk_directories(DirectoryViews& views, const dos_names::SplitName& split,
+                          const std::vector<std::string>& components, std::string& directory);
+
+// The one way from a DOS name to a host name, for the search, the open and
+// every other operation. A name whose last component holds a wildcard never
+// exists: DOS opens no pattern. An operation that resolves several names
+// passes the same views to each.
+DosError resolve(DirectoryViews& views, std::string_view dos_name, HostName& out,
+                 dos_names::Lookup lookup = dos_names::Lookup::Existing);
+DosError resolve(std::string_view dos_name, HostName& out,
+                 dos_names::Lookup lookup = dos_names::Lookup::Existing);
+
+// AccessDenied for what DOS may not replace or erase: a directory, a read-only
+// file, a hidden one (whatever name reached it: exact, case-blind or alias)
+// and anything that is not a plain file (a device, a FIFO, a socket, a broken
+// link), which shows with the system attribute.
+DosError check_replaceable(const std::string& path, std::string_view host_name);
+
+// The place a stop names: the operation and the name as given ("open YAPP.IN").
+std::string where(const char* operation, std::string_view name);
+
+}  // namespace platform::dosfs

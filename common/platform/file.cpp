@@ -1,0 +1,296 @@
+// Open files: buffered reading, binary and text writes, and opening and
+// creating a file by its DOS name with the DOS rights.
+#include "platform/dosfs.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos_resolve.h"
+#include "platform/dosfs_host.h"
+#include "platform/file_state.h"
+#include "platform/gathered_writes.h"
+#include "platform/program_end.h"
+
+namespace platform::dosfs {
+
+namespace host = dosfs_host;
+
+File::State::~State() {
+  if (gathered) {
+    // A file dropped without close() keeps every write taken.
+    (void)write_out(*this);
+    unregister_gathering(this);
+  }
+  if (handle != host::kNoHandle) (void)host::close(handle);
+}
+
+struct FileAccess {
+  // Opens the host file and checks what DOS forbids; the file is File's from
+  // then on.
+  static DosError open(const std::string& path, host::Open mode, bool need_write_right,
+                       std::string_view dos_name, File& file) {
+    host::Handle handle = host::kNoHandle;
+    uint8_t attributes = 0;
+    const DosError opened = host::open(path, mode, handle, attributes);
+    if (failed(opened)) return opened;
+    std::unique_ptr<File::State> state(new File::State);
+    state->handle = handle;
+    state->name = dos_name;
+    if (need_write_right && (attributes & kReadOnly) != 0) return DosError::AccessDenied;
+    file.state_ = std::move(state);
+    return DosError::None;
+  }
+};
+
+// ---- Files ----
+
+File::File() = default;
+File::File(File&& other) noexcept = default;
+File& File::operator=(File&& other) noexcept = default;
+File::~File() = default;
+
+bool File::is_open() const {
+  return state_ != nullptr;
+}
+
+const std::string& File::name() const {
+  static const std::string kNone;
+  return state_ ? state_->name : kNone;
+}
+
+File::State& File::open_state(const char* operation) {
+  if (!state_) program_end::runtime_error_stop(DosError::InvalidHandle, operation);
+  return *state_;
+}
+
+bool File::fill_buffer() {
+  State& s = *state_;
+  flush_gathered(s);
+  s.position = 0;
+  s.length = 0;
+  const host::Transfer got = host::read(s.handle, s.buffer);
+  if (failed(got.error)) program_end::runtime_error_stop(got.error, where("read", s.name));
+  s.length = got.count;
+  s.file_position += got.count;
+  return got.count > 0;
+}
+
+size_t File::read_block(std::span<uint8_t> buffer) {
+  State& s = open_state("read");
+  if (s.length - s.position >= buffer.size()) {
+    std::memcpy(buffer.data(), s.buffer.data() + s.position, buffer.size());
+    s.position += buffer.size();
+    return buffer.size();
+  }
+  size_t done = 0;
+  while (done < buffer.size()) {
+    if (s.position == s.length && !fill_buffer()) break;
+    const size_t n = std::min(s.length - s.position, buffer.size() - done);
+    std::memcpy(buffer.data() + done, s.buffer.data() + s.position, n);
+    s.position += n;
+    done += n;
+  }
+  return done;
+}
+
+size_t File::write_block(std::span<const uint8_t> bytes) {
+  State& s = open_state("write");
+  if (s.write_failed) return 0;
+  if (!s.gathered) {
+    const size_t count = write_all(bytes, "write");
+    if (count < bytes.size() && s.on_failure) {
+      s.write_failed = true;
+      s.on_failure(s.mark, DosError::None);
+    }
+    return count;
+  }
+  Gathered& g = *s.gathered;
+  if (bytes.size() > Gathered::kBytes - g.length || g.writes == Gathered::kWrites) {
+    flush_gathered(s);
+    if (s.write_failed) return 0;
+  }
+  if (bytes.size() > Gathered::kBytes) {
+    // Larger than all that is gathered at once: one host write of its own.
+    const host::Transfer put = host::write(s.handle, bytes);
+    s.file_position += put.count;
+    if (put.count < bytes.size() || failed(put.error)) {
+      s.write_failed = true;
+      s.on_failure(s.mark, put.error);
+    }
+    return bytes.size();
+  }
+  std::memcpy(g.bytes.data() + g.length, bytes.data(), bytes.size());
+  g.length += bytes.size();
+  g.ends[g.writes] = static_cast<uint32_t>(g.length);
+  g.marks[g.writes] = s.mark;
+  ++g.writes;
+  g.committed.store(g.length);
+  return bytes.size();
+}
+
+void File::gather(FailureHandler on_failure) {
+  State& s = open_state("write");
+  s.on_failure = std::move(on_failure);
+  if (writes_go_through() || s.gathered) return;
+  s.gathered = std::make_unique<Gathered>();
+  register_gathering(&s);
+}
+
+void File::set_mark(uint64_t mark) {
+  open_state("write").mark = mark;
+}
+
+void File::flush() {
+  flush_gathered(open_state("write"));
+}
+
+size_t File::write_all(std::span<const uint8_t> bytes, const char* operation) {
+  State& s = open_state(operation);
+  if (s.position < s.length) {
+    // Bytes read ahead are given back, so the write lands after the last byte
+    // the caller read.
+    const auto ahead = static_cast<int64_t>(s.length - s.position);
+    const DosError sought = host::seek(s.handle, -ahead, false);
+    if (failed(sought)) program_end::runtime_error_stop(sought, where("seek", s.name));
+    s.file_position -= static_cast<uint64_t>(ahead);
+  }
+  s.position = s.length = 0;
+  const host::Transfer put = host::write(s.handle, bytes);
+  s.file_position += put.count;
+  if (failed(put.error)) {
+    if (s.on_failure) {
+      s.write_failed = true;
+      s.on_failure(s.mark, put.error);
+      return put.count;
+    }
+    program_end::runtime_error_stop(put.error, where(operation, s.name));
+  }
+  return put.count;
+}
+
+void File::seek(uint64_t offset) {
+  State& s = open_state("seek");
+  flush_gathered(s);
+  // The buffer holds the file's bytes from `start` on: those of the last read.
+  const uint64_t start = s.file_position - s.length;
+  if (offset >= start && offset <= s.file_position) {
+    s.position = static_cast<size_t>(offset - start);
+    return;
+  }
+  const DosError sought = host::seek(s.handle, static_cast<int64_t>(offset), true);
+  if (failed(sought)) program_end::runtime_error_stop(sought, where("seek", s.name));
+  s.position = s.length = 0;
+  s.file_position = offset;
+}
+
+std::string File::read_line(size_t max_length) {
+  State& s = open_state("read");
+  std::string line;
+  for (;;) {
+    if (s.position == s.length && !fill_buffer()) break;
+    const uint8_t* start = s.buffer.data() + s.position;
+    const uint8_t* end = s.buffer.data() + s.length;
+    const uint8_t* stop =
+        std::find_if(start, end, [](uint8_t c) { return c == '\r' || c == '\n'; });
+    const size_t room = max_length - std::min(max_length, line.size());
+    line.append(reinterpret_cast<const char*>(start), std::min(room, size_t(stop - start)));
+    s.position = static_cast<size_t>(stop - s.buffer.data());
+    if (stop == end) continue;
+    ++s.position;
+    if (*stop == '\r' && (s.position < s.length || fill_buffer()) && s.buffer[s.position] == '\n') {
+      ++s.position;
+    }
+    break;
+  }
+  return line;
+}
+
+bool File::at_end_of_text() {
+  State& s = open_state("read");
+  return s.position == s.length && !fill_buffer();
+}
+
+void File::write_text(std::string_view text) {
+  if (text.empty()) {
+    open_state("write");
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  if (write_all({bytes, text.size()}, "write") != text.size()) {
+    // A text write has no count to report a full disk with.
+    program_end::runtime_error_stop(DosError::WriteFault, where("write", state_->name));
+  }
+}
+
+void File::end_line() {
+  write_text("\r\n");
+}
+
+void File::close() {
+  if (!state_) return;
+  flush_gathered(*state_);
+  if (state_->gathered) {
+    unregister_gathering(state_.get());
+    state_->gathered.reset();
+  }
+  const host::Handle handle = state_->handle;
+  const std::string name = state_->name;
+  state_->handle = host::kNoHandle;
+  state_.reset();
+  const DosError closed = host::close(handle);
+  if (failed(closed)) program_end::runtime_error_stop(closed, where("close", name));
+}
+
+// ---- Opening and creating ----
+
+namespace {
+
+DosError open_existing(std::string_view name, bool need_write_right, File& file) {
+  HostName found;
+  const DosError resolved = resolve(name, found);
+  if (failed(resolved)) return resolved;
+  if (!found.exists) return DosError::FileNotFound;
+  return FileAccess::open(found.path(), host::Open::Read, need_write_right, name, file);
+}
+
+}  // namespace
+
+DosError try_open_read(std::string_view name, File& file) {
+  return open_existing(name, true, file);
+}
+
+File open_read(std::string_view name) {
+  File file;
+  const DosError error = try_open_read(name, file);
+  if (failed(error)) {
+    program_end::runtime_error_stop(error, where("open", name), program_end::Operation::Open);
+  }
+  return file;
+}
+
+DosError try_open_text(std::string_view name, File& file) {
+  return open_existing(name, false, file);
+}
+
+DosError try_create(std::string_view name, File& file) {
+  HostName found;
+  const DosError resolved = resolve(name, found, dos_names::Lookup::Create);
+  if (failed(resolved)) return resolved;
+  if (!dos_names::can_create(found.dos_name)) return DosError::AccessDenied;
+  if (found.exists) {
+    const DosError refused = check_replaceable(found.path(), found.name);
+    if (failed(refused)) return refused;
+  }
+  return FileAccess::open(found.path(), host::Open::Create, false, name, file);
+}
+
+File create(std::string_view name) {
+  File file;
+  const DosError error = try_create(name, file);
+  if (failed(error)) {
+    program_end::runtime_error_stop(error, where("create", name), program_end::Operation::Create);
+  }
+  return file;
+}
+
+}  // namespace platform::dosfs

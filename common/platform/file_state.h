@@ -1,0 +1,35 @@
+// Private to the file service: what an open File holds, shared by the file
+// (file.cpp) and the gathering of its writes (gathered_writes.cpp).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dosfs.h"
+#include "platform/dosfs_host.h"
+#include "platform/gathered_writes.h"
+
+namespace platform::dosfs {
+
+inline constexpr size_t kReadBufferSize = 64 * 1024;
+
+struct File::State {
+  dosfs_host::Handle handle = dosfs_host::kNoHandle;
+  std::string name;
+  size_t position = 0;         // next unread byte in buffer
+  size_t length = 0;           // bytes held in buffer
+  uint64_t file_position = 0;  // the host file's position: just after the buffered bytes
+  std::array<uint8_t, kReadBufferSize> buffer;
+
+  FailureHandler on_failure;  // set by gather(); empty for a file that does not gather
+  uint64_t mark = 0;
+  std::unique_ptr<Gathered> gathered;  // null when writes go through
+  bool write_failed = false;           // a write went to on_failure; no more are taken
+
+  ~State();
+};
+
+}  // namespace platform::dosfs
