@@ -25,6 +25,7 @@
 
 #include "platform/dos_attributes.h"
 #include "platform/dos_error.h"
+#include "platform/dos_time.h"
 
 namespace platform::dosfs {
 
@@ -191,5 +192,14 @@ class Located {
 };
 // Nothing when no entry of that name exists.
 std::optional<Located> locate(std::string_view name);
+
+// The modification time of an existing file, in the DOS form of local time
+// (a time before 1980 as 1980-01-01 00:00); nothing when there is no such
+// file or the host cannot tell.
+std::optional<dos_time::DosDateTime> modification_time(std::string_view name);
+
+// Gives an existing plain file a modification time (local time, as DOS
+// keeps it). Status-checked; a read-only file may be given a time.
+[[nodiscard]] DosError try_set_modification_time(std::string_view name, dos_time::DosDateTime time);
 
 }  // namespace platform::dosfs

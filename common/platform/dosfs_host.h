@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/dos_time.h"
 
 namespace platform::dosfs_host {
 
@@ -97,5 +98,10 @@ struct Location {
 };
 [[nodiscard]] DosError current_directory(Location& location);
 [[nodiscard]] DosError change_directory(const std::string& directory);
+
+// A file's modification time as local time, in the DOS form; nothing when
+// the host cannot tell. Setting it needs no write right on the file.
+std::optional<dos_time::DosDateTime> modification_time(const std::string& path);
+[[nodiscard]] DosError set_modification_time(const std::string& path, dos_time::DosDateTime time);
 
 }  // namespace platform::dosfs_host

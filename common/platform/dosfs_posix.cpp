@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "platform/dos_attributes.h"
 #include "platform/dosfs_host.h"
@@ -271,6 +272,33 @@ DosError current_directory(Location& location) {
 DosError change_directory(const std::string& directory) {
   if (::chdir(directory.c_str()) == 0) return DosError::None;
   return errno == ENOENT ? DosError::PathNotFound : to_dos_error(errno);
+}
+
+std::optional<dos_time::DosDateTime> modification_time(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  struct tm local {};
+  if (::localtime_r(&st.st_mtime, &local) == nullptr) return std::nullopt;
+  return dos_time::from_fields({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                local.tm_hour, local.tm_min, local.tm_sec});
+}
+
+DosError set_modification_time(const std::string& path, dos_time::DosDateTime time) {
+  const auto fields = dos_time::to_fields(time);
+  if (!fields) return DosError::GeneralFailure;
+  struct tm local {};
+  local.tm_year = fields->year - 1900;
+  local.tm_mon = fields->month - 1;
+  local.tm_mday = fields->day;
+  local.tm_hour = fields->hour;
+  local.tm_min = fields->minute;
+  local.tm_sec = fields->second;
+  local.tm_isdst = -1;  // as the local rules have it on that day
+  const time_t when = ::mktime(&local);
+  if (when == static_cast<time_t>(-1)) return DosError::GeneralFailure;
+  // The access time stays as it is.
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 ? DosError::None : to_dos_error(errno);
 }
 
 }  // namespace platform::dosfs_host

@@ -435,4 +435,46 @@ DosError change_directory(const std::string& directory) {
   return err == ERROR_FILE_NOT_FOUND ? DosError::PathNotFound : to_dos_error(err);
 }
 
+std::optional<dos_time::DosDateTime> modification_time(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    return std::nullopt;
+  }
+  FILETIME local;
+  SYSTEMTIME fields;
+  if (!::FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
+      !::FileTimeToSystemTime(&local, &fields)) {
+    return std::nullopt;
+  }
+  return dos_time::from_fields(
+      {fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond});
+}
+
+DosError set_modification_time(const std::string& path, dos_time::DosDateTime time) {
+  const auto fields = dos_time::to_fields(time);
+  if (!fields) return DosError::GeneralFailure;
+  SYSTEMTIME local{};
+  local.wYear = static_cast<WORD>(fields->year);
+  local.wMonth = static_cast<WORD>(fields->month);
+  local.wDay = static_cast<WORD>(fields->day);
+  local.wHour = static_cast<WORD>(fields->hour);
+  local.wMinute = static_cast<WORD>(fields->minute);
+  local.wSecond = static_cast<WORD>(fields->second);
+  SYSTEMTIME universal;
+  FILETIME when;
+  if (!::TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal) ||
+      !::SystemTimeToFileTime(&universal, &when)) {
+    return last_error();
+  }
+  // Attributes may be written to a read-only file; its contents stay shut.
+  const HANDLE file = ::CreateFileW(wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_error();
+  const bool set = ::SetFileTime(file, nullptr, nullptr, &when);
+  const DosError error = set ? DosError::None : last_error();
+  ::CloseHandle(file);
+  return error;
+}
+
 }  // namespace platform::dosfs_host
