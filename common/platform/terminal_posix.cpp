@@ -495,7 +495,13 @@ void PosixTerminal::paint_row(std::string& out, const console::Screen& screen, i
   while (last > first && wanted(last) == shown[last - 1]) --last;
   int text_end = last;  // the last column written as text
   while (text_end >= first && wanted(text_end) == ' ') --text_end;
-  const bool clear_tail = last - text_end >= kClearTailMin;
+  // Clearing to the end of the line blanks the columns after `last` too, so
+  // only a row that is blank there is cleared.
+  bool blank_after = true;
+  for (int column = last + 1; column <= width && blank_after; ++column) {
+    blank_after = wanted(column) == ' ';
+  }
+  const bool clear_tail = blank_after && last - text_end >= kClearTailMin;
   if (!clear_tail) text_end = last;
   place_cursor(out, view_row, first);
   for (int column = first; column <= text_end; ++column) append_cell(out, wanted(column));
