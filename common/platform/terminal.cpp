@@ -85,7 +85,7 @@ bool TerminalBackend::read_input(int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   for (;;) {
-    repaint_if_due();
+    if (host::repaint_due()) repaint_afresh();
     int wait_ms = -1;
     if (timeout_ms >= 0) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -110,7 +110,7 @@ bool TerminalBackend::read_input(int timeout_ms) {
 void TerminalBackend::show(const console::Screen& screen, bool urgent) {
   if (!out_is_terminal_ || finished_) return;
   screen_ = &screen;
-  repaint_if_due();
+  if (host::repaint_due()) repaint_afresh();
   if (painted_ && screen.version() == painted_version_) return;
   if (!urgent) {
     // Output during work comes several times a packet; the clock is read at
@@ -122,8 +122,9 @@ void TerminalBackend::show(const console::Screen& screen, bool urgent) {
   paint(screen, screen.row());
 }
 
-void TerminalBackend::repaint_if_due() {
-  if (!host::repaint_due() || !out_is_terminal_ || finished_) return;
+// A resized terminal, or one back after a stop, is painted afresh.
+void TerminalBackend::repaint_afresh() {
+  if (!out_is_terminal_ || finished_) return;
   needs_clear_ = true;
   if (painted_ && screen_ != nullptr) paint(*screen_, screen_->row());
 }
@@ -183,7 +184,7 @@ void TerminalBackend::finish(const console::Screen& screen) {
   if (finished_) return;
   if (out_is_terminal_) {
     screen_ = &screen;
-    repaint_if_due();
+    if (host::repaint_due()) repaint_afresh();
     // The last view holds the cursor and everything written above it.
     paint(screen, std::max(screen.row(), screen_text::last_nonblank_row(screen)));
   } else {

@@ -70,7 +70,7 @@ class TerminalBackend final : public console::Backend {
   bool read_input(int timeout_ms);
 
   // Output.
-  void repaint_if_due();
+  void repaint_afresh();
   void paint(const console::Screen& screen, int anchor_row);
 
   bool utf8_;
