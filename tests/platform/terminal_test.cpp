@@ -479,10 +479,22 @@ void write_with_a_bell(Console& c) {
   c.go_to(1, 1);
   c.write("ding\a");
 }
+// Blanks in the middle of a row whose end stays: the end stays on the terminal.
+void blank_the_middle_of_a_row(Console& c) {
+  c.go_to(1, 3);
+  c.write("left middle-part right");
+  c.key_pressed();
+  c.go_to(5, 3);
+  c.write(std::string(13, ' '));
+}
 
 using ScreenStep = void (*)(Console&);
-constexpr ScreenStep kSteps[] = {write_box, write_scrolling_lines, write_long_row_then_shorten,
-                                 clear_and_write_at_the_bottom, write_with_a_bell};
+constexpr ScreenStep kSteps[] = {write_box,
+                                 write_scrolling_lines,
+                                 write_long_row_then_shorten,
+                                 clear_and_write_at_the_bottom,
+                                 write_with_a_bell,
+                                 blank_the_middle_of_a_row};
 
 // The terminal shows the model rows that hold the cursor: all 25 on a tall
 // terminal, on 24 rows the window slides down when the cursor is on row 25.
