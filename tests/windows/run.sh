@@ -73,6 +73,31 @@ fi
 rm -rf "$unzipped"
 echo "$zip holds: $zip_files"
 
+# Both programs carry their manifest (resource type 24: Windows 10 and 11,
+# long-path aware) and their version information (type 16) with the release.
+for program in build/windows/decoder/vornc.exe build/windows/encoder/vornt.exe; do
+  types=$(x86_64-w64-mingw32-objdump -p "$program" |
+    sed -n '/The .rsrc Resource Directory/,/Resources start/p' | sed -n 's/^...   Entry: ID: //p')
+  resources=$(x86_64-w64-mingw32-windres -i "$program" -O rc)
+  name=${program##*/}
+  for wanted in "0x000010," "0x000018,"; do
+    if [[ $types != *"$wanted"* ]]; then
+      echo "$program has no resource of type $wanted" >&2
+      exit 1
+    fi
+  done
+  for wanted in '<supportedOS Id=""{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}""/>' \
+                '>true</longPathAware>' "VALUE \"ProductName\", \"vorn\"" \
+                "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
+                "VALUE \"OriginalFilename\", \"$name\"" "MIT License"; do
+    if [[ $resources != *"$wanted"* ]]; then
+      echo "$program: its resources lack $wanted" >&2
+      exit 1
+    fi
+  done
+  echo "$program: manifest and version information of release $version"
+done
+
 # Linked statically: the programs import from Windows' own DLLs only.
 for program in build/windows/decoder/vornc.exe build/windows/encoder/vornt.exe; do
   imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p')
