@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package (the package preset, cpack -G DEB), checks its
-# file list with dpkg-deb -c against the list below, and fails when lintian
-# finds an error in it.
+# file list with dpkg-deb -c against the list below (and the handshake files
+# of packaging/handshake/, if any), and fails when lintian finds an error in
+# it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,10 +19,15 @@ expected='./usr/bin/vornc
 ./usr/share/doc/vorn/README.md
 ./usr/share/doc/vorn/VORN.CFG
 ./usr/share/doc/vorn/changelog.Debian.gz
+./usr/share/doc/vorn/changelog.gz
 ./usr/share/doc/vorn/copyright
 ./usr/share/man/man1/vornc.1.gz
 ./usr/share/man/man1/vornt.1.gz
 ./usr/share/man/man5/vorn.cfg.5.gz'
+for file in packaging/handshake/*; do
+  if [[ -f $file ]]; then expected+=$'\n'"./usr/share/vorn/${file##*/}"; fi
+done
+expected=$(sort <<<"$expected")
 actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
 if [[ $actual != "$expected" ]]; then
   echo "the package holds other files than expected:" >&2

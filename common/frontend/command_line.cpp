@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "frontend/release.h"
 #include "platform/batch_backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -106,6 +107,30 @@ int next_option(int argc, char** argv, const char* short_options,
   return getopt_long(argc, argv, short_options, long_options, nullptr);
 }
 
+namespace {
+
+// GNU's form: the program, its package and the release; then the version the
+// program's banner shows, the copyright, the license and where the source is.
+std::string version_text(std::string_view program, std::string_view banner_version) {
+  std::string text(program);
+  text += " (";
+  text += release::kPackage;
+  text += ") ";
+  text += release::kVersion;
+  text += "\nBanner version: ";
+  text += banner_version;
+  text += '\n';
+  text += release::kCopyright;
+  text += '\n';
+  text += release::kLicense;
+  text += "\nSource: ";
+  text += release::kSource;
+  text += '\n';
+  return text;
+}
+
+}  // namespace
+
 int output_error(const Streams& streams, std::string_view program) {
   streams.err(std::string(program) + ": write error on standard output\n");
   return kIoError;
@@ -118,9 +143,7 @@ std::optional<int> common_option(int option, const Streams& streams, std::string
     case 'h':
       return streams.out(help) ? kDone : output_error(streams, program);
     case 'V':
-      return streams.out(std::string(program) + " " + std::string(version) + "\n")
-                 ? kDone
-                 : output_error(streams, program);
+      return streams.out(version_text(program, version)) ? kDone : output_error(streams, program);
     case kConfigOption: {
       if (*optarg == '\0') return usage_error(streams, program, "option '--config' needs a value");
       const auto name = dos_text(optarg);

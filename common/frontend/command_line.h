@@ -88,7 +88,9 @@ struct ConfigFile {
 };
 
 // What both programs do with an option next_option gave: -h and -V write the
-// help or the version on standard output and give kDone; --config=FILE sets
+// help or the version on standard output and give kDone (the version: the
+// release in GNU's form, "vornc (vorn) 1.1", then a line with the banner's
+// `version`, the copyright, the license and the source); --config=FILE sets
 // `config_file`; a missing or empty value, a value given to an option that
 // takes none, and an unknown option are usage errors. Nothing for any other
 // option: the program's own.

@@ -75,20 +75,71 @@ bool is_disk_full(DWORD err) {
   return err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL;
 }
 
+// The long form of a path: "\\?\C:\dir\name", "\\?\UNC\server\share\name".
+// The wide calls take a path in it beyond MAX_PATH (260 characters) also
+// where the system's long-path policy is off.
+constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+constexpr std::wstring_view kLongNetworkPrefix = L"\\\\?\\UNC\\";
+
+bool is_wide_separator(wchar_t c) {
+  return c == L'\\' || c == L'/';
+}
+
+// "C:\..." or "C:/...", "\..." (the root of the current drive) or a network
+// path; not "C:name", which lies in the current directory of drive C.
+bool is_absolute(std::wstring_view path) {
+  if (path.size() >= 3 && path[1] == L':' && is_wide_separator(path[2])) return true;
+  return !path.empty() && is_wide_separator(path.front());
+}
+
+// An absolute path in the long form. The host takes that form as it stands,
+// while it makes every other path whole before its calls (separators, "." and
+// "..", trailing dots and blanks, device names), so the path is made whole
+// first by the call the host uses for it, which takes and gives long paths.
+// A device (\\.\NUL) stays as the host names it.
+std::wstring long_form(const std::wstring& path) {
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  const DWORD length = size == 0 ? 0 : ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
+    return std::wstring(kLongPrefix) + full;
+  }
+  if (full.size() > 2 && full.starts_with(L"\\\\") && full[2] != L'?' && full[2] != L'.') {
+    return std::wstring(kLongNetworkPrefix) + full.substr(2);
+  }
+  return full;
+}
+
+// A path in the long form with a drive letter as the host shows it
+// otherwise: "\\?\C:\dir" as "C:\dir".
+std::wstring_view without_long_prefix(std::wstring_view path) {
+  const std::wstring_view rest = path.substr(std::min(path.size(), kLongPrefix.size()));
+  return path.starts_with(kLongPrefix) && rest.size() >= 2 && rest[1] == L':' ? rest : path;
+}
+
 // UTF-8 as UTF-16; a malformed sequence becomes U+FFFD, which names nothing
-// the DOS layer made.
+// the DOS layer made. An absolute path comes in the long form.
 std::wstring wide(std::string_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
   const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
   std::wstring out(static_cast<size_t>(length), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), length);
-  return out;
+  return is_absolute(out) ? long_form(out) : out;
 }
 
-// UTF-16 as UTF-8. With `strict`, a lone surrogate gives nothing; otherwise
-// it becomes U+FFFD.
+// UTF-16 as UTF-8, a path in the long form as the host shows it otherwise.
+// With `strict`, a lone surrogate gives nothing; otherwise it becomes U+FFFD.
 std::optional<std::string> narrow(std::wstring_view text, bool strict) {
+  if (text.starts_with(kLongNetworkPrefix)) {
+    // "\\?\UNC\server\share" as "\\server\share"
+    auto shown = narrow(text.substr(kLongNetworkPrefix.size()), strict);
+    if (shown) shown->insert(0, "\\\\");
+    return shown;
+  }
+  text = without_long_prefix(text);
   if (text.empty()) return std::string();
   const DWORD flags = strict ? WC_ERR_INVALID_CHARS : 0;
   const int size = static_cast<int>(text.size());
@@ -190,8 +241,10 @@ char drive_of(const std::wstring& path) {
   const auto full = host_string([&](DWORD size, wchar_t* buffer) {
     return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
   });
-  if (!full || full->size() < 2 || (*full)[1] != L':' || (*full)[0] > 0x7F) return 0;
-  return upper_letter(static_cast<char>((*full)[0]));
+  if (!full) return 0;
+  const std::wstring_view shown = without_long_prefix(*full);
+  if (shown.size() < 2 || shown[1] != L':' || shown[0] > 0x7F) return 0;
+  return upper_letter(static_cast<char>(shown[0]));
 }
 
 HANDLE handle_of(Handle handle) {

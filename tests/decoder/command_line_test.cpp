@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder/decoder.h"
+#include "frontend/release.h"
 #include "support/test_support.h"
 #include "yapp/packet.h"
 
@@ -46,10 +47,19 @@ TEST(DecoderCommandLine, HelpAndVersion) {
     }
     EXPECT_EQ(r.err, "");
   }
+  // GNU's form: the release first, then the banner's own version.
   for (const char* option : {"-V", "--version"}) {
     const auto r = vornc({option});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, "vornc 1.3\n");
+    EXPECT_EQ(r.out, "vornc (vorn) " + std::string(frontend::release::kVersion) +
+                         "\n"
+                         "Banner version: 1.3\n"
+                         "Copyright (c) 2026 The vornc and vornt developers\n"
+                         "License MIT: free to use, change and pass on, with NO WARRANTY; see "
+                         "LICENSE.\n"
+                         "Source: the vornc and vornt repository; its README.md tells how to build "
+                         "it.\n");
+    EXPECT_EQ(r.err, "");
   }
   EXPECT_TRUE(vornc({}).interactive);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "encoder/encoder.h"
+#include "frontend/release.h"
 #include "support/test_support.h"
 
 namespace {
@@ -33,7 +34,12 @@ TEST(EncoderCommandLine, HelpAndVersion) {
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
     }
   }
-  EXPECT_EQ(vornt({"--version"}).out, "vornt 2.1\n");
+  const auto version = vornt({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.substr(0, version.out.find("Copyright")),
+            "vornt (vorn) " + std::string(frontend::release::kVersion) +
+                "\n"
+                "Banner version: 2.1\n");
   EXPECT_TRUE(vornt({}).interactive);
 }
 

@@ -19,7 +19,7 @@ linux_vornc=$(realpath "$1")
 linux_vornt=$(realpath "$2")
 cd "$(dirname "$0")/../.."
 
-packages=(g++-mingw-w64-x86-64-posix wine64)
+packages=(g++-mingw-w64-x86-64-posix wine64 groff)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -35,13 +35,68 @@ cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
 
-# The zip an operator downloads: both programs and what to read, at its top.
+# The zip an operator downloads, named for the release: both programs and
+# what to read at its top, the text files with CR LF line ends, the man pages
+# as text without overstrikes or escape sequences, and the handshake files of
+# packaging/handshake/ if there are any.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+zip=build/windows/vorn-$version-win64.zip
 (cd build/windows && rm -f vorn-*-win64.zip && cpack -G ZIP >/dev/null)
-zip_files=$(cmake -E tar tf build/windows/vorn-*-win64.zip | LC_ALL=C sort | tr '\n' ' ')
-if [[ $zip_files != "LICENSE README.md VORN.CFG vornc.exe vornt.exe windows.md " ]]; then
+expected="CHANGELOG.txt LICENSE.txt README.txt VORN.CFG vorn.cfg.5.txt vornc.1.txt vornc.exe"
+expected+=" vornt.1.txt vornt.exe"
+for file in packaging/handshake/*; do
+  if [[ -f $file ]]; then expected+=" ${file##*/}"; fi
+done
+expected=$(tr ' ' '\n' <<<"$expected" | LC_ALL=C sort | tr '\n' ' ')
+zip_files=$(cmake -E tar tf "$zip" | LC_ALL=C sort | tr '\n' ' ')
+if [[ $zip_files != "$expected" ]]; then
   echo "the zip holds: $zip_files" >&2
+  echo "and not:       $expected" >&2
   exit 1
 fi
+unzipped=$(mktemp -d)
+(cd "$unzipped" && cmake -E tar xf "$OLDPWD/$zip")
+for text in "$unzipped"/*.txt "$unzipped/VORN.CFG"; do
+  if ! awk '!/\r$/ { exit 1 }' "$text"; then
+    echo "${text##*/} in the zip has a line without CR LF" >&2
+    exit 1
+  fi
+  if LC_ALL=C grep -q $'[\b\e]' "$text"; then
+    echo "${text##*/} in the zip holds overstrikes or escape sequences" >&2
+    exit 1
+  fi
+done
+if ! grep -q "^vorn $version " "$unzipped/vornc.1.txt"; then
+  echo "vornc.1.txt in the zip has no footer of release $version" >&2
+  exit 1
+fi
+rm -rf "$unzipped"
+echo "$zip holds: $zip_files"
+
+# Both programs carry their manifest (resource type 24: Windows 10 and 11,
+# long-path aware) and their version information (type 16) with the release.
+for program in build/windows/decoder/vornc.exe build/windows/encoder/vornt.exe; do
+  types=$(x86_64-w64-mingw32-objdump -p "$program" |
+    sed -n '/The .rsrc Resource Directory/,/Resources start/p' | sed -n 's/^...   Entry: ID: //p')
+  resources=$(x86_64-w64-mingw32-windres -i "$program" -O rc)
+  name=${program##*/}
+  for wanted in "0x000010," "0x000018,"; do
+    if [[ $types != *"$wanted"* ]]; then
+      echo "$program has no resource of type $wanted" >&2
+      exit 1
+    fi
+  done
+  for wanted in '<supportedOS Id=""{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}""/>' \
+                '>true</longPathAware>' "VALUE \"ProductName\", \"vorn\"" \
+                "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
+                "VALUE \"OriginalFilename\", \"$name\"" "MIT License"; do
+    if [[ $resources != *"$wanted"* ]]; then
+      echo "$program: its resources lack $wanted" >&2
+      exit 1
+    fi
+  done
+  echo "$program: manifest and version information of release $version"
+done
 
 # Linked statically: the programs import from Windows' own DLLs only.
 for program in build/windows/decoder/vornc.exe build/windows/encoder/vornt.exe; do
