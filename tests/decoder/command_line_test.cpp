@@ -120,14 +120,16 @@ TEST_F(DecoderBatchTest, DownloadGivesItsInformationLines) {
 // scrolled off the 25 rows of the screen: long configured paths and a
 // decoded file name behind them take many rows.
 TEST_F(DecoderBatchTest, EveryLineEvenWhenTheScreenScrolls) {
-  const std::string a(70, 'a'), b(70, 'b'), c(70, 'c');
+  // Relative paths, of the same length on every host. The decoded-file path
+  // is tested inside the YAPP path's directory and used from the current
+  // one, so it stands in both.
+  const std::string a(75, 'a'), b(75, 'b'), c(75, 'c');
   const std::string work = a + "/" + b + "/" + c + "/work";
   const std::string down = a + "/" + b + "/" + c + "/down";
-  make_dir(work);
+  make_dir(work + "/" + down);
   make_dir(down);
-  // Absolute: the decoded-file path is tested from the YAPP path.
-  const std::string dos_work = test::dos_path(dir() / work);
-  const std::string dos_down = test::dos_path(dir() / down);
+  const std::string dos_work = a + "\\" + b + "\\" + c + "\\work";
+  const std::string dos_down = a + "\\" + b + "\\" + c + "\\down";
   make_file("VORN.CFG", dos_work + "\r\n" + dos_down + "\r\n");
   const Bytes data = sample_data(1000);
   const std::string name = std::string(236, 'R') + ".TXT";
