@@ -134,10 +134,27 @@ bool is_valid_short_name(std::string_view dos_name) {
 
 bool can_create(std::string_view dos_name) {
   if (dos_name.empty() || dos_name.front() == '.') return false;  // ".", ".." and hidden names
+  if (dos_name.back() == ' ' || dos_name.back() == '.') return false;
   return std::none_of(dos_name.begin(), dos_name.end(), [](char c) {
     return is_control(static_cast<uint8_t>(c)) ||
            std::string_view("\"*/:<>?\\|").find(c) != std::string_view::npos;
   });
+}
+
+std::string cut_name(std::string_view dos_name) {
+  const auto cut = [](std::string_view part) {
+    const size_t last = part.find_last_not_of(" .");
+    return last == std::string_view::npos ? std::string_view() : part.substr(0, last + 1);
+  };
+  const size_t dot = dos_name.find('.');
+  std::string out(cut(dos_name.substr(0, dot)));
+  if (dot == std::string_view::npos) return out;
+  const std::string_view extension = cut(dos_name.substr(dot + 1));
+  if (!extension.empty()) {
+    out += '.';
+    out += extension;
+  }
+  return out;
 }
 
 }  // namespace platform::dos_names

@@ -51,9 +51,19 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 bool is_valid_short_name(std::string_view dos_name);
 
 // False for a last component DOS cannot create: empty, "." or "..", one that
-// begins with a dot, or one holding a control character (below 0x20) or one of
-// "*/:<>?\|. DEL (0x7F) is allowed, as on a DOS disk.
+// begins with a dot, one that ends in a blank or a dot (DOS drops those, see
+// cut_name, while a host keeps them), or one holding a control character
+// (below 0x20) or one of "*/:<>?\|. DEL (0x7F) is allowed, as on a DOS disk.
 bool can_create(std::string_view dos_name);
+
+// A last component as DOS reads it: the name (up to the first dot) and the
+// extension (after it) each without their trailing blanks and dots, and
+// without the dot when the extension is then empty. "REPORT.TXT ",
+// "REPORT .TXT" and "REPORT.TXT." give "REPORT.TXT"; "A.." gives "A"; "...",
+// " " and "" give "" (a name DOS cannot create). Blanks inside or at the
+// start of a part stay: "REPORT. TXT" is kept as it is. A name that begins
+// with a dot keeps it: ".profile" stays, and can_create refuses it.
+std::string cut_name(std::string_view dos_name);
 
 // The DOS view of the host names of one directory (UTF-8, "." and ".." left
 // out), in the same order. A name that translates to code page 437 and is a

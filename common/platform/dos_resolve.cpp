@@ -88,7 +88,24 @@ DosError check_replaceable(const std::string& path, std::string_view host_name) 
   const auto found = host::entry(path, host_name);
   if (!found) return DosError::None;
   constexpr uint8_t kRefused = kReadOnly | kHidden | kSystem | kDirectory;
+  if (found->link) return DosError::AccessDenied;
   return (found->attributes & kRefused) != 0 ? DosError::AccessDenied : DosError::None;
+}
+
+DosError check_target(DirectoryViews& views, HostName& target) {
+  if (!dos_names::can_create(target.dos_name)) return DosError::AccessDenied;
+  const std::string path = target.path();
+  if (!target.exists) return host::reaches_entry(path) ? DosError::AccessDenied : DosError::None;
+  const dos_names::DirectoryView* view = views.of(target.directory);
+  // A directory that cannot be listed leaves the entry as found.
+  if (view == nullptr || view->find_host(target.name)) return DosError::None;
+  // The host took the spelling for an entry the directory lists otherwise.
+  const auto seen = view->find(target.dos_name, dos_names::Lookup::Create);
+  if (!seen) return DosError::AccessDenied;
+  const std::string& listed = view->host_name(*seen);
+  if (!host::same_entry(host::join(target.directory, listed), path)) return DosError::AccessDenied;
+  target.name = listed;
+  return DosError::None;
 }
 
 std::string where(const char* operation, std::string_view name) {

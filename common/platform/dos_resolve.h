@@ -58,10 +58,21 @@ DosError resolve(std::string_view dos_name, HostName& out,
                  dos_names::Lookup lookup = dos_names::Lookup::Existing);
 
 // AccessDenied for what DOS may not replace or erase: a directory, a read-only
-// file, a hidden one (whatever name reached it: exact, case-blind or alias)
-// and anything that is not a plain file (a device, a FIFO, a socket, a broken
-// link), which shows with the system attribute.
+// file, a hidden one (whatever name reached it: exact, case-blind or alias),
+// anything that is not a plain file (a device, a FIFO, a socket, a broken
+// link), which shows with the system attribute, and a link of any kind, so
+// that nothing is written or erased through one.
 DosError check_replaceable(const std::string& path, std::string_view host_name);
+
+// For a name that a file is to be created under or given (resolved with
+// Lookup::Create): AccessDenied unless DOS can create the name and the host
+// takes it for no other entry than the one the DOS rules see. A host that
+// matches names its own way (Unicode case folding, its own short names, a
+// case-blind file system) may take a new name for an existing entry, or the
+// exact spelling of an existing one for an entry of another spelling; the
+// name then reaches an entry that DOS did not choose. An existing target
+// confirmed so takes the spelling the directory lists.
+DosError check_target(DirectoryViews& views, HostName& target);
 
 // The place a stop names: the operation and the name as given ("open YAPP.IN").
 std::string where(const char* operation, std::string_view name);

@@ -157,17 +157,45 @@ File open_read(std::string_view name);
 [[nodiscard]] DosError try_open_text(std::string_view name, File& file);
 
 // Create an empty file, replacing a file of that name under its existing
-// spelling; a new file gets the upper-case spelling. A read-only file, a
-// directory or a name DOS cannot hold fails with AccessDenied.
+// spelling; a new file gets the upper-case spelling. AccessDenied for a name
+// DOS cannot hold (dos_names::can_create: one ending in a blank or a dot
+// among them), for an entry DOS may not replace (read-only, hidden, system, a
+// directory, a device, a FIFO, a symbolic link or reparse point: nothing is
+// ever written through a link), and for a name the host takes for an entry
+// the DOS rules do not see under it (a host folding case by its own Unicode
+// rules, a file system short name, a name Windows keeps for a device).
 [[nodiscard]] DosError try_create(std::string_view name, File& file);
 File create(std::string_view name);
 
-// Stop-on-failure. Erasing a read-only file or a directory fails with
-// AccessDenied.
+// Stop-on-failure. Erasing what DOS may not replace (see try_create) fails
+// with AccessDenied.
 void erase(std::string_view name);
-// Stop-on-failure. The new name may lie in another directory of the drive; it
-// must not exist (AccessDenied); across file systems NotSameDrive.
+
+// Stop-on-failure ("rename FROM to TO"). The new name may lie in another
+// directory, on another file system or (on Windows) on another drive; it must
+// not exist and must be a name try_create would take (AccessDenied
+// otherwise). Where the host cannot rename, the file is moved: copied into a
+// temporary file VORNnnnn.$$$ beside the new name, written to the disk, given
+// the new name, and erased under the old one. A move that fails leaves the
+// file under its old name as it was, nothing under the new name and no
+// temporary file, and stops with the error of the step that failed (a full
+// disk is WriteFault). Only a plain file moves; another entry stops with
+// NotSameDrive.
 void rename(std::string_view from, std::string_view to);
+
+// Gives the file `from` the name `to`, replacing a file of that name (under
+// its existing spelling) in one step: `to` names the old file until it names
+// the new one, never neither. `to` follows the rules of try_create: a name it
+// would refuse, or an entry DOS may not replace, is AccessDenied, and so is
+// `from` itself under another name. Where the host cannot rename, `from` is
+// copied into a temporary file beside `to` and written to the disk as
+// rename() does, that file then replaces `to` in one step, and `from` is
+// erased last. A failure before the replacement leaves `from` and the old `to`
+// as they were and no temporary file; when only the last erase fails, `to`
+// holds the new bytes and `from` still holds them too. FileNotFound when
+// `from` does not exist. The stop names the place "rename FROM to TO".
+[[nodiscard]] DosError try_replace(std::string_view from, std::string_view to);
+void replace(std::string_view from, std::string_view to);
 
 // "C:\home\op"; "C:\" at the root.
 std::string current_directory();

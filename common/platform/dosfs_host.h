@@ -48,25 +48,36 @@ struct Listing {
 // What a path names, links followed: its DOS attributes (directory, archive
 // for a plain file, system for anything else, a broken link included;
 // read-only, hidden as the host marks them; `host_name` is the path's last
-// component) and, for a plain file, its size. Nothing when no entry of that
-// name exists.
+// component) and, for a plain file, its size; and whether the entry itself is
+// a link. Nothing when no entry of that exact name exists.
 struct Entry {
   uint8_t attributes = 0;
   uint64_t size = 0;
+  bool link = false;  // a symbolic link or reparse point, looked through for the rest
 };
 std::optional<Entry> entry(const std::string& path, std::string_view host_name);
+
+// True when the host, matching the last component its own way (without
+// regard to case by its own rules on a case-blind file system, by a file
+// system short name, ...), finds an entry at `path`, a broken link included.
+bool reaches_entry(const std::string& path);
 
 // True when both paths name one existing file.
 bool same_entry(const std::string& a, const std::string& b);
 
 enum class Open : uint8_t {
-  Read,    // an existing file, for reading
-  Create,  // created empty, or an existing file truncated; for reading and writing
+  Read,       // an existing file, for reading
+  Create,     // created empty, or an existing file truncated; for reading and writing
+  CreateNew,  // created empty; AccessDenied when the host finds an entry of that name
 };
 
 // Opens a plain file; anything else (a directory, a device, a FIFO, a socket)
-// fails with AccessDenied without waiting. `attributes` are those of the file
-// opened.
+// fails with AccessDenied without waiting. Creating never opens through a
+// symbolic link or reparse point: a link of that name fails with
+// AccessDenied, and what it leads to is left as it is. Neither does it make
+// or truncate a name the host keeps for a device (on Windows CON, NUL, COM1,
+// COM², LPT¹, ... with any extension): AccessDenied, as rename and replace
+// give for such a `to`. `attributes` are those of the file opened.
 [[nodiscard]] DosError open(const std::string& path, Open mode, Handle& handle,
                             uint8_t& attributes);
 
@@ -84,11 +95,18 @@ Transfer write(Handle handle, std::span<const uint8_t> bytes);
 // Moves the file position by `offset` bytes from where it stands, or to
 // `offset` from the start when `from_start`.
 [[nodiscard]] DosError seek(Handle handle, int64_t offset, bool from_start);
+// Has the host write what it holds of the file to the disk.
+[[nodiscard]] DosError flush(Handle handle);
 [[nodiscard]] DosError close(Handle handle);
 
 [[nodiscard]] DosError erase(const std::string& path);
-// Fails when `to` lies on another file system (NotSameDrive).
+// Gives `from` the name `to`, which the caller has found free. NotSameDrive
+// when `to` lies on another file system or drive.
 [[nodiscard]] DosError rename(const std::string& from, const std::string& to);
+// Gives `from` the name `to` in one step, replacing an existing file `to`: at
+// every moment `to` names the old file or the new one. NotSameDrive when `to`
+// lies on another file system or drive.
+[[nodiscard]] DosError replace(const std::string& from, const std::string& to);
 
 // The current directory: its drive letter and its components below the root,
 // in host spelling.

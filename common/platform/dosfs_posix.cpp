@@ -161,15 +161,21 @@ DosError list_directory(const std::string& directory, Listing& listing) {
 
 std::optional<Entry> entry(const std::string& path, std::string_view host_name) {
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    return Entry{attributes_of(st, host_name),
-                 S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0};
-  }
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  // A broken link.
-  return Entry{
-      static_cast<uint8_t>(attributes::kSystem | (is_hidden(host_name) ? attributes::kHidden : 0)),
-      0};
+  const bool link = S_ISLNK(st.st_mode);
+  if (link && ::stat(path.c_str(), &st) != 0) {
+    // A broken link.
+    return Entry{static_cast<uint8_t>(attributes::kSystem |
+                                      (is_hidden(host_name) ? attributes::kHidden : 0)),
+                 0, true};
+  }
+  return Entry{attributes_of(st, host_name),
+               S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0, link};
+}
+
+bool reaches_entry(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool same_entry(const std::string& a, const std::string& b) {
@@ -180,11 +186,18 @@ bool same_entry(const std::string& a, const std::string& b) {
 }
 
 DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
-  if (mode == Open::Create) ignore_file_size_signal();
-  const int flags = mode == Open::Create ? O_RDWR | O_CREAT | O_TRUNC : O_RDONLY;
+  int flags = O_RDONLY;
+  if (mode != Open::Read) {
+    ignore_file_size_signal();
+    // Never through a link: the link itself fails with ELOOP.
+    flags = O_RDWR | O_CREAT | O_NOFOLLOW | (mode == Open::Create ? O_TRUNC : O_EXCL);
+  }
   // Non-blocking while opening, so that a FIFO cannot hang the open.
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return to_dos_error(errno);
+  if (fd < 0) {
+    if (mode != Open::Read && errno == ELOOP) return DosError::AccessDenied;
+    return to_dos_error(errno);
+  }
   struct stat st;
   DosError refused = DosError::None;
   if (::fstat(fd, &st) != 0) {
@@ -238,6 +251,14 @@ DosError seek(Handle handle, int64_t offset, bool from_start) {
   return DosError::None;
 }
 
+DosError flush(Handle handle) {
+  int done;
+  do {
+    done = ::fsync(fd_of(handle));
+  } while (done != 0 && errno == EINTR);
+  return done == 0 ? DosError::None : to_dos_error(errno);
+}
+
 DosError close(Handle handle) {
   // After EINTR the descriptor is closed all the same on Linux.
   if (::close(fd_of(handle)) != 0 && errno != EINTR) return to_dos_error(errno);
@@ -250,6 +271,11 @@ DosError erase(const std::string& path) {
 
 DosError rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? DosError::None : to_dos_error(errno);
+}
+
+DosError replace(const std::string& from, const std::string& to) {
+  // POSIX rename replaces `to` atomically.
+  return rename(from, to);
 }
 
 DosError current_directory(Location& location) {

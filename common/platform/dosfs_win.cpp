@@ -251,6 +251,30 @@ HANDLE handle_of(Handle handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
 
+wchar_t upper_ascii(wchar_t c) {
+  return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+// Whether the last component of `path` is a name Windows keeps for a device
+// in every directory: CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM and LPT
+// with a digit or a superscript one, two or three, in any case, with any
+// extension, blanks before it ignored ("nul .txt", "COM².TXT").
+bool is_device_name(std::string_view path) {
+  const std::wstring component = wide(last_component(path));
+  std::wstring_view base = std::wstring_view(component).substr(0, component.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
+  std::wstring upper(base);
+  for (wchar_t& c : upper) c = upper_ascii(c);
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+    if (upper == device) return true;
+  }
+  if (upper.size() != 4 || (upper.substr(0, 3) != L"COM" && upper.substr(0, 3) != L"LPT")) {
+    return false;
+  }
+  return std::wstring_view(L"0123456789\u00B9\u00B2\u00B3").find(upper[3]) !=
+         std::wstring_view::npos;
+}
+
 }  // namespace
 
 DosError start_directory(char drive, bool rooted, std::string& directory) {
@@ -326,19 +350,24 @@ std::optional<Entry> entry(const std::string& path, std::string_view host_name) 
     host_attributes = found->dwFileAttributes;
     size = size_of(found->nFileSizeHigh, found->nFileSizeLow);
   }
-  if (host_attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+  const bool link = (host_attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (link) {
     // A link: what it leads to counts; a broken one is a system entry.
     BY_HANDLE_FILE_INFORMATION target;
     if (!query(wide_path, target)) {
       return Entry{static_cast<uint8_t>(attributes::kSystem |
                                         (is_hidden(host_name) ? attributes::kHidden : 0)),
-                   0};
+                   0, true};
     }
     host_attributes = target.dwFileAttributes;
     size = size_of(target.nFileSizeHigh, target.nFileSizeLow);
   }
   const uint8_t bits = attributes_of(host_attributes, host_name);
-  return Entry{bits, (bits & attributes::kArchive) != 0 ? size : 0};
+  return Entry{bits, (bits & attributes::kArchive) != 0 ? size : 0, link};
+}
+
+bool reaches_entry(const std::string& path) {
+  return ::GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool same_entry(const std::string& a, const std::string& b) {
@@ -352,7 +381,8 @@ bool same_entry(const std::string& a, const std::string& b) {
 
 DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
   const std::wstring wide_path = wide(path);
-  if (mode == Open::Create) {
+  if (mode != Open::Read) {
+    if (is_device_name(path)) return DosError::AccessDenied;
     // A name that the host takes for another entry's short name would replace
     // that entry: refused, as replacing a file under a name DOS does not show.
     WIN32_FIND_DATAW found;
@@ -365,11 +395,16 @@ DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attri
   }
   // Shared as POSIX files are: others may read, write, rename or erase.
   constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  const HANDLE file = mode == Open::Create
-                          ? ::CreateFileW(wide_path.c_str(), GENERIC_READ | GENERIC_WRITE, kShare,
-                                          nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
-                          : ::CreateFileW(wide_path.c_str(), GENERIC_READ, kShare, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A file to write is opened as the entry itself, a reparse point too, and
+  // truncated only once it is known to be a plain file: nothing is ever
+  // written through a link.
+  const HANDLE file =
+      mode == Open::Read
+          ? ::CreateFileW(wide_path.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr)
+          : ::CreateFileW(wide_path.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr,
+                          mode == Open::Create ? OPEN_ALWAYS : CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return last_error();
   // Only plain files open as files: a device (CON, NUL, COM1) or a pipe
   // would wait or never end. A directory does not open without backup
@@ -380,8 +415,10 @@ DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attri
     refused = DosError::AccessDenied;
   } else if (!::GetFileInformationByHandle(file, &info)) {
     refused = last_error();
-  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+  } else if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
     refused = DosError::AccessDenied;
+  } else if (mode == Open::Create && !::SetEndOfFile(file)) {
+    refused = last_error();
   }
   if (failed(refused)) {
     ::CloseHandle(file);
@@ -440,6 +477,10 @@ DosError seek(Handle handle, int64_t offset, bool from_start) {
   return DosError::None;
 }
 
+DosError flush(Handle handle) {
+  return ::FlushFileBuffers(handle_of(handle)) ? DosError::None : last_error();
+}
+
 DosError close(Handle handle) {
   return ::CloseHandle(handle_of(handle)) ? DosError::None : last_error();
 }
@@ -448,15 +489,28 @@ DosError erase(const std::string& path) {
   return ::DeleteFileW(wide(path).c_str()) ? DosError::None : last_error();
 }
 
-DosError rename(const std::string& from, const std::string& to) {
+namespace {
+
+// MoveFileExW within one drive: Windows refuses another volume itself, and
+// two drive letters on one volume (Wine's C: and Z:) are refused here, so
+// that a move between drives is always the DOS layer's own. Never copying.
+DosError move_file(const std::string& from, const std::string& to, DWORD flags) {
+  if (is_device_name(to)) return DosError::AccessDenied;
   const std::wstring wide_from = wide(from);
   const std::wstring wide_to = wide(to);
-  // DOS moves a file within its drive only. Windows refuses another volume
-  // itself; two drive letters on one volume (Wine's C: and Z:) are refused
-  // here.
   if (drive_of(wide_from) != drive_of(wide_to)) return DosError::NotSameDrive;
-  // Neither replacing nor copying: an existing new name fails.
-  return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0) ? DosError::None : last_error();
+  return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), flags) ? DosError::None : last_error();
+}
+
+}  // namespace
+
+DosError rename(const std::string& from, const std::string& to) {
+  // An existing new name fails.
+  return move_file(from, to, 0);
+}
+
+DosError replace(const std::string& from, const std::string& to) {
+  return move_file(from, to, MOVEFILE_REPLACE_EXISTING);
 }
 
 DosError current_directory(Location& location) {

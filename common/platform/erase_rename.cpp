@@ -1,5 +1,11 @@
-// Erasing and renaming files by their DOS names, with the DOS rights.
+// Erasing, renaming and replacing files by their DOS names, with the DOS
+// rights, and the move by copy where the host cannot rename. The copy is made
+// here, of the host's reads and writes, so that every host twin has it.
 #include "platform/dosfs.h"
+
+#include <cstdio>
+#include <span>
+#include <vector>
 
 #include "platform/dos_resolve.h"
 #include "platform/dosfs_host.h"
@@ -11,6 +17,10 @@ namespace host = dosfs_host;
 
 namespace {
 
+constexpr size_t kCopyBlockSize = 256 * 1024;
+// Names tried for the temporary copy before giving up.
+constexpr int kTemporaryNames = 100;
+
 DosError erase_status(std::string_view name) {
   HostName found;
   const DosError resolved = resolve(name, found);
@@ -21,17 +31,113 @@ DosError erase_status(std::string_view name) {
   return host::erase(found.path());
 }
 
-DosError rename_status(std::string_view from, std::string_view to) {
+// A new empty file in `directory` for a copy on its way to its name: the
+// first of VORN0000.$$$, VORN0001.$$$, ... that no entry holds.
+DosError create_temporary(const std::string& directory, std::string& path, host::Handle& handle) {
+  DosError error = DosError::AccessDenied;
+  for (int number = 0; number < kTemporaryNames; ++number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "VORN%04d.$$$", number);
+    path = host::join(directory, name);
+    uint8_t attributes = 0;
+    error = host::open(path, host::Open::CreateNew, handle, attributes);
+    if (!failed(error)) return error;
+    // Another name is tried only where this one is taken.
+    if (!host::reaches_entry(path)) return error;
+  }
+  return error;
+}
+
+// Copies the file `from` into the open file `out` and has the host write it
+// to the disk. A write cut short by a full disk is WriteFault.
+DosError copy_into(const std::string& from, host::Handle out) {
+  host::Handle in = host::kNoHandle;
+  uint8_t attributes = 0;
+  DosError error = host::open(from, host::Open::Read, in, attributes);
+  if (failed(error)) return error;
+  std::vector<uint8_t> block(kCopyBlockSize);
+  for (;;) {
+    const host::Transfer got = host::read(in, block);
+    if (failed(got.error) || got.count == 0) {
+      error = got.error;
+      break;
+    }
+    const host::Transfer put = host::write(out, std::span(block).first(got.count));
+    if (failed(put.error) || put.count < got.count) {
+      error = failed(put.error) ? put.error : DosError::WriteFault;
+      break;
+    }
+  }
+  // Nothing was written to `in`: closing it loses nothing.
+  (void)host::close(in);
+  return failed(error) ? error : host::flush(out);
+}
+
+// Where the host cannot rename: `from` copied into a temporary file beside
+// `to`, flushed, given the name `to` (replacing an existing `to` in one step
+// when `replacing`), and then erased. Only a plain file moves; anything else
+// keeps the host's NotSameDrive. A failure before `to` is given leaves `from`
+// as it was and no temporary file. When only the erase of `from` fails, a
+// rename is undone (`to` erased again); a replace cannot be, so `to` holds
+// the new bytes and `from` keeps them too.
+DosError move_by_copy(const std::string& from, const std::string& to, const std::string& directory,
+                      bool replacing) {
+  const auto source = host::entry(from, {});
+  if (!source || source->link || (source->attributes & kArchive) == 0) {
+    return DosError::NotSameDrive;
+  }
+  std::string temporary;
+  host::Handle out = host::kNoHandle;
+  DosError error = create_temporary(directory, temporary, out);
+  if (failed(error)) return error;
+  error = copy_into(from, out);
+  const DosError closed = host::close(out);
+  if (!failed(error)) error = closed;
+  if (!failed(error)) {
+    error = replacing ? host::replace(temporary, to) : host::rename(temporary, to);
+  }
+  if (failed(error)) {
+    (void)host::erase(temporary);
+    return error;
+  }
+  error = host::erase(from);
+  if (failed(error) && !replacing) (void)host::erase(to);
+  return error;
+}
+
+// A rename, or with `replacing` a replace (dosfs.h gives both contracts).
+DosError move_status(std::string_view from, std::string_view to, bool replacing) {
   DirectoryViews views;
   HostName source;
   DosError error = resolve(views, from, source);
   if (failed(error)) return error;
   if (!source.exists) return DosError::FileNotFound;
   HostName target;
-  error = resolve(views, to, target);
+  // A rename takes no name that reaches an existing file, its 8.3 cut
+  // included; a replace looks a name up as a create does.
+  error = resolve(views, to, target,
+                  replacing ? dos_names::Lookup::Create : dos_names::Lookup::Existing);
   if (failed(error)) return error;
-  if (target.exists || !dos_names::can_create(target.dos_name)) return DosError::AccessDenied;
-  return host::rename(source.path(), target.path());
+  if (target.exists && !replacing) return DosError::AccessDenied;
+  error = check_target(views, target);
+  if (failed(error)) return error;
+  if (target.exists) {
+    error = check_replaceable(target.path(), target.name);
+    if (failed(error)) return error;
+    // A file never replaces itself, under another name or a link of its own.
+    if (host::same_entry(source.path(), target.path())) return DosError::AccessDenied;
+  }
+  error = replacing ? host::replace(source.path(), target.path())
+                    : host::rename(source.path(), target.path());
+  if (error != DosError::NotSameDrive) return error;
+  return move_by_copy(source.path(), target.path(), target.directory, replacing);
+}
+
+[[noreturn]] void rename_stop(DosError error, std::string_view from, std::string_view to) {
+  std::string text = where("rename", from);
+  text += " to ";
+  text += to;
+  program_end::runtime_error_stop(error, text);
 }
 
 }  // namespace
@@ -42,13 +148,17 @@ void erase(std::string_view name) {
 }
 
 void rename(std::string_view from, std::string_view to) {
-  const DosError error = rename_status(from, to);
-  if (failed(error)) {
-    std::string text = where("rename", from);
-    text += " to ";
-    text += to;
-    program_end::runtime_error_stop(error, text);
-  }
+  const DosError error = move_status(from, to, false);
+  if (failed(error)) rename_stop(error, from, to);
+}
+
+DosError try_replace(std::string_view from, std::string_view to) {
+  return move_status(from, to, true);
+}
+
+void replace(std::string_view from, std::string_view to) {
+  const DosError error = try_replace(from, to);
+  if (failed(error)) rename_stop(error, from, to);
 }
 
 }  // namespace platform::dosfs

@@ -273,10 +273,12 @@ DosError try_open_text(std::string_view name, File& file) {
 }
 
 DosError try_create(std::string_view name, File& file) {
+  DirectoryViews views;
   HostName found;
-  const DosError resolved = resolve(name, found, dos_names::Lookup::Create);
+  const DosError resolved = resolve(views, name, found, dos_names::Lookup::Create);
   if (failed(resolved)) return resolved;
-  if (!dos_names::can_create(found.dos_name)) return DosError::AccessDenied;
+  const DosError taken = check_target(views, found);
+  if (failed(taken)) return taken;
   if (found.exists) {
     const DosError refused = check_replaceable(found.path(), found.name);
     if (failed(refused)) return refused;

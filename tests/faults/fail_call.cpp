@@ -1,8 +1,8 @@
 // Fault injection for the fault tests. Preloaded into a program
-// (LD_PRELOAD), it counts the host calls that read, write, close, rename or
-// remove a file, and makes one of them fail with a chosen errno, or raises a
-// signal just before it. Calls on anything but a regular file (the terminal,
-// a pipe) are not counted.
+// (LD_PRELOAD), it counts the host calls that read, write, flush (fsync),
+// close, rename or remove a file, and makes one of them fail with a chosen
+// errno, or raises a signal just before it. Calls on anything but a regular
+// file (the terminal, a pipe) are not counted.
 //
 // VORN_FAIL_AT      the number of the call that fails (1 = the first); 0 or
 //                   unset: none fails, the calls are only counted
@@ -12,7 +12,7 @@
 // VORN_FAIL_SIGNAL  a signal raised before the call instead; the call itself
 //                   then goes on if the signal does not end the program
 // VORN_FAIL_KINDS   the kinds counted, comma-separated from read, write,
-//                   close, rename, unlink (default all)
+//                   fsync, close, rename, unlink (default all)
 // VORN_FAIL_NAME    only calls on files of this name (the last component of
 //                   the host path, any case) are counted
 // VORN_FAIL_OFFSET  a byte offset: instead of the Nth call, every write to the
@@ -23,11 +23,16 @@
 // VORN_FAIL_READ_CAP  reads of the named file bring at most this many bytes, so
 //                   that the Nth read comes at a known place in the file
 // VORN_FAIL_COUNT   a file that receives the number of calls counted, at exit
+// VORN_FAIL_OTHER_FS  a directory taken for another file system: a rename
+//                   from it (or a directory below it) to any other directory,
+//                   or back, fails with EXDEV, unless it is the call chosen
+//                   above to fail otherwise
 //
 // No sanitizer runtime and nothing of the project: it is loaded into the
 // programs of every build.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -51,6 +56,7 @@ struct Settings {
   const char* count_path = nullptr;
   long long offset = -1;
   long read_cap = 0;
+  char other_fs[PATH_MAX] = "";  // resolved; empty when unset
 };
 
 const Settings& settings() {
@@ -65,6 +71,9 @@ const Settings& settings() {
     s.count_path = std::getenv("VORN_FAIL_COUNT");
     if (const char* v = std::getenv("VORN_FAIL_OFFSET")) s.offset = std::atoll(v);
     if (const char* v = std::getenv("VORN_FAIL_READ_CAP")) s.read_cap = std::atol(v);
+    if (const char* v = std::getenv("VORN_FAIL_OTHER_FS")) {
+      if (realpath(v, s.other_fs) == nullptr) s.other_fs[0] = '\0';
+    }
     return s;
   }();
   return loaded;
@@ -111,6 +120,25 @@ bool fd_counted(int fd) {
   path[n] = '\0';
   last_counted = name_counted(path);
   return last_counted;
+}
+
+// Whether the directory of `path` is the other file system or lies below it.
+bool on_other_fs(const char* path) {
+  const char* other = settings().other_fs;
+  char directory[PATH_MAX];
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::strcpy(directory, ".");
+  } else {
+    const size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
+    if (length >= sizeof directory) return false;
+    std::memcpy(directory, path, length);
+    directory[length] = '\0';
+  }
+  char real[PATH_MAX];
+  if (realpath(directory, real) == nullptr) return false;
+  const size_t length = std::strlen(other);
+  return std::strncmp(real, other, length) == 0 && (real[length] == '\0' || real[length] == '/');
 }
 
 // Counts the call; true when it is the one to fail. A signal is raised here.
@@ -192,6 +220,15 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
   return real(fd, buffer, count, offset);
 }
 
+int fsync(int fd) {
+  static auto real = next<int (*)(int)>("fsync");
+  if (strikes("fsync", fd_counted(fd))) {
+    errno = settings().error;
+    return -1;
+  }
+  return real(fd);
+}
+
 // A failed close still closes the descriptor, as the kernel's does.
 int close(int fd) {
   static auto real = next<int (*)(int)>("close");
@@ -207,6 +244,10 @@ int rename(const char* from, const char* to) {
   static auto real = next<int (*)(const char*, const char*)>("rename");
   if (strikes("rename", name_counted(from) || name_counted(to))) {
     errno = settings().error;
+    return -1;
+  }
+  if (settings().other_fs[0] != '\0' && on_other_fs(from) != on_other_fs(to)) {
+    errno = EXDEV;
     return -1;
   }
   return real(from, to);

@@ -156,9 +156,45 @@ TEST(DosNames, CanCreate) {
        "B",
        false},
       {"A\x7F", true},  // DEL is allowed on a DOS disk
+      // DOS drops trailing blanks and dots; a host would keep them.
+      {"REPORT.TXT ", false},
+      {"REPORT ", false},
+      {"REPORT.", false},
+      {" ", false},
+      {"A B.T T", true},
   };
   for (const auto& [name, creatable] : cases) {
     EXPECT_EQ(dos_names::can_create(name), creatable) << name;
+  }
+}
+
+TEST(DosNames, CutName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"REPORT.TXT", "REPORT.TXT"},
+      {"REPORT.TXT ", "REPORT.TXT"},
+      {"REPORT ", "REPORT"},
+      {"REPORT .TXT", "REPORT.TXT"},
+      {"REPORT.TXT.", "REPORT.TXT"},
+      {"REPORT. . ", "REPORT"},
+      {"REPORT. TXT", "REPORT. TXT"},  // blanks inside a part stay
+      {" REPORT", " REPORT"},
+      {"A..", "A"},
+      {"...", ""},
+      {" ", ""},
+      {"   .  ", ""},
+      {"", ""},
+      {".profile", ".profile"},
+      {"my.report.txt ", "my.report.txt"},
+      {"CAF\x90 .TXT", "CAF\x90.TXT"},
+  };
+  for (const auto& [name, cut] : cases) {
+    EXPECT_EQ(dos_names::cut_name(name), cut) << '"' << name << '"';
+    // Cut once is cut for good, and what is not empty and has no leading dot
+    // can be created.
+    EXPECT_EQ(dos_names::cut_name(cut), cut) << '"' << name << '"';
+    if (*cut != '\0' && *cut != '.') {
+      EXPECT_TRUE(dos_names::can_create(cut)) << '"' << name << '"';
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // process.
 #include "platform/dosfs.h"
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,9 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +31,7 @@ namespace dosfs = platform::dosfs;
 using platform::DosError;
 
 namespace fs = std::filesystem;
+using platform::program_end::ProgramEnd;
 using test::Bytes;
 using test::DosFsTest;
 
@@ -226,6 +232,179 @@ TEST_F(DosFsTest, ExactNamesNeedNoListingOfTheDirectory) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(list(), std::vector<std::string>{"RENAMED.TXT"});
+}
+
+// Runs a program with the fault library preloaded and `environment` set;
+// gives its exit status, or -1.
+int run_preloaded(const std::vector<std::string>& arguments,
+                  const std::vector<std::pair<std::string, std::string>>& environment) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    setenv("LD_PRELOAD", FAIL_CALL_LIBRARY, 1);
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The move by copy, forced on one file system by the fault library (which
+// takes SUB for another one), meets a failure at each of its host calls in
+// turn, an I/O error and then a full disk. A rename moves the file or leaves
+// it as it was with nothing under the new name; a replace leaves the old file
+// or the new bytes under the new name, and the new bytes under one name at
+// least; no temporary file is ever left.
+TEST_F(DosFsTest, MoveByCopySurvivesAFailureAtEachHostCall) {
+  const Bytes data = test::sample_data(300000);  // more than one block of the copy
+  const Bytes old = test::bytes_of("old");
+  const std::string count_file = (dir() / "calls").string();
+  for (const std::string operation : {"rename", "replace"}) {
+    const auto prepare = [&] {
+      clear_dir();
+      make_file("A.DAT", data);
+      make_dir("SUB");
+      if (operation == "replace") make_file("SUB/B.DAT", old);
+    };
+    const auto run = [&](long fail_at, int error) {
+      return run_preloaded({DOSFS_MOVE_PROBE, operation, "A.DAT", "SUB\\B.DAT"},
+                           {{"VORN_FAIL_OTHER_FS", (dir() / "SUB").string()},
+                            {"VORN_FAIL_AT", std::to_string(fail_at)},
+                            {"VORN_FAIL_ERRNO", std::to_string(error)},
+                            {"VORN_FAIL_COUNT", count_file}});
+    };
+    prepare();
+    ASSERT_EQ(run(0, 0), 0) << operation;
+    EXPECT_EQ(list(), (std::vector<std::string>{"SUB", "calls"})) << operation;
+    EXPECT_EQ(read_file("SUB/B.DAT"), data) << operation;
+    const long calls = std::stol(test::text_of(read_file("calls")));
+    // The host's rename, reads, writes, the flush, closes, the copy's rename
+    // and the erase.
+    ASSERT_GE(calls, 9) << operation;
+    for (const int error : {EIO, ENOSPC}) {
+      for (long at = 1; at <= calls; ++at) {
+        SCOPED_TRACE(operation + ", call " + std::to_string(at) + " fails with " +
+                     std::to_string(error));
+        prepare();
+        const int status = run(at, error);
+        EXPECT_EQ(list("SUB").size(), 1u - (operation == "rename" && status != 0));
+        if (status == 0) {
+          EXPECT_FALSE(exists("A.DAT"));
+          EXPECT_EQ(read_file("SUB/B.DAT"), data);
+          continue;
+        }
+        EXPECT_EQ(status, error == EIO ? 152 : 101);
+        EXPECT_EQ(read_file("A.DAT"), data);
+        if (operation == "replace") {
+          const Bytes left = read_file("SUB/B.DAT");
+          EXPECT_TRUE(left == old || left == data);
+        }
+      }
+    }
+  }
+}
+
+// A directory on another file system than the test's directory: /dev/shm
+// when it is one, else a tmpfs mounted for the test (which needs root).
+class OtherFileSystemTest : public DosFsTest {
+ protected:
+  void SetUp() override {
+    struct stat here;
+    struct stat shm;
+    ASSERT_EQ(::stat(dir().c_str(), &here), 0);
+    if (::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && shm.st_dev != here.st_dev) {
+      other_ = fs::path("/dev/shm") / ("vorn-other-" + dir().filename().string());
+      fs::create_directory(other_);
+      owned_ = other_;
+      return;
+    }
+    other_ = mount_tmpfs("other", "size=8m");
+    if (other_.empty()) GTEST_SKIP() << "no other file system to move files to";
+  }
+  void TearDown() override {
+    for (const fs::path& mounted : mounted_) ::umount(mounted.c_str());
+    if (!owned_.empty()) fs::remove_all(owned_);
+  }
+
+  // A tmpfs at dir()/name, or empty when none can be mounted.
+  fs::path mount_tmpfs(const std::string& name, const char* options) {
+    if (::geteuid() != 0) return {};
+    const fs::path path = dir() / name;
+    fs::create_directory(path);
+    if (::mount("tmpfs", path.c_str(), "tmpfs", 0, options) != 0) return {};
+    mounted_.push_back(path);
+    return path;
+  }
+
+  static std::string dos_name_of(const fs::path& path) {
+    std::string name = test::dos_path(path);
+    for (char& c : name) c = c == '/' ? '\\' : c;
+    return name;
+  }
+  static std::vector<std::string> names_in(const fs::path& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static Bytes bytes_in(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path other_;
+  fs::path owned_;  // made in /dev/shm, removed at the end
+  std::vector<fs::path> mounted_;
+};
+
+// On Linux all of C: is one drive: a rename to another file system moves the
+// file, and so does a replace, there and back.
+TEST_F(OtherFileSystemTest, RenameAndReplaceMoveTheFileByCopy) {
+  const Bytes data = test::sample_data(300000);
+  make_file("A.DAT", data);
+  dosfs::rename("a.dat", dos_name_of(other_) + "\\moved.dat");
+  EXPECT_EQ(list(), std::vector<std::string>{});
+  EXPECT_EQ(names_in(other_), std::vector<std::string>{"MOVED.DAT"});
+  EXPECT_EQ(bytes_in(other_ / "MOVED.DAT"), data);
+
+  make_dir("SUB");
+  make_file("SUB/Yapp.Brk", "old");
+  dosfs::replace(dos_name_of(other_) + "\\MOVED.DAT", "SUB\\YAPP.BRK");
+  EXPECT_EQ(names_in(other_), std::vector<std::string>{});
+  EXPECT_EQ(list("SUB"), std::vector<std::string>{"Yapp.Brk"});
+  EXPECT_EQ(read_file("SUB/Yapp.Brk"), data);
+
+  dosfs::replace("SUB\\YAPP.BRK", dos_name_of(other_) + "\\YAPP.BRK");
+  EXPECT_EQ(list("SUB"), std::vector<std::string>{});
+  EXPECT_EQ(names_in(other_), std::vector<std::string>{"YAPP.BRK"});
+  EXPECT_EQ(bytes_in(other_ / "YAPP.BRK"), data);
+}
+
+// A move onto a disk too small for the file stops with WriteFault and
+// leaves every file as it was, without a temporary file.
+TEST_F(OtherFileSystemTest, AMoveOntoAFullDiskLeavesEveryFileAsItWas) {
+  const fs::path small = mount_tmpfs("small", "size=64k");
+  if (small.empty()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const Bytes data = test::sample_data(200000);
+  make_file("BIG.DAT", data);
+  make_file("small/YAPP.BRK", "old");
+  const std::string target = dos_name_of(small) + "\\BIG.DAT";
+  const ProgramEnd end = stop_of([&] { dosfs::rename("BIG.DAT", target); });
+  EXPECT_EQ(end.exit_code, 101);
+  EXPECT_EQ(end.last_words, "Runtime error 101 at rename BIG.DAT to " + target + ".");
+  EXPECT_EQ(dosfs::try_replace("BIG.DAT", dos_name_of(small) + "\\YAPP.BRK"), DosError::WriteFault);
+  EXPECT_EQ(read_file("BIG.DAT"), data);
+  EXPECT_EQ(names_in(small), std::vector<std::string>{"YAPP.BRK"});
+  EXPECT_EQ(read_file("small/YAPP.BRK"), test::bytes_of("old"));
 }
 
 }  // namespace

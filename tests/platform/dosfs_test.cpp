@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosfs_host.h"
 #include "platform/dosfs_test.h"
 
 namespace {
@@ -75,6 +76,8 @@ TEST_F(DosFsTest, StopsNameTheOperationAndTheFile) {
       {[] { dosfs::erase("RO.TXT"); }, 5, "Runtime error 005 at erase RO.TXT."},
       {[] { dosfs::create("Ro.Txt"); }, 5, "Runtime error 005 at create Ro.Txt."},
       {[] { dosfs::rename("a.txt", "B.TXT"); }, 5, "Runtime error 005 at rename a.txt to B.TXT."},
+      {[] { dosfs::replace("a.txt", "Ro.Txt"); }, 5,
+       "Runtime error 005 at rename a.txt to Ro.Txt."},
       {[] { dosfs::change_directory("NODIR"); }, 3, "Runtime error 003 at chdir NODIR."},
   };
   for (const Case& c : cases) {
@@ -234,6 +237,66 @@ TEST_F(DosFsTest, Rename) {
   EXPECT_EQ(read_file("SUB/MOVED.BAK"), test::bytes_of("a"));
 }
 
+// A name DOS would cut is neither created nor given: a host would keep its
+// trailing blanks and dots (or, on Windows, drop them and reach another file).
+TEST_F(DosFsTest, NamesEndingInABlankOrADotAreNeitherCreatedNorGiven) {
+  make_file("A.TXT", "a");
+  make_file("REPORT.TXT", "report");
+  make_dir("SUB");
+  for (const char* name : {"REPORT.TXT ", "REPORT ", "NEW.", "REPORT.TXT.", " ", "SUB\\B.TXT "}) {
+    dosfs::File file;
+    EXPECT_EQ(dosfs::try_create(name, file), DosError::AccessDenied) << '"' << name << '"';
+    EXPECT_EQ(stop_of([&] { dosfs::rename("A.TXT", name); }).exit_code, 5) << '"' << name << '"';
+    EXPECT_EQ(dosfs::try_replace("A.TXT", name), DosError::AccessDenied) << '"' << name << '"';
+  }
+  EXPECT_EQ(list(), (std::vector<std::string>{"A.TXT", "REPORT.TXT", "SUB"}));
+  EXPECT_EQ(list("SUB"), std::vector<std::string>{});
+  EXPECT_EQ(read_file("REPORT.TXT"), test::bytes_of("report"));
+}
+
+TEST_F(DosFsTest, ReplaceGivesTheNameInOneStep) {
+  make_file("new.dat", "new");
+  make_file("Yapp.Brk", "old");
+  dosfs::replace("NEW.DAT", "YAPP.BRK");
+  // The file replaced keeps its spelling.
+  EXPECT_EQ(list(), std::vector<std::string>{"Yapp.Brk"});
+  EXPECT_EQ(read_file("Yapp.Brk"), test::bytes_of("new"));
+  // With no file of the new name, a replace is a rename.
+  make_dir("SUB");
+  dosfs::replace("yapp.brk", "sub\\moved.brk");
+  EXPECT_EQ(list(), std::vector<std::string>{"SUB"});
+  EXPECT_EQ(read_file("SUB/MOVED.BRK"), test::bytes_of("new"));
+}
+
+TEST_F(DosFsTest, ReplaceRefusesWhatCreateRefuses) {
+  make_file("A.TXT", "a");
+  make_file("RO.TXT", "ro", true);
+  make_file(".hidden", "hidden");
+  make_dir("SUB");
+  const struct {
+    const char* from;
+    const char* to;
+    DosError error;
+  } cases[] = {
+      {"A.TXT", "RO.TXT", DosError::AccessDenied},
+      {"A.TXT", "sub", DosError::AccessDenied},
+      {"A.TXT", "HIDDEN~1", DosError::AccessDenied},
+      {"A.TXT", ".profile", DosError::AccessDenied},
+      {"A.TXT", "*.TXT", DosError::AccessDenied},
+      {"A.TXT", "a.txt", DosError::AccessDenied},  // itself
+      {"A.TXT", "SUB\\..\\A.TXT", DosError::AccessDenied},
+      {"MISSING.TXT", "B.TXT", DosError::FileNotFound},
+      {"A.TXT", "NODIR\\B.TXT", DosError::PathNotFound},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dosfs::try_replace(c.from, c.to), c.error) << c.from << " to " << c.to;
+  }
+  EXPECT_EQ(list(), (std::vector<std::string>{".hidden", "A.TXT", "RO.TXT", "SUB"}));
+  EXPECT_EQ(read_file("A.TXT"), test::bytes_of("a"));
+  EXPECT_EQ(read_file("RO.TXT"), test::bytes_of("ro"));
+  EXPECT_EQ(read_file(".hidden"), test::bytes_of("hidden"));
+}
+
 TEST_F(DosFsTest, EraseInAnotherDirectoryLeavesTheCurrentOne) {
   make_file("A.TXT", "here");
   make_dir("SUB");
@@ -316,7 +379,8 @@ TEST_F(DosFsTest, GatheredWritesAreOutBeforeAnyOperationOnAName) {
       {"an open", [] { dosfs::open_read("other.txt").close(); }},
       {"a create", [] { dosfs::create("NEW.TXT").close(); }},
       {"a rename", [] { dosfs::rename("NEW.TXT", "NEWER.TXT"); }},
-      {"an erase", [] { dosfs::erase("NEWER.TXT"); }},
+      {"a replace", [] { dosfs::replace("NEWER.TXT", "NEWEST.TXT"); }},
+      {"an erase", [] { dosfs::erase("NEWEST.TXT"); }},
       {"a change of directory", [] { dosfs::change_directory("SUB"); }},
       {"a look-up", [] { (void)dosfs::same_file("..\\OTHER.TXT", "..\\other.txt"); }},
   };
@@ -390,6 +454,63 @@ TEST_F(DosFsTest, SameFileAndRenameThroughAliasesInTwoDirectories) {
   EXPECT_EQ(list(), std::vector<std::string>{"SUB"});
   EXPECT_EQ(read_file("SUB/MOVED.TXT"), test::bytes_of("there"));
   EXPECT_EQ(read_file("SUB/REPORT~1.TXT"), test::bytes_of("here"));
+}
+
+// A symbolic link (on Windows a reparse point) at `link`, leading to
+// `target` (relative to the link's directory); false where the host or the
+// user cannot make one.
+bool make_link(const fs::path& target, const fs::path& link) {
+  std::error_code error;
+  fs::create_symlink(target, link, error);
+  return !error;
+}
+
+// Creating or replacing never writes through a link, and erasing never
+// erases one: such an entry is refused as the other entries that are not
+// plain files are. Reading through it stays as it is.
+TEST_F(DosFsTest, NothingIsWrittenOrErasedThroughALink) {
+  make_dir("SUB");
+  make_file("SUB/victim.txt", "victim");
+  make_file("A.TXT", "a");
+  const fs::path target = fs::path("SUB") / "victim.txt";
+  if (!make_link(target, dir() / "R5.TXT")) GTEST_SKIP() << "no symbolic links here";
+  const std::pair<const char*, std::function<int()>> operations[] = {
+      {"create",
+       [] {
+         dosfs::File file;
+         return static_cast<int>(dosfs::try_create("r5.txt", file));
+       }},
+      {"erase", [] { return stop_of([] { dosfs::erase("R5.TXT"); }).exit_code; }},
+      {"rename onto", [] { return stop_of([] { dosfs::rename("A.TXT", "R5.TXT"); }).exit_code; }},
+      {"replace", [] { return static_cast<int>(dosfs::try_replace("A.TXT", "R5.TXT")); }},
+  };
+  for (const auto& [what, operation] : operations) EXPECT_EQ(operation(), 5) << what;
+  EXPECT_EQ(read_file("SUB/victim.txt"), test::bytes_of("victim"));
+  EXPECT_EQ(fs::read_symlink(dir() / "R5.TXT"), target);
+  EXPECT_EQ(read_file("A.TXT"), test::bytes_of("a"));
+  EXPECT_EQ(read_all("R5.TXT"), "victim");
+}
+
+// The host's create itself never follows a link, so that a link made after
+// the DOS layer looked at the name carries nothing either.
+TEST_F(DosFsTest, TheHostCreatesNothingThroughALink) {
+  namespace host = platform::dosfs_host;
+  make_file("victim.txt", "victim");
+  if (!make_link("victim.txt", dir() / "link") || !make_link("missing.txt", dir() / "dangling")) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  for (const host::Open mode : {host::Open::Create, host::Open::CreateNew}) {
+    for (const char* name : {"link", "dangling"}) {
+      host::Handle handle = host::kNoHandle;
+      uint8_t attributes = 0;
+      EXPECT_EQ(host::open(host::join(dir().string(), name), mode, handle, attributes),
+                DosError::AccessDenied)
+          << name;
+      EXPECT_EQ(handle, host::kNoHandle) << name;
+    }
+  }
+  EXPECT_EQ(read_file("victim.txt"), test::bytes_of("victim"));
+  EXPECT_FALSE(exists("missing.txt"));
 }
 
 }  // namespace

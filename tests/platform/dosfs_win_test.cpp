@@ -1,12 +1,16 @@
 // File service tests that need a Windows host: attributes the file system
-// keeps, the file system's own short names, a device where a file is
-// expected, and drive letters.
+// keeps, the file system's own short names, names the host folds or keeps for
+// devices, a device where a file is expected, a file held open by another,
+// drive letters and moves between them.
 #include "platform/dosfs.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,14 +33,11 @@ char drive_letter_of(const fs::path& path) {
   return static_cast<char>(std::toupper(path.string().front()));
 }
 
-// A drive letter the host has (or has not), other than `but`.
-std::optional<char> drive_letter(bool present, char but) {
+// A drive letter the host does not have.
+std::optional<char> missing_drive_letter() {
   const DWORD drives = ::GetLogicalDrives();
   for (char letter = 'D'; letter <= 'Z'; ++letter) {
-    const bool has = (drives & (1u << (letter - 'A'))) != 0;
-    if (letter == but || has != present) continue;
-    const std::wstring root = {static_cast<wchar_t>(letter), L':', L'\\'};
-    if (!present || ::GetDriveTypeW(root.c_str()) == DRIVE_FIXED) return letter;
+    if ((drives & (1u << (letter - 'A'))) == 0) return letter;
   }
   return std::nullopt;
 }
@@ -119,20 +120,142 @@ TEST_F(DosFsTest, DeviceIsNoFile) {
 TEST_F(DosFsTest, DriveLetters) {
   const char here = drive_letter_of(dir());
   EXPECT_EQ(dosfs::current_directory().front(), here);
-  if (const auto missing = drive_letter(false, here)) {
+  if (const auto missing = missing_drive_letter()) {
     const std::string drive = {*missing, ':'};
     EXPECT_EQ(dosfs::try_change_directory(drive), DosError::PathNotFound) << drive;
     dosfs::Search s;
     EXPECT_EQ(s.first_match(drive + "\\*.*", dosfs::kAnyEntry), DosError::PathNotFound) << drive;
   }
+}
+
+// A host path as DOS names it, in UTF-8.
+std::string dos_name_of(const fs::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+std::vector<std::string> names_in(const fs::path& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path))
+    names.push_back(dos_name_of(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+test::Bytes bytes_in(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return test::Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Moves between drives and between file systems of one drive, as the test run
+// maps them under Wine (wine_drives.sh): drive V:, and C:\vorn-shm on another
+// file system than the rest of drive C. A rename and a replace move the file
+// whether the host moves it itself or the file service copies it.
+TEST_F(DosFsTest, RenameAndReplaceMoveFilesBetweenDrivesAndFileSystems) {
+  const test::Bytes data = test::sample_data(300000);
+  int places = 0;
+  for (const fs::path& root : {fs::path(L"V:\\"), fs::path(L"C:\\vorn-shm")}) {
+    SCOPED_TRACE(root.string());
+    std::error_code error;
+    if (!fs::is_directory(root, error)) continue;
+    ++places;
+    const fs::path there = root / dir().filename();
+    ASSERT_TRUE(fs::create_directory(there));
+    const std::string dos_there = dos_name_of(there);
+    make_file("A.DAT", data);
+    dosfs::rename("a.dat", dos_there + "\\moved.dat");
+    EXPECT_EQ(list(), std::vector<std::string>{});
+    EXPECT_EQ(names_in(there), std::vector<std::string>{"MOVED.DAT"});
+    EXPECT_EQ(bytes_in(there / "MOVED.DAT"), data);
+
+    make_file("Yapp.Brk", "old");
+    dosfs::replace(dos_there + "\\MOVED.DAT", "YAPP.BRK");
+    EXPECT_EQ(names_in(there), std::vector<std::string>{});
+    EXPECT_EQ(list(), std::vector<std::string>{"Yapp.Brk"});
+    EXPECT_EQ(read_file("Yapp.Brk"), data);
+
+    dosfs::replace("YAPP.BRK", dos_there + "\\YAPP.BRK");
+    EXPECT_EQ(list(), std::vector<std::string>{});
+    EXPECT_EQ(names_in(there), std::vector<std::string>{"YAPP.BRK"});
+    EXPECT_EQ(bytes_in(there / "YAPP.BRK"), data);
+    fs::remove_all(there);
+  }
+  if (places == 0) GTEST_SKIP() << "no second drive or file system mapped";
+}
+
+// Windows folds case by Unicode rules, code page 437 does not: σ (0xE5) and
+// á (0xA0) have no upper case there, yet Windows takes "σ.TXT" for "Σ.TXT"
+// and "á.TXT" for "Á.TXT". A name that the host takes for an entry the DOS
+// rules do not see is refused, whatever that entry's attributes.
+TEST_F(DosFsTest, NamesTheHostFoldsOntoAnotherEntryAreRefused) {
+  const struct {
+    const char* host;  // UTF-8
+    const char* dos;   // code page 437
+    DWORD attributes;
+  } cases[] = {
+      {"\xCE\xA3.TXT", "\xE5.TXT", FILE_ATTRIBUTE_NORMAL},
+      {"\xC3\x81.TXT", "\xA0.txt", FILE_ATTRIBUTE_NORMAL},
+      {"\xCE\xA3RO.TXT", "\xE5RO.TXT", FILE_ATTRIBUTE_READONLY},
+      {"\xCE\xA3H.TXT", "\xE5h.txt", FILE_ATTRIBUTE_HIDDEN},
+  };
   make_file("A.TXT", "a");
-  const auto other = drive_letter(true, here);
-  if (!other) GTEST_SKIP() << "no other fixed drive to move a file to";
-  // Moving a file to another drive fails, even where both drives lie on one
-  // volume (Wine's C: and Z:).
-  const std::string target = std::string{*other, ':', '\\'} + "A.TXT";
-  EXPECT_EQ(stop_of([&] { dosfs::rename("A.TXT", target); }).exit_code, 17) << target;
+  for (const auto& c : cases) {
+    make_file(c.host, "keep");
+    set_attributes(dir() / fs::u8path(c.host), c.attributes);
+  }
+  const std::vector<std::string> before = list();
+  for (const auto& c : cases) {
+    dosfs::File file;
+    EXPECT_EQ(dosfs::try_create(c.dos, file), DosError::AccessDenied) << c.host;
+    EXPECT_EQ(stop_of([&] { dosfs::rename("A.TXT", c.dos); }).exit_code, 5) << c.host;
+    EXPECT_EQ(dosfs::try_replace("A.TXT", c.dos), DosError::AccessDenied) << c.host;
+  }
+  EXPECT_EQ(list(), before);
+  for (const auto& c : cases) {
+    set_attributes(dir() / fs::u8path(c.host), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(read_file(c.host), test::bytes_of("keep")) << c.host;
+  }
   EXPECT_EQ(read_file("A.TXT"), test::bytes_of("a"));
+}
+
+// Names Windows keeps for devices, the superscript digits of code page 437
+// (0xFD is ²) among them, are never created or given.
+TEST_F(DosFsTest, DeviceNamesAreNeverCreatedOrGiven) {
+  make_file("A.TXT", "a");
+  for (const char* name :
+       {"COM\xFD", "com\xFD.txt", "LPT\xFD", "COM1", "lpt9.txt", "NUL", "Con .txt", "AUX.DAT"}) {
+    dosfs::File file;
+    EXPECT_EQ(dosfs::try_create(name, file), DosError::AccessDenied) << name;
+    EXPECT_FALSE(file.is_open()) << name;
+    EXPECT_EQ(stop_of([&] { dosfs::rename("A.TXT", name); }).exit_code, 5) << name;
+    EXPECT_EQ(dosfs::try_replace("A.TXT", name), DosError::AccessDenied) << name;
+  }
+  EXPECT_EQ(list(), std::vector<std::string>{"A.TXT"});
+  EXPECT_EQ(read_file("A.TXT"), test::bytes_of("a"));
+}
+
+// Another process holds the old file open with delete sharing, so that an
+// erase would only mark it for deletion and the name would stay taken. A
+// replace gives the name in one step, or fails and keeps both files: never
+// neither.
+TEST_F(DosFsTest, ReplacingAFileHeldOpenKeepsOneOfThemUnderTheName) {
+  make_file("YAPP.BRK", "old");
+  make_file("NEW.DAT", "new");
+  const HANDLE held = ::CreateFileW((dir() / "YAPP.BRK").c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const DosError replaced = dosfs::try_replace("NEW.DAT", "YAPP.BRK");
+  ::CloseHandle(held);
+  if (replaced == DosError::None) {
+    EXPECT_EQ(list(), std::vector<std::string>{"YAPP.BRK"});
+    EXPECT_EQ(read_file("YAPP.BRK"), test::bytes_of("new"));
+  } else {
+    EXPECT_EQ(replaced, DosError::AccessDenied);
+    EXPECT_EQ(list(), (std::vector<std::string>{"NEW.DAT", "YAPP.BRK"}));
+    EXPECT_EQ(read_file("YAPP.BRK"), test::bytes_of("old"));
+    EXPECT_EQ(read_file("NEW.DAT"), test::bytes_of("new"));
+  }
 }
 
 }  // namespace
