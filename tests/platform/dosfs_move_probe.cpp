@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     } else {
       return 64;
     }
-  } catch (const platform::program_end::ProgramEnd& end) {
-    return end.exit_code;
+  } catch (const platform::program_end::RuntimeError& error) {
+    return static_cast<int>(error.code);
   }
   return 0;
 }

@@ -31,7 +31,7 @@ namespace dosfs = platform::dosfs;
 using platform::DosError;
 
 namespace fs = std::filesystem;
-using platform::program_end::ProgramEnd;
+
 using test::Bytes;
 using test::DosFsTest;
 
@@ -398,7 +398,7 @@ TEST_F(OtherFileSystemTest, AMoveOntoAFullDiskLeavesEveryFileAsItWas) {
   make_file("BIG.DAT", data);
   make_file("small/YAPP.BRK", "old");
   const std::string target = dos_name_of(small) + "\\BIG.DAT";
-  const ProgramEnd end = stop_of([&] { dosfs::rename("BIG.DAT", target); });
+  const Stop end = stop_of([&] { dosfs::rename("BIG.DAT", target); });
   EXPECT_EQ(end.exit_code, 101);
   EXPECT_EQ(end.last_words, "Runtime error 101 at rename BIG.DAT to " + target + ".");
   EXPECT_EQ(dosfs::try_replace("BIG.DAT", dos_name_of(small) + "\\YAPP.BRK"), DosError::WriteFault);

@@ -33,6 +33,11 @@ fi
 
 cmake --preset windows
 cmake --build --preset windows
+# One Wine server for the whole test run, started before the tests: eight
+# test programs starting at once each starting their own server now and then
+# lost one at its start (a failure in 0.01 s with no output at all).
+WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all /usr/lib/wine/wineserver -p
+WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
 ctest --preset windows
 
 # The zip an operator downloads, named for the release: both programs and
