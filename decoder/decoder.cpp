@@ -135,7 +135,10 @@ void remove_recovery_files(const Decoder& decoder) {
 }
 
 End break_report_end(console::Console& console, const Decoder& decoder) {
-  break_report(console, decoder);
+  if (!break_report(console, decoder)) {
+    return FatalStop{kDiskFull, Outcome::IoError,
+                     work_files::under(decoder.yapp_path, work_files::kResumeRequest)};
+  }
   return Finished{Outcome::Broken, decoder.capture_name,
                   checksum_bytes(decoder.mode) == 1 ? kChecksumLine : kLengthLine};
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/program_end.h"
 #include "platform/routines.h"
 #include "yapp/packet.h"
 #include "yapp/work_files.h"
@@ -35,11 +36,21 @@ void show_break_lines(console::Console& console, int64_t counted_length, Mode mo
   }
 }
 
-void write_resume_request(std::string_view yapp_path, int64_t counted_length) {
-  dosfs::File request = dosfs::create(work_files::under(yapp_path, work_files::kResumeRequest));
+// The resume request under its part name, whole, or nothing: false for a
+// disk that took fewer bytes.
+bool write_resume_request_part(const std::string& part, int64_t counted_length) {
   const std::vector<uint8_t> bytes = packet::make_resume_request(counted_length);
-  request.write_text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  request.close();
+  bool whole = false;
+  try {
+    dosfs::File request = dosfs::create(part);
+    whole = request.write_block(bytes) == bytes.size();
+    request.close();
+  } catch (const platform::program_end::RuntimeError&) {
+    delete_if_exists(part);
+    throw;
+  }
+  if (!whole) delete_if_exists(part);
+  return whole;
 }
 
 }  // namespace
@@ -83,20 +94,60 @@ std::optional<platform::program_end::RuntimeError> backup_rename_blocked(const D
                                              "rename " + decoder.capture_name + " to " + backup};
 }
 
-void break_report(console::Console& console, const Decoder& decoder) {
-  const std::string partial = work_files::under(decoder.yapp_path, work_files::kPartialData);
-  // A decoded file that is itself "YAPP.BRK" is already where it belongs.
-  if (!dosfs::same_file(decoder.decoded_name, partial)) {
-    delete_if_exists(partial);
-    dosfs::rename(decoder.decoded_name, partial);
+namespace {
+
+// The size of an existing file, or nothing.
+std::optional<uint64_t> size_of(std::string_view name) {
+  dosfs::Search search;
+  if (failed(search.first_match(name, dosfs::kAnyEntry))) return std::nullopt;
+  return search.record().size;
+}
+
+// After a failed step of the break report: YAPP.ERR made to agree with
+// whatever YAPP.BRK now holds (a move can fail after the new data arrived):
+// the new request when YAPP.BRK holds the new data, else the old one kept.
+// A request that cannot be put in place is removed: a request that asks for
+// the wrong place would join the rest of the file at the wrong offset.
+void settle_request(const Decoder& decoder, const std::string& partial, const std::string& part,
+                    const std::string& request) {
+  try {
+    if (size_of(partial) == static_cast<uint64_t>(decoder.counted_length)) {
+      dosfs::replace(part, request);
+    } else {
+      delete_if_exists(part);
+    }
+  } catch (const platform::program_end::RuntimeError&) {
+    delete_if_exists(request);
   }
-  if (checksum_bytes(decoder.mode) == 1) {
-    write_resume_request(decoder.yapp_path, decoder.counted_length);
-  } else {
+}
+
+}  // namespace
+
+bool break_report(console::Console& console, const Decoder& decoder) {
+  const std::string partial = work_files::under(decoder.yapp_path, work_files::kPartialData);
+  const bool resumable = checksum_bytes(decoder.mode) == 1;
+  const std::string request = work_files::under(decoder.yapp_path, work_files::kResumeRequest);
+  const std::string request_part =
+      work_files::under(decoder.yapp_path, work_files::kResumeRequestPart);
+  // Written before anything is replaced: a request that cannot be written
+  // whole leaves the earlier attempt's files as they were.
+  if (resumable && !write_resume_request_part(request_part, decoder.counted_length)) return false;
+  // A decoded file that is itself "YAPP.BRK" is already where it belongs.
+  try {
+    if (!dosfs::same_file(decoder.decoded_name, partial)) {
+      dosfs::replace(decoder.decoded_name, partial);
+    }
+    if (resumable) dosfs::replace(request_part, request);
+  } catch (const platform::program_end::RuntimeError&) {
+    if (resumable) settle_request(decoder, partial, request_part, request);
+    throw;
+  }
+  if (!resumable) {
     delete_if_exists(partial);
   }
   console.end_line();
   show_break_lines(console, decoder.counted_length, decoder.mode);
+  return true;
 }
 
 std::optional<std::string> find_partial_data(std::string_view yapp_path) {

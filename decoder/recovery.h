@@ -34,8 +34,12 @@ std::optional<platform::program_end::RuntimeError> backup_rename_blocked(const D
 // Moves the decoded file to "YAPP.BRK" under the YAPP path (removing it again
 // in standard mode, which cannot resume), writes the resume request for the
 // counted length to "YAPP.ERR" in YappC mode and shows the report's lines.
-// Both files must be closed.
-void break_report(platform::console::Console& console, const Decoder& decoder);
+// Both files must be closed. The old YAPP.BRK and YAPP.ERR are replaced only
+// by complete new ones: the request is written first, under a part name, and
+// YAPP.BRK replaced in one step. False, with nothing changed and no line
+// shown, when the disk took fewer bytes of the request than given; every
+// other failure is a run-time error stop.
+[[nodiscard]] bool break_report(platform::console::Console& console, const Decoder& decoder);
 
 // The partial data file "YAPP.BRK" under the YAPP path, named as the search
 // finds it, or nothing when there is none.

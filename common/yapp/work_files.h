@@ -15,6 +15,9 @@ inline constexpr std::string_view kCapture = "YAPP.IN";
 inline constexpr std::string_view kPartialData = "YAPP.BRK";
 // The resume request the operator sends to the BBS.
 inline constexpr std::string_view kResumeRequest = "YAPP.ERR";
+// The resume request is written under this name and replaces YAPP.ERR only
+// once it is whole, so that no request stands half written.
+inline constexpr std::string_view kResumeRequestPart = "YAPPERR.$$$";
 // The extension of a capture's name once it is decoded ("YAPP.BAK").
 inline constexpr std::string_view kBackupExtension = "BAK";
 

@@ -1,7 +1,9 @@
 // The whole programs, once for every host call that reads, writes, closes,
-// renames or removes a file: that call fails (ENOSPC, then EIO) and the run
-// must still end well. No crash; the terminal back in its modes; the capture,
-// the partial data and the resume request still held by some file; "OK !"
+// renames or removes a file: that call fails (ENOSPC, then EIO; and EXDEV
+// for each rename, which the file service turns into a move) and the run
+// must still end well. The decoder also runs with its decoded-file path on
+// another file system, where every rename between the two is a move. No crash; the terminal back in
+// its modes; the capture, the partial data and the resume request still held by some file; "OK !"
 // only over output files that are exactly right; and a message on the screen
 // that names the failure.
 #include <errno.h>
@@ -58,7 +60,26 @@ struct Scenario {
   std::vector<std::string> stop_messages;
   // Checks what a run left, given the files a run without faults leaves.
   std::function<void(const faults::RunResult&, const Files& left, const Files& expected)> check;
+  // A directory of the run taken for another file system: a rename into or
+  // out of it fails with EXDEV.
+  std::string other_file_system = "";
 };
+
+// The decoded-file path DOWN on another file system than the YAPP path.
+const Bytes kTwoFileSystems = test::bytes_of(".\r\nDOWN\r\n");
+
+// YAPP.BRK and YAPP.ERR left by a run agree: the request asks for the rest
+// behind what YAPP.BRK holds.
+void expect_recovery_files_agree(const Files& left, const faults::RunResult& r) {
+  const auto partial = left.find("YAPP.BRK");
+  const auto request = left.find("YAPP.ERR");
+  if (partial == left.end() || request == left.end()) return;
+  const std::vector<uint8_t> asked =
+      packet::make_resume_request(static_cast<int64_t>(partial->second.size()));
+  EXPECT_EQ(request->second, Bytes(asked.begin(), asked.end()))
+      << "YAPP.ERR does not ask for what YAPP.BRK holds\n"
+      << r.screen;
+}
 
 class FaultSweep : public test::TempDirTest {
  protected:
@@ -72,6 +93,10 @@ class FaultSweep : public test::TempDirTest {
     }
     faults::Program program{s.program, {}, s.keys, {}};
     if (through) program.environment.emplace_back("VORN_WRITE_THROUGH", "1");
+    if (!s.other_file_system.empty()) {
+      fs::create_directories(work / s.other_file_system);
+      program.environment.emplace_back("VORN_FAIL_OTHER_FS", (work / s.other_file_system).string());
+    }
     faults::RunResult result = faults::run(program, work, kLibrary, injection);
     left = faults::files_below(work);
     return result;
@@ -92,12 +117,22 @@ class FaultSweep : public test::TempDirTest {
     ASSERT_GT(clean.calls_counted, 0) << "the injection library counted nothing";
     ASSERT_TRUE(shows(clean, s.clean_shows)) << clean.screen;
     s.check(clean, expected, expected);
-    for (int error : {ENOSPC, EIO}) {
-      for (long n = 1; n <= clean.calls_counted; ++n) {
-        SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(clean.calls_counted) +
-                     " fails with " + (error == ENOSPC ? "ENOSPC" : "EIO"));
+    struct Fault {
+      int error;
+      const char* kinds;  // the calls that may fail
+      const char* name;
+    };
+    for (const Fault fault :
+         {Fault{ENOSPC, "", "ENOSPC"}, Fault{EIO, "", "EIO"}, Fault{EXDEV, "rename", "EXDEV"}}) {
+      Files counted_files;
+      const long calls =
+          run_once(s, {0, 0, 0, fault.kinds, "", -1, 0}, counted_files, through).calls_counted;
+      for (long n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls) + " fails with " +
+                     fault.name);
         Files left;
-        const faults::RunResult r = run_once(s, {n, error, 0, "", "", -1, 0}, left, through);
+        const faults::RunResult r =
+            run_once(s, {n, fault.error, 0, fault.kinds, "", -1, 0}, left, through);
         ASSERT_TRUE(r.exited) << "ended by signal " << r.signal_number << "\n" << r.screen;
         EXPECT_TRUE(r.terminal_restored) << r.screen;
         // A gathered write that fails once is made again, one host write a
@@ -161,6 +196,102 @@ TEST_F(FaultSweep, DecoderJoiningAResumedTransfer) {
   sweep(s);
 }
 
+// A checksum break with the decoded file on another file system: the break
+// report moves it to YAPP.BRK by copy; whatever fails, the data are held by
+// some file and the recovery files agree.
+TEST_F(FaultSweep, DecoderBreakAcrossFileSystems) {
+  const Bytes data = sample_data(1000, 15);
+  Bytes packets = data_packets(data, true);
+  packets[2 * 259 + 7] ^= 0x20;
+  const Bytes capture = header_packet("TEST.TXT", "1000") + packets + Bytes{0x03, 0x01};
+  const Bytes partial(data.begin(), data.begin() + 512);
+  Scenario s{kVornc,
+             "\rC",
+             {{"YAPP.IN", capture}, {"VORN.CFG", kTwoFileSystems}},
+             "Length               : 512",
+             kDecoderStops,
+             {},
+             "DOWN"};
+  s.check = [&](const faults::RunResult& r, const Files& left, const Files&) {
+    EXPECT_TRUE(held_by_some_file(left, capture)) << "the capture is lost";
+    EXPECT_FALSE(shows(r, "OK !")) << r.screen;
+    expect_recovery_files_agree(left, r);
+    if (shows(r, "Length               : 512")) {
+      EXPECT_EQ(file_or_empty(left, "YAPP.BRK"), partial) << r.screen;
+      EXPECT_EQ(left.count("DOWN/TEST.TXT"), 0u) << "the partial data stayed behind";
+    }
+  };
+  sweep(s);
+}
+
+// A join whose resumed transfer breaks again, the decoded file on another
+// file system: the new YAPP.BRK replaces the old only once it is whole, and
+// no failure leaves fewer bytes of the transfer than the run began with.
+TEST_F(FaultSweep, DecoderJoinThatBreaksAgainAcrossFileSystems) {
+  const Bytes data = sample_data(3000, 16);
+  const Bytes partial(data.begin(), data.begin() + 1000);
+  const std::vector<uint8_t> request_bytes = packet::make_resume_request(1000);
+  const Bytes request(request_bytes.begin(), request_bytes.end());
+  Bytes packets = data_packets(Bytes(data.begin() + 1000, data.end()), true);
+  packets[3 * 259 + 9] ^= 0x04;  // after three packets of the resumed transfer
+  const Bytes capture = header_packet("TEST.TXT", "3000") + packets + Bytes{0x03, 0x01};
+  const Bytes joined(data.begin(), data.begin() + 1000 + 3 * 256);
+  Scenario s{kVornc,
+             "\rJ",
+             {{"YAPP.IN", capture},
+              {"YAPP.BRK", partial},
+              {"YAPP.ERR", request},
+              {"VORN.CFG", kTwoFileSystems}},
+             "Length               : 1768",
+             kDecoderStops,
+             {},
+             "DOWN"};
+  s.check = [&](const faults::RunResult& r, const Files& left, const Files&) {
+    EXPECT_TRUE(held_by_some_file(left, capture)) << "the capture is lost";
+    expect_recovery_files_agree(left, r);
+    const Bytes brk = file_or_empty(left, "YAPP.BRK");
+    EXPECT_TRUE(brk == partial || brk == joined) << "YAPP.BRK holds " << brk.size() << " bytes";
+    if (brk == partial) {
+      EXPECT_TRUE(held_by_some_file(left, request)) << "the resume request is lost";
+    }
+  };
+  sweep(s);
+}
+
+// A join that goes through, with the decoded file on another file system.
+TEST_F(FaultSweep, DecoderJoinAcrossFileSystems) {
+  const Bytes data = sample_data(3000, 17);
+  const Bytes partial(data.begin(), data.begin() + 2100);
+  const std::vector<uint8_t> request_bytes = packet::make_resume_request(2100);
+  const Bytes request(request_bytes.begin(), request_bytes.end());
+  const Bytes capture = header_packet("TEST.TXT", "3000") +
+                        data_packets(Bytes(data.begin() + 2100, data.end()), true) +
+                        Bytes{0x03, 0x01};
+  Scenario s{kVornc,
+             "\rJ",
+             {{"YAPP.IN", capture},
+              {"YAPP.BRK", partial},
+              {"YAPP.ERR", request},
+              {"VORN.CFG", kTwoFileSystems}},
+             "OK !",
+             kDecoderStops,
+             {},
+             "DOWN"};
+  s.check = [&](const faults::RunResult& r, const Files& left, const Files&) {
+    EXPECT_TRUE(held_by_some_file(left, capture)) << "the capture is lost";
+    expect_recovery_files_agree(left, r);
+    const bool complete = file_or_empty(left, "DOWN/TEST.TXT") == data;
+    if (shows(r, "OK !")) {
+      EXPECT_TRUE(complete) << "OK ! over an incomplete join";
+    }
+    if (!complete) {
+      EXPECT_TRUE(held_by_some_file(left, partial)) << "the partial data are lost";
+      EXPECT_TRUE(held_by_some_file(left, request)) << "the resume request is lost";
+    }
+  };
+  sweep(s);
+}
+
 TEST_F(FaultSweep, Encoder) {
   const Bytes data = sample_data(1000, 13);
   Scenario s{
@@ -190,14 +321,28 @@ TEST_F(FaultSweep, Encoder) {
 // standard error naming the file.
 TEST_F(FaultSweep, BatchRunOnAFullDiskEndsWithTheIoErrorCode) {
   const Bytes data = sample_data(3000, 14);
+  Bytes damaged = data_packets(data, true);
+  damaged[259 + 5] ^= 1;
   struct Case {
     fs::path program;
     std::vector<std::string> arguments;
     Files inputs;
     const char* full;
     const char* err;
+    // The file the data stay in, and what it holds.
+    const char* kept = "";
+    size_t kept_size = 0;
   };
   const Case cases[] = {
+      // The resume request is whole or not there, and the earlier files are
+      // left as they were: the decoded data stay under their own name.
+      {kVornc,
+       {"--mode=c"},
+       {{"YAPP.IN", header_packet("DATA.BIN", "3000") + damaged}},
+       "YAPPERR.$$$",
+       "vornc: YAPP.ERR: Trying to write, not able ! (disc full??)\n",
+       "DATA.BIN",
+       256},
       {kVornc,
        {"--mode=s"},
        {{"YAPP.IN", header_packet("DATA.BIN", "3000") + data_packets(data, false)}},
@@ -224,6 +369,13 @@ TEST_F(FaultSweep, BatchRunOnAFullDiskEndsWithTheIoErrorCode) {
     EXPECT_EQ(r.exit_code, 74) << r.standard_error;
     EXPECT_EQ(r.standard_error, c.err);
     EXPECT_EQ(r.screen.find("OK !"), std::string::npos) << r.screen;
+    if (*c.kept != '\0') {
+      const Files left = faults::files_below(work);
+      EXPECT_EQ(left.count("YAPP.ERR"), 0u) << "a resume request was left";
+      EXPECT_EQ(left.count("YAPPERR.$$$"), 0u) << "a part of a request was left";
+      EXPECT_EQ(left.count("YAPP.BRK"), 0u);
+      EXPECT_EQ(file_or_empty(left, c.kept), Bytes(data.begin(), data.begin() + c.kept_size));
+    }
   }
 }
 
