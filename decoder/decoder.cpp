@@ -6,6 +6,7 @@
 #include "decoder/header_search.h"
 #include "decoder/recovery.h"
 #include "frontend/file_prompt.h"
+#include "platform/dos_names.h"
 #include "platform/routines.h"
 #include "yapp/work_files.h"
 
@@ -247,7 +248,10 @@ End decode(console::Console& console, Decoder& decoder) {
     return FatalStop{"Header is not complete !   File : " + decoder.capture_name, Outcome::BadInput,
                      decoder.capture_name};
   }
-  decoder.decoded_name = decoder.decoded_path + header->name;
+  // Cut as DOS cuts a name: trailing blanks and dots of each part dropped,
+  // so that the file made is the file shown and found again later.
+  const std::string name = platform::dos_names::cut_name(header->name);
+  decoder.decoded_name = decoder.decoded_path + name;
   decoder.announced_length = header->announced_length;
   decoder.counted_length = 0;
   show_info_lines(console, decoder, *header);
@@ -264,6 +268,15 @@ End decode(console::Console& console, Decoder& decoder) {
   if (decoder.mode == Mode::Join && !partial) {
     return FatalStop{"To JOIN ??? Can`t find YAPP.BRK !", Outcome::NoInput,
                      partial_data_name(decoder)};
+  }
+  // Nothing left to make a file of: the name as the header gave it, in
+  // quotes when blanks at its end would not show.
+  if (name.empty()) {
+    const std::string& carried = header->carried;
+    const std::string shown =
+        !carried.empty() && carried.back() == ' ' ? '"' + carried + '"' : carried;
+    return FatalStop{"Unable to open file: " + decoder.decoded_path + shown, Outcome::CannotCreate,
+                     decoder.decoded_name};
   }
   if (destroys_input(decoder)) return unable_to_open(decoder);
   // The capture gets its backup name at the end: a name it cannot get is

@@ -14,7 +14,8 @@ std::optional<Header> find_header(std::span<const uint8_t> bytes) {
     const packet::HeaderFields fields = packet::header_fields(bytes, p);
     const std::optional<int32_t> size = packet::convert_size(fields.size_text);
     if (!size || (!data_follows && *size != 0)) continue;
-    return Header{fields.end, std::string(bare_name(fields.name)), *size, !data_follows};
+    return Header{fields.end, std::string(bare_name(fields.name)), fields.name, *size,
+                  !data_follows};
   }
   return std::nullopt;
 }

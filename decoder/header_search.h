@@ -16,6 +16,7 @@ inline constexpr size_t kHeaderSearchBytes = 2000;
 struct Header {
   size_t header_size = 0;  // offset of the first byte after the header packet
   std::string name;        // bare file name, without drive or directory
+  std::string carried;     // the name as the header carries it
   int32_t announced_length = 0;
   // The header of an empty file followed at once by the end-of-file packet:
   // the transfer is complete, and there is no data packet to read.

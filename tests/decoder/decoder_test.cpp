@@ -505,4 +505,42 @@ TEST_F(DecoderTest, BackupNameThatCannotBeGivenStopsBeforeDecoding) {
   }
 }
 
+// A header's name is cut as DOS cuts a name (trailing blanks and dots of
+// each part dropped): the file made is the one shown, and an existing file
+// of that name is replaced rather than joined by a second. A name with
+// nothing left is refused with the name as the header gave it.
+TEST_F(DecoderTest, HeaderNamesAreCutAsDosCutsThem) {
+  struct Case {
+    std::string carried;
+    std::string made;  // empty: refused
+    std::string last_row;
+  };
+  const Case cases[] = {
+      {"REPORT.TXT ", "REPORT.TXT", "OK !"},       {"REPORT ", "REPORT", "OK !"},
+      {"REPORT.TXT..", "REPORT.TXT", "OK !"},      {"   ", "", "Unable to open file: \"   \""},
+      {"DIR\\", "", "Unable to open file: DIR\\"},
+  };
+  const Bytes data = sample_data(300);
+  for (const Case& c : cases) {
+    clear_dir();
+    make_file("REPORT.TXT", "older file");
+    make_file("YAPP.IN", header_packet(c.carried, "300") + data_packets(data, true));
+    EXPECT_EQ(decode("C"), 0) << c.carried;
+    EXPECT_EQ(screen->row(16), "Writing file         :" + (c.made.empty() ? "" : " " + c.made))
+        << c.carried;
+    EXPECT_EQ(last_row(), c.last_row) << screen->dump();
+    if (!c.made.empty()) {
+      EXPECT_EQ(read_file(c.made), data) << c.carried;
+      // No host name ends in a blank or a dot.
+      for (const std::string& name : list()) {
+        EXPECT_NE(name.back(), ' ') << c.carried;
+        EXPECT_NE(name.back(), '.') << c.carried;
+      }
+    } else {
+      EXPECT_EQ(read_file("REPORT.TXT"), test::bytes_of("older file"));
+      EXPECT_EQ(list(), (std::vector<std::string>{"REPORT.TXT", "YAPP.IN"}));
+    }
+  }
+}
+
 }  // namespace
