@@ -3,11 +3,13 @@
 
 int main(int argc, char** argv) {
   frontend::command_line::Arguments arguments(argc, argv);
-  return decoder::run_command_line(arguments.argc(), arguments.argv(),
-                                   frontend::command_line::standard_streams(),
-                                   [](std::string_view config_file) {
+  const frontend::command_line::Streams streams = frontend::command_line::standard_streams();
+  return decoder::run_command_line(arguments.argc(), arguments.argv(), streams,
+                                   [&](std::string_view config_file) {
                                      platform::terminal::TerminalBackend backend(0, 1);
                                      platform::console::Console console(backend);
-                                     return decoder::run(console, config_file);
+                                     const int exit_code = decoder::run(console, config_file);
+                                     return frontend::command_line::interactive_exit_code(
+                                         streams, "vornc", exit_code, backend.output_failed());
                                    });
 }

@@ -136,6 +136,12 @@ int output_error(const Streams& streams, std::string_view program) {
   return kIoError;
 }
 
+int interactive_exit_code(const Streams& streams, std::string_view program, int exit_code,
+                          bool output_failed) {
+  if (!output_failed || exit_code != kDone) return exit_code;
+  return output_error(streams, program);
+}
+
 std::optional<int> common_option(int option, const Streams& streams, std::string_view program,
                                  std::string_view help, std::string_view version,
                                  ConfigFile& config_file) {

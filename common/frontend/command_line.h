@@ -110,6 +110,12 @@ std::string no_dos_name(std::string_view argument);
 // "vornc: write error on standard output" on standard error; gives kIoError.
 int output_error(const Streams& streams, std::string_view program);
 
+// The exit code of a full-screen run: as the run gave it, but a run that went
+// through (0) whose last screen could not be written to an output that is no
+// terminal ends as a run from a script would, with output_error.
+int interactive_exit_code(const Streams& streams, std::string_view program, int exit_code,
+                          bool output_failed);
+
 // "vornc: MESSAGE" and "Try 'vornc --help'." on standard error; gives kUsage.
 int usage_error(const Streams& streams, std::string_view program, std::string_view message);
 

@@ -1,6 +1,7 @@
 // The process's standard output and standard error, written as bytes: no
 // line-end translation on any host, so that a run from a script gives the
-// same bytes everywhere. False when not all of the text could be written.
+// same bytes everywhere. False when not all of the text could be written,
+// also when the reader of a pipe has gone (never a signal).
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,10 @@ namespace platform::standard_streams {
 namespace {
 
 bool write_all(int fd, std::string_view text) {
+  // A pipe whose reader has gone is a failed write (EPIPE), told like any
+  // other, not a signal that ends the program without a word.
+  static const bool pipe_signal_ignored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)pipe_signal_ignored;
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;

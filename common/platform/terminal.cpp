@@ -188,7 +188,7 @@ void TerminalBackend::finish(const console::Screen& screen) {
     // The last view holds the cursor and everything written above it.
     paint(screen, std::max(screen.row(), screen_text::last_nonblank_row(screen)));
   } else {
-    host::write_text(screen_text::as_text(screen, screen_text::glyphs(utf8_)));
+    output_failed_ = !host::write_text(screen_text::as_text(screen, screen_text::glyphs(utf8_)));
   }
   finished_ = true;
   host::give_back();

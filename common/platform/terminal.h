@@ -62,6 +62,10 @@ class TerminalBackend final : public console::Backend {
   void show(const console::Screen& screen, bool urgent) override;
   void finish(const console::Screen& screen) override;
 
+  // True when the output is not a terminal and the last screen could not
+  // all be written there: a run that goes through has lost what it showed.
+  bool output_failed() const { return output_failed_; }
+
  private:
   using Row = std::array<uint8_t, console::kColumns>;
 
@@ -78,6 +82,7 @@ class TerminalBackend final : public console::Backend {
   bool out_is_terminal_ = false;
   bool input_ended_ = false;
   bool finished_ = false;
+  bool output_failed_ = false;
   std::string pending_;  // bytes read and not yet decoded
   std::deque<uint8_t> keys_;
 

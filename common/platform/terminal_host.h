@@ -88,7 +88,7 @@ struct Paint {
 void paint(const Paint& paint);
 
 // Text for an output that is not a terminal. A failed write drops this and
-// all later output.
-void write_text(std::string_view text);
+// all later output; false when not all of the text was written.
+[[nodiscard]] bool write_text(std::string_view text);
 
 }  // namespace platform::terminal_host

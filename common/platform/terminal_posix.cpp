@@ -378,8 +378,9 @@ void paint(const Paint& frame) {
   set_leave_sequence(frame.leave_row, frame.leave_below);
 }
 
-void write_text(std::string_view text) {
+bool write_text(std::string_view text) {
   write_all(text);
+  return !g_terminal.output_broken && !g_terminal.write_dropped;
 }
 
 }  // namespace platform::terminal_host

@@ -318,7 +318,7 @@ void paint(const Paint& frame) {
 }
 
 // A failed write (a closed pipe, a full disk) drops this and all later output.
-void write_text(std::string_view text) {
+bool write_text(std::string_view text) {
   size_t done = 0;
   while (!g_console.output_broken && done < text.size()) {
     DWORD written = 0;
@@ -328,6 +328,7 @@ void write_text(std::string_view text) {
     }
     done += written;
   }
+  return !g_console.output_broken;
 }
 
 }  // namespace platform::terminal_host

@@ -35,7 +35,11 @@ cmake --preset windows
 cmake --build --preset windows
 # One Wine server for the whole test run, started before the tests: eight
 # test programs starting at once each starting their own server now and then
-# lost one at its start (a failure in 0.01 s with no output at all).
+# lost one at its start (a failure in 0.01 s with no output at all). The
+# second drive the file service tests move files to is mapped first, since a
+# running server keeps the drives it found (the tests' fixture maps it again).
+WINEPREFIX=$PWD/build/windows/wine /usr/lib/wine/wineserver -k 2>/dev/null || true
+sh tests/platform/wine_drives.sh map "$PWD/build/windows/wine"
 WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all /usr/lib/wine/wineserver -p
 WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
 ctest --preset windows
