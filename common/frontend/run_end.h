@@ -85,6 +85,7 @@ std::string error_line(std::string_view program, const End& end);
 // taken; a failure it meets takes that end's place.
 template <typename Body>
 End run_to_end(Body&& body) {
+  platform::program_end::set_before_end(platform::dosfs::write_out_gathered);
   try {
     End end;
     if constexpr (std::is_void_v<std::invoke_result_t<Body>>) {

@@ -147,6 +147,11 @@ class File {
   std::unique_ptr<State> state_;
 };
 
+// Writes out what every gathering file holds, as any operation on a name does
+// first; a write that fails goes to that file's handler. The hook a program
+// runs before its end is shown (program_end::set_before_end).
+void write_out_gathered();
+
 // Open an existing file for reading at its first byte. Read and write access is
 // asked for, as DOS does, so a read-only file or a directory fails with
 // AccessDenied.

@@ -53,7 +53,6 @@ void register_gathering(File::State* s) {
     if (slot.compare_exchange_strong(empty, s)) break;
   }
   fatal_signals::add_hook(write_out_for_signal);
-  program_end::set_before_end(flush_all);
 }
 
 void unregister_gathering(File::State* s) {
@@ -100,6 +99,10 @@ std::optional<WriteOutFailure> write_out(File::State& s) {
 void flush_gathered(File::State& s) {
   if (!s.gathered || s.write_failed) return;
   if (const auto failure = write_out(s)) s.on_failure(failure->mark, failure->error);
+}
+
+void write_out_gathered() {
+  flush_all();
 }
 
 void flush_all() {

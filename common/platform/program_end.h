@@ -23,9 +23,10 @@ struct RuntimeError {
   Operation operation = Operation::Other;
 };
 
-// What must happen before any end is shown: the file service writes out the
-// bytes it has gathered, so that a write that fails there is the failure the
-// program reports. One hook.
+// What must happen before any end is shown, set by the program that runs:
+// the file service's write-out of the bytes it has gathered
+// (dosfs::write_out_gathered), so that a write that fails there is the
+// failure the program reports. One hook; nothing until one is set.
 void set_before_end(void (*hook)());
 void before_end();
 
