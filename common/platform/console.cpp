@@ -65,15 +65,27 @@ void Screen::set_cell(int column, int row, uint8_t byte) {
   ++version_;
 }
 
+bool Screen::put_within_row(std::string_view bytes) {
+  if (static_cast<size_t>(kColumns - column_) < bytes.size()) return false;
+  std::copy(bytes.begin(), bytes.end(), cells_[row_ - 1].begin() + (column_ - 1));
+  column_ += static_cast<int>(bytes.size());
+  ++version_;
+  return true;
+}
+
 void Console::clear_screen() {
   screen_.clear();
   shown_by_the_way();
 }
 
 void Console::go_to(int column, int row) {
+  move_cursor(column, row);
+  shown_by_the_way();
+}
+
+void Console::move_cursor(int column, int row) {
   if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
   screen_.move_to(column, row);
-  shown_by_the_way();
 }
 
 void Console::clear_to_end_of_line() {
@@ -104,8 +116,18 @@ void Console::put(uint8_t byte) {
   }
 }
 
-void Console::write(std::string_view text) {
+// Text that stays within the cursor's row and sounds no bell is copied into
+// the cells at once.
+void Console::put_text(std::string_view text) {
+  if (text.find(static_cast<char>(kBell)) == std::string_view::npos &&
+      screen_.put_within_row(text)) {
+    return;
+  }
   for (char c : text) put(static_cast<uint8_t>(c));
+}
+
+void Console::write(std::string_view text) {
+  put_text(text);
   shown_by_the_way();
 }
 
@@ -114,11 +136,16 @@ void Console::write(char c) {
   shown_by_the_way();
 }
 
-// Called once a packet while decoding and encoding: no string is built.
 void Console::write_number(long long value) {
   std::array<char, 24> digits;
   const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
   write(std::string_view(digits.data(), static_cast<size_t>(end - digits.data())));
+}
+
+void Console::write_at(int column, int row, std::string_view text) {
+  move_cursor(column, row);
+  put_text(text);
+  shown_by_the_way();
 }
 
 void Console::end_line() {

@@ -47,6 +47,9 @@ class Screen {
   void new_line();
   void clear_to_end_of_line();
   void set_cell(int column, int row, uint8_t byte);
+  // The bytes at the cursor, which then stands behind them, when they end
+  // before column 80 so that nothing wraps; else false and nothing changed.
+  bool put_within_row(std::string_view bytes);
 
  private:
   void scroll_up();
@@ -85,6 +88,8 @@ class Console {
   void clear_screen();
   // A position outside the screen (column or row 0 included) is ignored.
   void go_to(int column, int row);
+  // The same move, shown with the output that follows it at once.
+  void move_cursor(int column, int row);
   int column() const { return screen_.column(); }
   int row() const { return screen_.row(); }
   void clear_to_end_of_line();
@@ -101,6 +106,8 @@ class Console {
   void write(std::string_view text);
   void write(char c);
   void write_number(long long value);
+  // Go to position and write text, shown once: for text rewritten in place.
+  void write_at(int column, int row, std::string_view text);
   void end_line();
   // Write text, then end line.
   void write_line(std::string_view text);
@@ -116,6 +123,7 @@ class Console {
 
  private:
   void put(uint8_t byte);
+  void put_text(std::string_view text);
   void erase_left(size_t& length);
   void shown_by_the_way() { backend_.show(screen_, false); }
 
