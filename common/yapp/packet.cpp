@@ -125,10 +125,11 @@ size_t make_data_packet(std::span<const uint8_t> data, std::span<uint8_t> out) {
 namespace {
 
 // A full block on a path of fixed length, which the compilers turn into vector
-// additions. GCC unrolls it at -O2 only when asked; clang takes the same pragma.
+// additions, sixteen of 16 bytes. GCC unrolls those at -O2 only when asked; a
+// larger count would have it unroll the bytes before it vectorises them.
 uint8_t sum_of_full_block(std::span<const uint8_t, kMaxData> data) {
   uint8_t sum = 0;
-#pragma GCC unroll 256
+#pragma GCC unroll 16
   for (uint8_t byte : data) sum = static_cast<uint8_t>(sum + byte);
   return sum;
 }
