@@ -65,10 +65,18 @@ void Screen::set_cell(int column, int row, uint8_t byte) {
   ++version_;
 }
 
-bool Screen::put_within_row(std::string_view bytes) {
-  if (static_cast<size_t>(kColumns - column_) < bytes.size()) return false;
-  std::copy(bytes.begin(), bytes.end(), cells_[row_ - 1].begin() + (column_ - 1));
-  column_ += static_cast<int>(bytes.size());
+bool Screen::put_within_row(int column, int row, std::string_view bytes) {
+  if (column < 1 || row < 1 || row > kRows || column > kColumns ||
+      static_cast<size_t>(kColumns - column) < bytes.size()) {
+    return false;
+  }
+  for (char c : bytes) {
+    if (c == static_cast<char>(kBell)) return false;
+  }
+  uint8_t* cell = &cells_[row - 1][column - 1];
+  for (char c : bytes) *cell++ = static_cast<uint8_t>(c);
+  column_ = column + static_cast<int>(bytes.size());
+  row_ = row;
   ++version_;
   return true;
 }
@@ -116,18 +124,10 @@ void Console::put(uint8_t byte) {
   }
 }
 
-// Text that stays within the cursor's row and sounds no bell is copied into
-// the cells at once.
-void Console::put_text(std::string_view text) {
-  if (text.find(static_cast<char>(kBell)) == std::string_view::npos &&
-      screen_.put_within_row(text)) {
-    return;
-  }
-  for (char c : text) put(static_cast<uint8_t>(c));
-}
-
 void Console::write(std::string_view text) {
-  put_text(text);
+  if (!screen_.put_within_row(screen_.column(), screen_.row(), text)) {
+    for (char c : text) put(static_cast<uint8_t>(c));
+  }
   shown_by_the_way();
 }
 
@@ -143,9 +143,12 @@ void Console::write_number(long long value) {
 }
 
 void Console::write_at(int column, int row, std::string_view text) {
+  if (screen_.put_within_row(column, row, text)) {
+    shown_by_the_way();
+    return;
+  }
   move_cursor(column, row);
-  put_text(text);
-  shown_by_the_way();
+  write(text);
 }
 
 void Console::end_line() {

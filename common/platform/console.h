@@ -47,9 +47,11 @@ class Screen {
   void new_line();
   void clear_to_end_of_line();
   void set_cell(int column, int row, uint8_t byte);
-  // The bytes at the cursor, which then stands behind them, when they end
-  // before column 80 so that nothing wraps; else false and nothing changed.
-  bool put_within_row(std::string_view bytes);
+  // The bytes into the cells from column, row on, the cursor then behind
+  // them, when that position is on the screen and the bytes hold no bell and
+  // end before column 80, so that each takes its cell and nothing wraps; else
+  // false and nothing changed.
+  bool put_within_row(int column, int row, std::string_view bytes);
 
  private:
   void scroll_up();
@@ -123,7 +125,6 @@ class Console {
 
  private:
   void put(uint8_t byte);
-  void put_text(std::string_view text);
   void erase_left(size_t& length);
   void shown_by_the_way() { backend_.show(screen_, false); }
 
