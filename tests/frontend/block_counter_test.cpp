@@ -79,6 +79,23 @@ TEST(BlockCounter, GoToShowsNothing) {
   EXPECT_EQ(c.console.row(), 1);
 }
 
+// After a mark is shown, or the count is set anew, the next block writes the
+// whole count, not only the digits that changed from the count before.
+TEST(BlockCounter, WholeCountAfterAMarkOrANewCount) {
+  test::ScriptedConsole sc;
+  sc.console.write("256 byte blocks      : 4/");
+  block_counter::BlockCounter counter;
+  counter.place_at_cursor(sc.console);
+  for (int i = 0; i < 1005; ++i) counter.count_one(sc.console);
+  counter.show_mark(sc.console, 0);
+  counter.count_one(sc.console);
+  EXPECT_EQ(sc.row(1), "256 byte blocks      : 4/1006");
+  counter.count = 1998;
+  counter.count_one(sc.console);
+  EXPECT_EQ(sc.row(1), "256 byte blocks      : 4/1999");
+  EXPECT_EQ(sc.console.column(), 30);
+}
+
 // A late write failure shows the count as it stood at its write, or nothing
 // when no count was shown yet.
 TEST(BlockCounter, MarkShowsTheCountAsItStood) {
@@ -96,23 +113,6 @@ TEST(BlockCounter, MarkShowsTheCountAsItStood) {
   counter.show_mark(sc.console, before_any);
   EXPECT_EQ(sc.row(1), "256 byte blocks      : 4/");
   EXPECT_EQ(sc.console.column(), 26);
-}
-
-// After a mark is shown, or the count is set anew, the next block writes the
-// whole count, not only the digits that changed from the count before.
-TEST(BlockCounter, WholeCountAfterAMarkOrANewCount) {
-  test::ScriptedConsole sc;
-  sc.console.write("256 byte blocks      : 4/");
-  block_counter::BlockCounter counter;
-  counter.place_at_cursor(sc.console);
-  for (int i = 0; i < 1005; ++i) counter.count_one(sc.console);
-  counter.show_mark(sc.console, 0);
-  counter.count_one(sc.console);
-  EXPECT_EQ(sc.row(1), "256 byte blocks      : 4/1006");
-  counter.count = 1998;
-  counter.count_one(sc.console);
-  EXPECT_EQ(sc.row(1), "256 byte blocks      : 4/1999");
-  EXPECT_EQ(sc.console.column(), 30);
 }
 
 }  // namespace

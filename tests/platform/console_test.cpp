@@ -10,32 +10,7 @@ namespace {
 
 using platform::routines::run_program;
 
-using platform::console::Console;
-using platform::console::Screen;
 using test::ScriptedConsole;
-
-// Counts the shows a console asks for; it has no keys.
-class CountingBackend : public platform::console::Backend {
- public:
-  bool wait_for_input() override { return false; }
-  bool key_waiting() override { return true; }
-  uint8_t take_key() override { return 0; }
-  void show(const Screen&, bool) override { ++shows; }
-  void finish(const Screen&) override {}
-
-  int shows = 0;
-};
-
-// All that a backend paints from a screen: cells, cursor, wrapped rows, bells.
-void expect_same_screen(const Screen& got, const Screen& expected, const std::string& name) {
-  for (int row = 1; row <= platform::console::kRows; ++row) {
-    EXPECT_EQ(got.row_text(row), expected.row_text(row)) << name << ", row " << row;
-    EXPECT_EQ(got.continues(row), expected.continues(row)) << name << ", row " << row;
-  }
-  EXPECT_EQ(got.column(), expected.column()) << name;
-  EXPECT_EQ(got.row(), expected.row()) << name;
-  EXPECT_EQ(got.bells(), expected.bells()) << name;
-}
 
 TEST(Console, WriteWrapsAfterColumn80) {
   ScriptedConsole s;
@@ -79,6 +54,32 @@ TEST(Console, GoToOutsideTheScreenIsIgnored) {
   EXPECT_EQ(s.row(5), std::string(9, ' ') + "x");
   s.console.go_to(80, 25);
   EXPECT_EQ(s.console.column(), 80);
+}
+
+using platform::console::Console;
+using platform::console::Screen;
+
+// Counts the shows a console asks for; it has no keys.
+class CountingBackend : public platform::console::Backend {
+ public:
+  bool wait_for_input() override { return false; }
+  bool key_waiting() override { return true; }
+  uint8_t take_key() override { return 0; }
+  void show(const Screen&, bool) override { ++shows; }
+  void finish(const Screen&) override {}
+
+  int shows = 0;
+};
+
+// All that a backend paints from a screen: cells, cursor, wrapped rows, bells.
+void expect_same_screen(const Screen& got, const Screen& expected, const std::string& name) {
+  for (int row = 1; row <= platform::console::kRows; ++row) {
+    EXPECT_EQ(got.row_text(row), expected.row_text(row)) << name << ", row " << row;
+    EXPECT_EQ(got.continues(row), expected.continues(row)) << name << ", row " << row;
+  }
+  EXPECT_EQ(got.column(), expected.column()) << name;
+  EXPECT_EQ(got.row(), expected.row()) << name;
+  EXPECT_EQ(got.bells(), expected.bells()) << name;
 }
 
 // Text rewritten in place leaves the screen that go to position and write
