@@ -7,8 +7,8 @@
 #
 # A size is a count of bytes, or a number with K, M or G (KiB, MiB, GiB), and
 # after a "-" a count of bytes less: 2G-1 is the largest file that YAPP can
-# carry (its 32-bit signed length); with it the run takes about a quarter of
-# an hour and needs about 12 GiB free under BENCH_TMP.
+# carry (its 32-bit signed length), left out by default: on a 15-core machine
+# it takes about three minutes more and needs about 12 GiB free under BENCH_TMP.
 #
 # Environment:
 #   VORN_BUILD_DIR  build here (Release, no tests) instead of the release preset
