@@ -5,7 +5,7 @@
 #
 #   bench/run.sh [SIZE...]        sizes default to 1K 1M 256M
 #
-# A size is a count of bytes, or a number with K, M or G (KiB, MiB, GiB), and
+# A size is a number of MiB, or a number with K, M or G (KiB, MiB, GiB), and
 # after a "-" a count of bytes less: 2G-1 is the largest file that YAPP can
 # carry (its 32-bit signed length), left out by default: on a 15-core machine
 # it takes about three minutes more and needs about 12 GiB free under BENCH_TMP.
@@ -62,9 +62,8 @@ bytes_of() {
   [[ $1 != *-* ]] || less=${1#*-}
   case $size in
     *K) unit=1024 ;;
-    *M) unit=1048576 ;;
     *G) unit=1073741824 ;;
-    *) unit=1 ;;
+    *) unit=1048576 ;;
   esac
   size=${size%[KMG]}
   [[ $size =~ ^[0-9]+$ && $less =~ ^[0-9]+$ ]] || fail "not a size: $1"
@@ -74,9 +73,8 @@ label_of() {
   local size=${1%%-*} label
   case $size in
     *K) label="${size%K} KiB" ;;
-    *M) label="${size%M} MiB" ;;
     *G) label="${size%G} GiB" ;;
-    *) label="$size B" ;;
+    *) label="${size%M} MiB" ;;
   esac
   [[ $1 != *-* ]] || label="$label - ${1#*-} B"
   echo "$label"
