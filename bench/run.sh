@@ -1,44 +1,90 @@
 #!/usr/bin/env bash
 # Benchmark of vornt and vornc on files of random bytes: wall time as a ratio
-# to cp of the same bytes and to the floor of one write per packet, and peak
-# resident memory. Prints markdown tables.
+# to cp of the same bytes and to the floor, a minimal program that does the
+# same work, and peak resident memory. Prints markdown tables.
 #
-#   bench/run.sh [SIZE_MIB...]        sizes default to 1 64 256
+#   bench/run.sh [SIZE...]        sizes default to 1K 1M 256M
+#
+# A size is a number of MiB, or a number with K, M or G (KiB, MiB, GiB), and
+# after a "-" a count of bytes less: 2G-1 is the largest file that YAPP can
+# carry (its 32-bit signed length), left out by default: on a 15-core machine
+# it takes about three minutes more and needs about 12 GiB free under BENCH_TMP.
 #
 # Environment:
 #   VORN_BUILD_DIR  build here (Release, no tests) instead of the release preset
 #   BENCH_TMP       where the temporary directory goes (default: $TMPDIR or /tmp);
-#                   it needs about 5 times the largest size free
-#   BENCH_RUNS      runs per measurement, the best one counts (default 3)
+#                   it needs about 6 times the largest size free
+#   BENCH_ROUNDS    rounds (default 7): each round runs every measurement of a
+#                   size once, one after the other, each round starting one
+#                   measurement further on; the table gives the median and the
+#                   minimum of the rounds
 #   BENCH_TMUX      1 (default): also decode the largest standard capture in a
 #                   tmux pane of 80x25, output to the pane and output to a file
 #                   taking turns, and compare; 0: skip
+#   BENCH_DIRS      1 (default): also time the directories (bench/dirs.sh); 0: skip
 #
 # Each file is encoded by vornt; YAPP.HEA and YAPP.OUT joined give a standard
 # YAPP capture, decoded by vornc in mode S, and the same packets with checksum
 # bytes added give a YappC capture, decoded in mode C; its second half after a
-# YAPP.BRK of the first half is decoded in mode J. Every decoded file is
-# compared with the original. VORN_WRITE_THROUGH=1 in the environment measures
-# one host write per write call instead of gathered writes. Times are the best of BENCH_RUNS runs with the
-# page cache warm and nothing left to write back; the cp column copies the
-# program's input file to a new file in the same directory. Output files are
-# removed before each run, so every program writes a new file as cp does. The
-# floor row copies the file with one write call per 256 bytes and nothing else:
-# what the design's one host write per packet costs on this machine, which no
-# program of this design can beat.
+# YAPP.BRK of the first half is decoded in mode J. Every output of the first
+# round is compared with what it must be. VORN_WRITE_THROUGH=1 in the
+# environment measures one host write per write call instead of gathered
+# writes. The page cache is warm and nothing is left to write back when a run
+# starts; every program writes a new file, as cp does, and its output is
+# removed after it. The cp column copies the program's input file to a new
+# file in the same directory (in mode J the whole YappC capture, which holds
+# the bytes of the partial data and the resumed half together).
+#
+# The floor (yapp_floor.cpp) does the program's work and nothing else: reads of
+# 64 KiB as the programs' file layer makes them, the packets parsed where they
+# lie in the read buffer, checksums checked, the data written in writes of 256
+# KiB as the programs gather them. The row "a write per 256 bytes" copies the
+# file with one write call per 256 bytes: what one host write per packet costs.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-runs=${BENCH_RUNS:-3}
+rounds=${BENCH_ROUNDS:-7}
 use_tmux=${BENCH_TMUX:-1}
+use_dirs=${BENCH_DIRS:-1}
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(1 64 256)
+[ ${#sizes[@]} -gt 0 ] || sizes=(1K 1M 256M)
+
+fail() {
+  echo "bench: $*" >&2
+  exit 1
+}
+
+# bytes_of SIZE and label_of SIZE: the byte count of a size argument, and how
+# the table names it ("1 KiB", "2 GiB - 1 B").
+bytes_of() {
+  local size=${1%%-*} less=0 unit
+  [[ $1 != *-* ]] || less=${1#*-}
+  case $size in
+    *K) unit=1024 ;;
+    *G) unit=1073741824 ;;
+    *) unit=1048576 ;;
+  esac
+  size=${size%[KMG]}
+  [[ $size =~ ^[0-9]+$ && $less =~ ^[0-9]+$ ]] || fail "not a size: $1"
+  echo $((size * unit - less))
+}
+label_of() {
+  local size=${1%%-*} label
+  case $size in
+    *K) label="${size%K} KiB" ;;
+    *G) label="${size%G} GiB" ;;
+    *) label="${size%M} MiB" ;;
+  esac
+  [[ $1 != *-* ]] || label="$label - ${1#*-} B"
+  echo "$label"
+}
+for size in "${sizes[@]}"; do bytes_of "$size" >/dev/null; done
 
 build_log=$(mktemp)
 if [ -n "${VORN_BUILD_DIR:-}" ]; then
   build=$VORN_BUILD_DIR
-  configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF)
+  configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_LTO=ON)
   compile_all=(cmake --build "$build" -j "$(nproc)")
 else
   build=$root/build/release
@@ -63,43 +109,20 @@ cleanup() {
 trap cleanup EXIT
 
 # The runner is linked statically when the toolchain can, so that it adds
-# little to the peak memory the kernel reports for the child.
+# little to the peak memory the kernel reports for the child. The floor is
+# built at -O3, as the release build is.
 compile() {
-  g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static -o "$work/$1" "$here/$1.cpp" \
-    2>/dev/null || g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -o "$work/$1" "$here/$1.cpp"
+  local name=$1 level=${2:--O2}
+  g++ -std=c++20 "$level" -Wall -Wextra -Wpedantic -Werror -static -o "$work/$name" \
+    "$here/$name.cpp" 2>/dev/null ||
+    g++ -std=c++20 "$level" -Wall -Wextra -Wpedantic -Werror -o "$work/$name" "$here/$name.cpp"
 }
 compile bench_run
 compile yappc_capture
 compile write_floor
+compile yapp_floor -O3
 run=$work/bench_run
-
-fail() {
-  echo "bench: $*" >&2
-  exit 1
-}
-
-# measure DIR KEYS REMOVE COMMAND...: the best wall time and the highest peak
-# memory of $runs runs in DIR, keys on standard input, the screen to
-# DIR/screen.txt; REMOVE is deleted before each run. Sets best_s and peak_kib.
-measure() {
-  local dir=$1 keys=$2 remove=$3
-  shift 3
-  best_s=
-  peak_kib=0
-  local i seconds kib status
-  for ((i = 0; i < runs; i++)); do
-    rm -f "$dir/$remove"
-    if [ -n "${before_run:-}" ]; then "$before_run" "$dir"; fi
-    sync  # no writeback of earlier runs during this one
-    (cd "$dir" && printf %b "$keys" | "$run" "$work/result" "$@" >"$dir/screen.txt")
-    read -r seconds kib status <"$work/result"
-    [ "$status" = 0 ] || fail "$* in $dir ended with $status; screen: $(cat "$dir/screen.txt")"
-    if [ -z "$best_s" ] || awk -v a="$seconds" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
-      best_s=$seconds
-    fi
-    [ "$kib" -le "$peak_kib" ] || peak_kib=$kib
-  done
-}
+floor=$work/yapp_floor
 
 # The decoder renames its capture to YAPP.BAK; each run starts from YAPP.IN.
 restore_capture() {
@@ -112,93 +135,156 @@ restore_join() {
   [ -e "$1/YAPP.BRK" ] || cp "$1/PARTIAL" "$1/YAPP.BRK"
 }
 
-rows=()
-# add_row SIZE PROGRAM SECONDS CP_SECONDS KIB: against cp and the floor of the
-# same size ($floor_s).
-add_row() {
-  rows+=("$(awk -v size="$1" -v prog="$2" -v s="$3" -v cp="$4" -v kib="$5" -v floor="$floor_s" 'BEGIN {
-    printf "| %s MiB | %s | %.3f | %.3f | %.2f | %.2f | %.1f |",
-      size, prog, s, cp, s / cp, s / floor, kib / 1024 }')")
+# Each measurement of a size is a job: job_dir, job_keys (the keys on standard
+# input), job_output (the file it writes, removed before and after each run),
+# job_before (a step before each run), job_env (an assignment for the run, or
+# empty), job_check (how its first output is checked) and job_command, its
+# words joined by the unit separator.
+jobs=()
+declare -A job_dir job_keys job_output job_before job_env job_command job_check
+add_job() {
+  local id=$1
+  jobs+=("$id")
+  job_dir[$id]=$2
+  job_keys[$id]=$3
+  job_output[$id]=$4
+  job_before[$id]=$5
+  job_env[$id]=$6
+  job_check[$id]=$7
+  shift 7
+  job_command[$id]=$(
+    IFS=$'\x1f'
+    echo "$*"
+  )
 }
 
-time_cp() {
-  local dir=$1 file=$2
-  before_run=
-  measure "$dir" "" COPY.BIN cp "$file" COPY.BIN
-  cp_s=$best_s
-  rm -f "$dir/COPY.BIN"
+# check_output ID: the output of the job's first run is what it must be.
+check_output() {
+  local id=$1 output=${job_dir[$1]}/${job_output[$1]}
+  case ${job_check[$id]} in
+    none) ;;
+    file) cmp -s "$output" "$size_dir/FILE.BIN" || fail "$id: $output differs from the file at $size_label" ;;
+    packets)
+      # The data packets: the standard capture after its header.
+      cmp -s "$output" <(tail -c +$((header_size + 1)) "$size_dir/s/YAPP.IN") ||
+        fail "$id: $output differs from the data packets at $size_label"
+      ;;
+  esac
+}
+
+# run_job ID ROUND: one run, its seconds and peak KiB appended to $work/times.ID.
+run_job() {
+  local id=$1 round=$2 dir=${job_dir[$1]} seconds kib status
+  local -a command
+  IFS=$'\x1f' read -r -a command <<<"${job_command[$id]}"
+  rm -f "${dir:?}/${job_output[$id]}"
+  if [ -n "${job_before[$id]}" ]; then "${job_before[$id]}" "$dir"; fi
+  sync # no writeback of earlier runs during this one
+  (
+    cd "$dir"
+    [ -z "${job_env[$id]}" ] || export "${job_env[$id]?}"
+    printf %b "${job_keys[$id]}" | "$run" "$work/result" "${command[@]}" >"$dir/screen.txt"
+  )
+  read -r seconds kib status <"$work/result"
+  [ "$status" = 0 ] || fail "$id in $dir ended with $status; screen: $(cat "$dir/screen.txt")"
+  echo "$seconds $kib" >>"$work/times.$id"
+  restore_capture "$dir"
+  if ((round == 0)); then check_output "$id"; fi
+  rm -f "${dir:?}/${job_output[$id]}"
+}
+
+# stats ID: the median and minimum seconds and the highest peak KiB of its runs.
+stats() {
+  sort -n "$work/times.$1" | awk '
+    { s[NR] = $1; if ($2 > kib) kib = $2 }
+    END {
+      median = NR % 2 ? s[(NR + 1) / 2] : (s[NR / 2] + s[NR / 2 + 1]) / 2
+      print median, s[1], kib }'
+}
+
+rows=()
+# add_row PROGRAM ID CP_ID FLOOR_ID: a table row, against cp and the floor.
+add_row() {
+  local median min kib cp_median cp_min floor_median floor_min
+  read -r median min kib <<<"$(stats "$2")"
+  read -r cp_median cp_min _ <<<"$(stats "$3")"
+  read -r floor_median floor_min _ <<<"$(stats "$4")"
+  rows+=("$(awk -v size="$size_label" -v prog="$1" -v m="$median" -v n="$min" -v kib="$kib" \
+    -v cm="$cp_median" -v cn="$cp_min" -v fm="$floor_median" -v fn="$floor_min" 'BEGIN {
+    printf "| %s | %s | %.4f | %.4f | %.4f | %.2f | %.2f | %.2f | %.2f | %.1f |",
+      size, prog, m, n, cm, m / cm, n / cn, m / fm, n / fn, kib / 1024 }')")
 }
 
 for size in "${sizes[@]}"; do
-  dir=$work/$size
-  mkdir -p "$dir/s" "$dir/c"
-  head -c $((size * 1048576)) /dev/urandom >"$dir/FILE.BIN"
+  size_bytes=$(bytes_of "$size")
+  size_label=$(label_of "$size")
+  size_dir=$work/$size
+  mkdir -p "$size_dir/s" "$size_dir/c" "$size_dir/j"
+  head -c "$size_bytes" /dev/urandom >"$size_dir/FILE.BIN"
 
-  time_cp "$dir" FILE.BIN
-  before_run=
-  measure "$dir" "" COPY.BIN "$work/write_floor" FILE.BIN COPY.BIN
-  floor_s=$best_s
-  add_row "$size" "floor: a write per 256 bytes" "$best_s" "$cp_s" "$peak_kib"
-  rm -f "$dir/COPY.BIN"
-  measure "$dir" 'FILE.BIN\r\r' YAPP.OUT "$vornt"
-  add_row "$size" "vornt" "$best_s" "$cp_s" "$peak_kib"
-  VORN_WRITE_THROUGH=1 measure "$dir" 'FILE.BIN\r\r' YAPP.OUT "$vornt"
-  add_row "$size" "vornt, one write per call" "$best_s" "$cp_s" "$peak_kib"
-
-  cat "$dir/YAPP.HEA" "$dir/YAPP.OUT" >"$dir/s/YAPP.IN"
-  "$work/yappc_capture" "$dir/YAPP.HEA" "$dir/YAPP.OUT" "$dir/c/YAPP.IN"
-
+  # The captures, from one encoding.
+  (cd "$size_dir" && printf 'FILE.BIN\r\r' | "$vornt" >/dev/null) || fail "vornt failed at $size_label"
+  header_size=$(stat -c %s "$size_dir/YAPP.HEA")
+  cat "$size_dir/YAPP.HEA" "$size_dir/YAPP.OUT" >"$size_dir/s/YAPP.IN"
+  "$work/yappc_capture" "$size_dir/YAPP.HEA" "$size_dir/YAPP.OUT" "$size_dir/c/YAPP.IN"
   # The resumed half: packets from the middle on, after the first half's bytes.
-  half=$(((size * 1048576 / 256) / 2))
-  mkdir -p "$dir/j"
-  head -c $((half * 256)) "$dir/FILE.BIN" >"$dir/j/PARTIAL"
-  "$work/yappc_capture" "$dir/YAPP.HEA" "$dir/YAPP.OUT" "$dir/j/YAPP.IN" "$half"
-  rm -f "$dir/YAPP.OUT"
+  half=$(((size_bytes / 256) / 2))
+  head -c $((half * 256)) "$size_dir/FILE.BIN" >"$size_dir/j/PARTIAL"
+  "$work/yappc_capture" "$size_dir/YAPP.HEA" "$size_dir/YAPP.OUT" "$size_dir/j/YAPP.IN" "$half"
+  rm -f "$size_dir/YAPP.OUT"
 
-  for mode in S C J; do
-    sub=$dir/${mode,,}
-    # cp of the bytes the mode reads: its capture; in mode J the partial data
-    # and the resumed half together, which hold the bytes of the whole capture.
-    if [ "$mode" = J ]; then time_cp "$dir/c" YAPP.IN; else time_cp "$sub" YAPP.IN; fi
-    before_run=restore_capture
-    [ "$mode" != J ] || before_run=restore_join
-    measure "$sub" "\\r$mode" FILE.BIN "$vornc"
-    restore_capture "$sub"
-    cmp -s "$sub/FILE.BIN" "$dir/FILE.BIN" || fail "mode $mode: decoded file differs at $size MiB"
-    add_row "$size" "vornc mode $mode" "$best_s" "$cp_s" "$peak_kib"
-    rm -f "$sub/FILE.BIN"
-    if [ "$mode" = C ]; then
-      VORN_WRITE_THROUGH=1 measure "$sub" "\\r$mode" FILE.BIN "$vornc"
-      restore_capture "$sub"
-      add_row "$size" "vornc mode C, one write per call" "$best_s" "$cp_s" "$peak_kib"
-      rm -f "$sub/FILE.BIN"
-    fi
+  jobs=()
+  rm -f "$work"/times.*
+  d=$size_dir
+  add_job cp_file "$d" "" COPY.BIN "" "" none cp FILE.BIN COPY.BIN
+  add_job cp_s "$d/s" "" COPY.BIN "" "" none cp YAPP.IN COPY.BIN
+  add_job cp_c "$d/c" "" COPY.BIN "" "" none cp YAPP.IN COPY.BIN
+  add_job write_floor "$d" "" COPY.BIN "" "" file "$work/write_floor" FILE.BIN COPY.BIN
+  add_job floor_t "$d" "" FLOOR.OUT "" "" packets "$floor" encode FILE.BIN FLOOR.OUT
+  add_job vornt "$d" 'FILE.BIN\r\r' YAPP.OUT "" "" packets "$vornt"
+  add_job vornt_wt "$d" 'FILE.BIN\r\r' YAPP.OUT "" VORN_WRITE_THROUGH=1 packets "$vornt"
+  add_job floor_s "$d/s" "" FLOOR.BIN "" "" file "$floor" decode S YAPP.IN FLOOR.BIN
+  add_job vornc_s "$d/s" '\rS' FILE.BIN restore_capture "" file "$vornc"
+  add_job floor_c "$d/c" "" FLOOR.BIN "" "" file "$floor" decode C YAPP.IN FLOOR.BIN
+  add_job vornc_c "$d/c" '\rC' FILE.BIN restore_capture "" file "$vornc"
+  add_job vornc_c_wt "$d/c" '\rC' FILE.BIN restore_capture VORN_WRITE_THROUGH=1 file "$vornc"
+  add_job floor_j "$d/j" "" FLOOR.BIN "" "" file "$floor" decode C YAPP.IN FLOOR.BIN PARTIAL
+  add_job vornc_j "$d/j" '\rJ' FILE.BIN restore_join "" file "$vornc"
+
+  for ((round = 0; round < rounds; round++)); do
+    for ((i = 0; i < ${#jobs[@]}; i++)); do
+      run_job "${jobs[(round + i) % ${#jobs[@]}]}" "$round"
+    done
   done
-  rm -f "$dir/c/YAPP.IN" "$dir/j/YAPP.IN" "$dir/j/PARTIAL" "$dir/j/YAPP.BRK"
-  last=$dir
-  last_size=$size
+
+  add_row "floor of vornt" floor_t cp_file floor_t
+  add_row "a write per 256 bytes" write_floor cp_file floor_t
+  add_row "vornt" vornt cp_file floor_t
+  add_row "vornt, one write per call" vornt_wt cp_file floor_t
+  add_row "floor of vornc mode S" floor_s cp_s floor_s
+  add_row "vornc mode S" vornc_s cp_s floor_s
+  add_row "floor of vornc mode C" floor_c cp_c floor_c
+  add_row "vornc mode C" vornc_c cp_c floor_c
+  add_row "vornc mode C, one write per call" vornc_c_wt cp_c floor_c
+  add_row "floor of vornc mode J" floor_j cp_c floor_j
+  add_row "vornc mode J" vornc_j cp_c floor_j
+
+  rm -f "$size_dir/c/YAPP.IN" "$size_dir/j/YAPP.IN" "$size_dir/j/PARTIAL" "$size_dir/j/YAPP.BRK"
+  if [ -n "${last:-}" ]; then rm -rf "${last:?}"; fi
+  last=$size_dir
+  last_label=$size_label
 done
 
-echo "| Size | Program | Wall (s) | cp (s) | Ratio to cp | Ratio to floor | Peak RSS (MiB) |"
-echo "|---:|---|---:|---:|---:|---:|---:|"
+echo "$rounds interleaved rounds; ratios of medians, and of minimums:"
+echo
+echo "| Size | Program | Median (s) | Min (s) | cp median (s) | Ratio to cp | Ratio to cp, min | Ratio to floor | Ratio to floor, min | Peak RSS (MiB) |"
+echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 
 # The largest standard capture decoded again by a script in a tmux pane of
 # 80x25, with the same runner, taking turns between output to the pane and
 # output to a file, so that both are measured in the same minute. The keys come
 # from a pipe in both, so only the painting differs.
-best_of() {
-  local best='' seconds kib status file
-  for file in "$@"; do
-    read -r seconds kib status <"$file"
-    [ "$status" = 0 ] || fail "the decode in tmux ended with $status"
-    if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-      best=$seconds
-    fi
-  done
-  echo "$best"
-}
-
 if [ "$use_tmux" = 1 ] && command -v tmux >/dev/null; then
   sub=$last/s
   cat >"$work/in_pane.sh" <<EOF
@@ -208,7 +294,7 @@ decode() {
   [ ! -e YAPP.BAK ] || mv YAPP.BAK YAPP.IN
   printf '\\rS' | "$run" "\$@" "$vornc"
 }
-for ((i = 0; i < $runs; i++)); do
+for ((i = 0; i < $rounds; i++)); do
   decode "$work/pane.tty.\$i"
   decode "$work/pane.file.\$i" >"$work/pane.screen"
 done
@@ -216,23 +302,34 @@ touch "$work/pane.done"
 EOF
   unset TMUX
   tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 "bash $work/in_pane.sh; sleep 600"
-  for ((wait = 0; wait < 6000; wait++)); do
+  for ((wait = 0; wait < 36000; wait++)); do
     [ ! -e "$work/pane.done" ] || break
     sleep 0.1
   done
   [ -e "$work/pane.done" ] || fail "the decode in tmux did not finish"
   restore_capture "$sub"
   cmp -s "$sub/FILE.BIN" "$last/FILE.BIN" || fail "the decode in tmux gave a different file"
-  tty_s=$(best_of "$work"/pane.tty.*)
-  file_s=$(best_of "$work"/pane.file.*)
+  for where in tty file; do
+    rm -f "$work/times.pane_$where"
+    for file in "$work"/pane."$where".*; do
+      read -r seconds kib status <"$file"
+      [ "$status" = 0 ] || fail "the decode in tmux ended with $status"
+      echo "$seconds $kib" >>"$work/times.pane_$where"
+    done
+  done
+  read -r tty_median tty_min _ <<<"$(stats pane_tty)"
+  read -r file_median file_min _ <<<"$(stats pane_file)"
   echo
-  echo "| Size | vornc mode S in tmux, output to | Wall (s) | Ratio to output to a file |"
-  echo "|---:|---|---:|---:|"
-  awk -v size="$last_size" -v a="$tty_s" -v b="$file_s" 'BEGIN {
-    printf "| %s MiB | a file | %.3f | 1.00 |\n", size, b
-    printf "| %s MiB | the pane (80x25) | %.3f | %.2f |\n", size, a, a / b }'
+  echo "| Size | vornc mode S in tmux, output to | Median (s) | Min (s) | Ratio to output to a file | Ratio, min |"
+  echo "|---:|---|---:|---:|---:|---:|"
+  awk -v size="$last_label" -v tm="$tty_median" -v tn="$tty_min" -v fm="$file_median" \
+    -v fn="$file_min" 'BEGIN {
+    printf "| %s | a file | %.4f | %.4f | 1.00 | 1.00 |\n", size, fm, fn
+    printf "| %s | the pane (80x25) | %.4f | %.4f | %.2f | %.2f |\n", size, tm, tn, tm / fm, tn / fn }'
 fi
 
 # Directories of many long names: look-up, search and listing.
-echo
-"$here/dirs.sh"
+if [ "$use_dirs" = 1 ]; then
+  echo
+  "$here/dirs.sh"
+fi

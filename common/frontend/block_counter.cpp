@@ -1,6 +1,5 @@
 #include "frontend/block_counter.h"
 
-#include <array>
 #include <charconv>
 #include <string_view>
 
@@ -12,27 +11,33 @@ void BlockCounter::place_at_cursor(const platform::console::Console& console) {
 }
 
 void BlockCounter::go_to(platform::console::Console& console) const {
-  console.go_to(column, row);
+  console.move_cursor(column, row);
 }
 
 void BlockCounter::count_one(platform::console::Console& console) {
   ++count;
-  if (!shown || count <= 0) {
+  if (!shown || count <= 0 || digits_count_ != count - 1) {
     shown = true;
-    go_to(console);
-    console.write_number(count);
+    length_ = static_cast<size_t>(
+        std::to_chars(digits_.data(), digits_.data() + digits_.size(), count).ptr - digits_.data());
+    digits_count_ = count;
+    console.write_at(column, row, std::string_view(digits_.data(), length_));
     return;
   }
   // Once a packet: only the digits that change are written. Counting up by
   // one changes the last digit and the nines before it, which end as zeros;
-  // a new power of ten changes them all.
-  std::array<char, 24> digits;
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), count).ptr;
-  const auto length = static_cast<size_t>(end - digits.data());
-  size_t changed = 1;
-  while (changed < length && digits[length - changed] == '0') ++changed;
-  console.go_to(column + static_cast<int>(length - changed), row);
-  console.write(std::string_view(digits.data() + length - changed, changed));
+  // past a row of nines, a 1 and zeros, one digit more, change them all.
+  size_t first = length_;
+  while (first > 0 && digits_[first - 1] == '9') digits_[--first] = '0';
+  if (first == 0) {
+    digits_[0] = '1';
+    digits_[length_++] = '0';
+  } else {
+    ++digits_[--first];
+  }
+  digits_count_ = count;
+  console.write_at(column + static_cast<int>(first), row,
+                   std::string_view(digits_.data() + first, length_ - first));
 }
 
 void BlockCounter::show_as_it_stands(platform::console::Console& console) {
@@ -46,10 +51,11 @@ uint64_t BlockCounter::mark() const {
   return shown ? static_cast<uint64_t>(count) + 1 : 0;
 }
 
-void BlockCounter::show_mark(platform::console::Console& console, uint64_t mark) const {
-  go_to(console);
+void BlockCounter::show_mark(platform::console::Console& console, uint64_t mark) {
+  console.go_to(column, row);
   if (mark > 0) console.write_number(static_cast<long long>(mark - 1));
   console.clear_to_end_of_line();
+  digits_count_ = -1;
 }
 
 int32_t block_total(int32_t announced_length) {

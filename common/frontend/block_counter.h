@@ -2,7 +2,10 @@
 // rewritten in place as the blocks go by, so that the screen never scrolls.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "platform/console.h"
 
@@ -16,9 +19,10 @@ struct BlockCounter {
 
   // The count goes where the cursor stands now.
   void place_at_cursor(const platform::console::Console& console);
-  // The cursor to where the count is written.
+  // The cursor to where the count is written, shown with the output that
+  // follows.
   void go_to(platform::console::Console& console) const;
-  // One more block, written over the count before.
+  // One more block, written over the count before and shown once.
   void count_one(platform::console::Console& console);
 
   // A run from a script writes its lines once, at the end: a count that never
@@ -31,7 +35,15 @@ struct BlockCounter {
   uint64_t mark() const;
   // The count as it stood at `mark`, written in place with the rest of the
   // line cleared; the cursor then stands behind it.
-  void show_mark(platform::console::Console& console, uint64_t mark) const;
+  void show_mark(platform::console::Console& console, uint64_t mark);
+
+ private:
+  // The decimal digits on screen, which count_one counts up in place while
+  // they stand for digits_count_ (the count is a plain member that its users
+  // set, and show_mark writes another number there).
+  std::array<char, std::numeric_limits<int64_t>::digits10 + 2> digits_{};
+  size_t length_ = 0;
+  int64_t digits_count_ = -1;
 };
 
 // The decoder's block total: the announced length / 256 rounded up; a

@@ -65,15 +65,35 @@ void Screen::set_cell(int column, int row, uint8_t byte) {
   ++version_;
 }
 
+bool Screen::put_within_row(int column, int row, std::string_view bytes) {
+  if (column < 1 || row < 1 || row > kRows || column > kColumns ||
+      static_cast<size_t>(kColumns - column) < bytes.size()) {
+    return false;
+  }
+  for (char c : bytes) {
+    if (c == static_cast<char>(kBell)) return false;
+  }
+  uint8_t* cell = &cells_[row - 1][column - 1];
+  for (char c : bytes) *cell++ = static_cast<uint8_t>(c);
+  column_ = column + static_cast<int>(bytes.size());
+  row_ = row;
+  ++version_;
+  return true;
+}
+
 void Console::clear_screen() {
   screen_.clear();
   shown_by_the_way();
 }
 
 void Console::go_to(int column, int row) {
+  move_cursor(column, row);
+  shown_by_the_way();
+}
+
+void Console::move_cursor(int column, int row) {
   if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
   screen_.move_to(column, row);
-  shown_by_the_way();
 }
 
 void Console::clear_to_end_of_line() {
@@ -107,7 +127,9 @@ void Console::put(uint8_t byte) {
 }
 
 void Console::write(std::string_view text) {
-  for (char c : text) put(static_cast<uint8_t>(c));
+  if (!screen_.put_within_row(screen_.column(), screen_.row(), text)) {
+    for (char c : text) put(static_cast<uint8_t>(c));
+  }
   shown_by_the_way();
 }
 
@@ -116,11 +138,19 @@ void Console::write(char c) {
   shown_by_the_way();
 }
 
-// Called once a packet while decoding and encoding: no string is built.
 void Console::write_number(long long value) {
   std::array<char, 24> digits;
   const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
   write(std::string_view(digits.data(), static_cast<size_t>(end - digits.data())));
+}
+
+void Console::write_at(int column, int row, std::string_view text) {
+  if (screen_.put_within_row(column, row, text)) {
+    shown_by_the_way();
+    return;
+  }
+  move_cursor(column, row);
+  write(text);
 }
 
 void Console::end_line() {

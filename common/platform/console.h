@@ -47,6 +47,11 @@ class Screen {
   void new_line();
   void clear_to_end_of_line();
   void set_cell(int column, int row, uint8_t byte);
+  // The bytes into the cells from column, row on, the cursor then behind
+  // them, when that position is on the screen and the bytes hold no bell and
+  // end before column 80, so that each takes its cell and nothing wraps; else
+  // false and nothing changed.
+  bool put_within_row(int column, int row, std::string_view bytes);
 
  private:
   void scroll_up();
@@ -88,6 +93,8 @@ class Console {
   void clear_screen();
   // A position outside the screen (column or row 0 included) is ignored.
   void go_to(int column, int row);
+  // The same move, shown with the output that follows it at once.
+  void move_cursor(int column, int row);
   int column() const { return screen_.column(); }
   int row() const { return screen_.row(); }
   void clear_to_end_of_line();
@@ -104,6 +111,8 @@ class Console {
   void write(std::string_view text);
   void write(char c);
   void write_number(long long value);
+  // Go to position and write text, shown once: for text rewritten in place.
+  void write_at(int column, int row, std::string_view text);
   void end_line();
   // Write text, then end line.
   void write_line(std::string_view text);

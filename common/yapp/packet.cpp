@@ -122,7 +122,22 @@ size_t make_data_packet(std::span<const uint8_t> data, std::span<uint8_t> out) {
   return data.size() + 2;
 }
 
+namespace {
+
+// A full block on a path of fixed length, which the compilers turn into vector
+// additions, sixteen of 16 bytes. GCC unrolls those at -O2 only when asked; a
+// larger count would have it unroll the bytes before it vectorises them.
+uint8_t sum_of_full_block(std::span<const uint8_t, kMaxData> data) {
+  uint8_t sum = 0;
+#pragma GCC unroll 16
+  for (uint8_t byte : data) sum = static_cast<uint8_t>(sum + byte);
+  return sum;
+}
+
+}  // namespace
+
 uint8_t yappc_checksum(std::span<const uint8_t> data) {
+  if (data.size() == kMaxData) return sum_of_full_block(data.first<kMaxData>());
   uint8_t sum = 0;
   for (uint8_t byte : data) sum = static_cast<uint8_t>(sum + byte);
   return sum;

@@ -61,6 +61,7 @@ std::optional<int32_t> convert_size(std::string_view text);
 // in place behind its two leading bytes. Returns the packet's length.
 size_t make_data_packet(std::span<const uint8_t> data, std::span<uint8_t> out);
 
+// The sum of the bytes modulo 256.
 uint8_t yappc_checksum(std::span<const uint8_t> data);
 
 std::array<uint8_t, 2> make_end_of_file();

@@ -10,23 +10,91 @@
 namespace {
 
 namespace block_counter = frontend::block_counter;
+namespace console = platform::console;
 
-// Written in place, digit by digit as they change, the count must read as if
-// written whole each time: across nines, new powers of ten and a start that
-// is not 0.
+// Counts the shows a console asks for; it has no keys.
+class CountingBackend : public console::Backend {
+ public:
+  bool wait_for_input() override { return false; }
+  bool key_waiting() override { return true; }
+  uint8_t take_key() override { return 0; }
+  void show(const console::Screen&, bool) override { ++shows; }
+  void finish(const console::Screen&) override {}
+
+  int shows = 0;
+};
+
+struct CountingConsole {
+  CountingBackend backend;
+  console::Console console{backend};
+};
+
+// The screen as the blocks line and its count leave it: every row and the cursor.
+std::string screen_of(const console::Console& c) {
+  std::string all;
+  for (int row = 1; row <= console::kRows; ++row) all += c.screen().row_text(row) + "\n";
+  return all + std::to_string(c.column()) + "," + std::to_string(c.row());
+}
+
+// Written in place, digit by digit as they change, the count must leave the
+// screen that going to its place and writing it whole leaves, after every
+// block, with one show a block: across nines, new powers of ten and a start
+// that is not 0.
 TEST(BlockCounter, ReadsAsTheWholeCountAtEveryStep) {
   for (const int64_t start : {int64_t{0}, int64_t{4}, int64_t{98}, int64_t{9995}}) {
-    test::ScriptedConsole sc;
-    sc.console.write("256 byte blocks      : 40/");
+    CountingConsole counted;
+    CountingConsole whole;
+    for (console::Console* c : {&counted.console, &whole.console}) {
+      c->go_to(1, 21);
+      c->write("256 byte blocks      : 40/");
+    }
     block_counter::BlockCounter counter;
-    counter.place_at_cursor(sc.console);
+    counter.place_at_cursor(counted.console);
     counter.count = start;
     for (int64_t expected = start + 1; expected <= start + 12000; ++expected) {
-      counter.count_one(sc.console);
-      ASSERT_EQ(sc.row(1), "256 byte blocks      : 40/" + std::to_string(expected));
-      ASSERT_EQ(sc.console.column(), 27 + static_cast<int>(std::to_string(expected).size()));
+      const int shows_before = counted.backend.shows;
+      counter.count_one(counted.console);
+      whole.console.go_to(27, 21);
+      whole.console.write_number(expected);
+      ASSERT_EQ(counted.backend.shows - shows_before, 1) << expected;
+      ASSERT_EQ(screen_of(counted.console), screen_of(whole.console)) << expected;
+      ASSERT_EQ(
+          counted.console.screen().row_text(21).substr(0, 26 + std::to_string(expected).size()),
+          "256 byte blocks      : 40/" + std::to_string(expected));
+      ASSERT_EQ(counted.console.column(), 27 + static_cast<int>(std::to_string(expected).size()));
     }
   }
+}
+
+// The cursor goes to the count's place quietly: the output that follows shows it.
+TEST(BlockCounter, GoToShowsNothing) {
+  CountingConsole c;
+  c.console.write("256 byte blocks      : 4/");
+  block_counter::BlockCounter counter;
+  counter.place_at_cursor(c.console);
+  c.console.end_line();
+  const int shows_before = c.backend.shows;
+  counter.go_to(c.console);
+  EXPECT_EQ(c.backend.shows, shows_before);
+  EXPECT_EQ(c.console.column(), 26);
+  EXPECT_EQ(c.console.row(), 1);
+}
+
+// After a mark is shown, or the count is set anew, the next block writes the
+// whole count, not only the digits that changed from the count before.
+TEST(BlockCounter, WholeCountAfterAMarkOrANewCount) {
+  test::ScriptedConsole sc;
+  sc.console.write("256 byte blocks      : 4/");
+  block_counter::BlockCounter counter;
+  counter.place_at_cursor(sc.console);
+  for (int i = 0; i < 1005; ++i) counter.count_one(sc.console);
+  counter.show_mark(sc.console, 0);
+  counter.count_one(sc.console);
+  EXPECT_EQ(sc.row(1), "256 byte blocks      : 4/1006");
+  counter.count = 1998;
+  counter.count_one(sc.console);
+  EXPECT_EQ(sc.row(1), "256 byte blocks      : 4/1999");
+  EXPECT_EQ(sc.console.column(), 30);
 }
 
 // A late write failure shows the count as it stood at its write, or nothing

@@ -53,6 +53,87 @@ TEST(Console, GoToOutsideTheScreenIsIgnored) {
   EXPECT_EQ(s.console.column(), 80);
 }
 
+using platform::console::Console;
+using platform::console::Screen;
+
+// Counts the shows a console asks for; it has no keys.
+class CountingBackend : public platform::console::Backend {
+ public:
+  bool wait_for_input() override { return false; }
+  bool key_waiting() override { return true; }
+  uint8_t take_key() override { return 0; }
+  void show(const Screen&, bool) override { ++shows; }
+  void finish(const Screen&) override {}
+
+  int shows = 0;
+};
+
+// All that a backend paints from a screen: cells, cursor, wrapped rows, bells.
+void expect_same_screen(const Screen& got, const Screen& expected, const std::string& name) {
+  for (int row = 1; row <= platform::console::kRows; ++row) {
+    EXPECT_EQ(got.row_text(row), expected.row_text(row)) << name << ", row " << row;
+    EXPECT_EQ(got.continues(row), expected.continues(row)) << name << ", row " << row;
+  }
+  EXPECT_EQ(got.column(), expected.column()) << name;
+  EXPECT_EQ(got.row(), expected.row()) << name;
+  EXPECT_EQ(got.bells(), expected.bells()) << name;
+}
+
+// Text rewritten in place leaves the screen that go to position and write
+// text leave, and is shown once: within a row, up to and across column 80, at
+// the bottom right, with a bell, and at a position outside the screen.
+TEST(Console, WriteAtIsGoToThenWriteShownOnce) {
+  struct Case {
+    const char* name;
+    int column;
+    int row;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"within a row", 24, 21, "12345"},
+      {"ending in column 79", 76, 3, "1234"},
+      {"ending in column 80", 77, 3, "1234"},
+      {"across column 80", 78, 3, "1234"},
+      {"in column 80 of the last row", 80, 25, "7"},
+      {"with a bell", 10, 2, "1\a2"},
+      {"outside the screen", 0, 3, "12"},
+      {"empty", 5, 5, ""},
+  };
+  for (const Case& c : cases) {
+    CountingBackend plain_backend;
+    CountingBackend in_place_backend;
+    Console plain(plain_backend);
+    Console in_place(in_place_backend);
+    for (Console* console : {&plain, &in_place}) {
+      for (int row = 1; row <= platform::console::kRows; ++row) {
+        console->go_to(1, row);
+        console->write("row " + std::to_string(row) + std::string(70, '.'));
+      }
+      console->go_to(40, 10);
+    }
+    plain.go_to(c.column, c.row);
+    plain.write(c.text);
+    const int shows_before = in_place_backend.shows;
+    in_place.write_at(c.column, c.row, c.text);
+    EXPECT_EQ(in_place_backend.shows - shows_before, 1) << c.name;
+    expect_same_screen(in_place.screen(), plain.screen(), c.name);
+  }
+}
+
+// The quiet move goes where go to position goes, and ignores what it ignores.
+TEST(Console, MoveCursorIsGoToWithoutAShow) {
+  CountingBackend backend;
+  Console console(backend);
+  console.move_cursor(10, 5);
+  EXPECT_EQ(console.column(), 10);
+  EXPECT_EQ(console.row(), 5);
+  console.move_cursor(81, 5);
+  console.move_cursor(5, 0);
+  EXPECT_EQ(console.column(), 10);
+  EXPECT_EQ(console.row(), 5);
+  EXPECT_EQ(backend.shows, 0);
+}
+
 TEST(Console, ClearToEndOfLineKeepsTheCursor) {
   ScriptedConsole s;
   s.console.write("0123456789");

@@ -156,6 +156,49 @@ TEST(Packet, YappcChecksum) {
   EXPECT_EQ(packet::yappc_checksum(Bytes{0xFF, 0x02}), 0x01);
 }
 
+// A full block of 256 bytes takes a path of its own: each of its positions
+// counts, the sum wraps, and any block sums as byte-by-byte addition does.
+TEST(Packet, YappcChecksumOfFullBlocks) {
+  for (size_t position = 0; position < packet::kMaxData; ++position) {
+    Bytes block(packet::kMaxData, 0x00);
+    block[position] = static_cast<uint8_t>(position + 1);
+    EXPECT_EQ(packet::yappc_checksum(block), static_cast<uint8_t>(position + 1)) << position;
+  }
+  struct Case {
+    const char* name;
+    uint8_t (*byte_at)(size_t);
+    uint8_t expected;  // worked out by hand
+  };
+  const Case cases[] = {
+      {"every byte 0x01: 256", [](size_t) -> uint8_t { return 0x01; }, 0x00},
+      {"0 to 255: 32640", [](size_t i) { return static_cast<uint8_t>(i); }, 0x80},
+      {"255 down to 0: 32640", [](size_t i) { return static_cast<uint8_t>(255 - i); }, 0x80},
+      {"0x01, the last 0x02: 257", [](size_t i) -> uint8_t { return i == 255 ? 0x02 : 0x01; },
+       0x01},
+      {"0xFF, the first 0x00: 255 * 255", [](size_t i) -> uint8_t { return i == 0 ? 0x00 : 0xFF; },
+       0x01},
+  };
+  for (const Case& c : cases) {
+    Bytes block(packet::kMaxData);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = c.byte_at(i);
+    EXPECT_EQ(packet::yappc_checksum(block), c.expected) << c.name;
+  }
+  // Blocks of every length around the full one, of pseudo-random bytes.
+  uint32_t state = 12345;
+  for (int round = 0; round < 64; ++round) {
+    for (const size_t length : {size_t{1}, size_t{255}, size_t{256}, size_t{257}}) {
+      Bytes block(length);
+      uint8_t reference = 0;
+      for (uint8_t& byte : block) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(state >> 16);
+        reference = static_cast<uint8_t>(reference + byte);
+      }
+      EXPECT_EQ(packet::yappc_checksum(block), reference) << "round " << round << ", " << length;
+    }
+  }
+}
+
 TEST(Packet, DataPacketLengthByte) {
   struct Case {
     size_t size;
