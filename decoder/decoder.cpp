@@ -118,7 +118,7 @@ FatalStop unable_to_open(const Decoder& decoder) {
 // The end of a write to the decoded file that failed, as one host write per
 // packet would have shown it: the count as it stood at that write, then the
 // stop.
-End write_failed(console::Console& console, const Decoder& decoder) {
+End write_failed(console::Console& console, Decoder& decoder) {
   const WriteFailure& failure = *decoder.write_failure;
   decoder.counter.show_mark(console, failure.mark);
   if (failed(failure.error)) {

@@ -58,7 +58,7 @@ FatalStop file_changed(const Encoder& encoder) {
 // The end of a write to the data file that failed, as one host write per
 // packet would have shown it: the count as it stood at that write, then the
 // stop.
-End data_write_failed(console::Console& console, const Encoder& encoder) {
+End data_write_failed(console::Console& console, Encoder& encoder) {
   const std::string& yapp_path = encoder.config.yapp_path;
   const FatalStop full{kWriteError, Outcome::IoError,
                        work_files::under(yapp_path, work_files::kData)};
