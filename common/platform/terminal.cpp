@@ -113,8 +113,8 @@ void TerminalBackend::show(const console::Screen& screen, bool urgent) {
   if (host::repaint_due()) repaint_afresh();
   if (painted_ && screen.version() == painted_version_) return;
   if (!urgent) {
-    // Output during work comes several times a packet; the clock is read at
-    // one of every kShowsPerClockRead of them only.
+    // Output during work comes once a packet; the clock is read at one of
+    // every kShowsPerClockRead of them only.
     if (++shows_since_clock_ < kShowsPerClockRead) return;
     shows_since_clock_ = 0;
     if (std::chrono::steady_clock::now() < next_paint_) return;
