@@ -22,14 +22,15 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "yapp/packet.h"
 
 namespace frontend::config {
 
 inline constexpr std::string_view kFileName = "VORN.CFG";
 inline constexpr std::string_view kDefaultSendCommand = "YPUT";
-// The data bytes of a full packet, as YAPP gives it; a packet holds 1 to 256.
-inline constexpr size_t kDefaultBlockSize = 256;
-inline constexpr size_t kMaxBlockSize = 256;
+// The data bytes of a packet the encoder sends full: 1 to YAPP's 256.
+inline constexpr size_t kMaxBlockSize = yapp::packet::kMaxData;
+inline constexpr size_t kDefaultBlockSize = kMaxBlockSize;
 
 // The entries as the file gives them, before any path is tested.
 struct Entries {
