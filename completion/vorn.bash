@@ -35,6 +35,10 @@ _vorn_values()
             # Free text: nothing to offer.
             COMPREPLY=()
             ;;
+        -b | --block-size)
+            # Any of 1 to 256; these two are the ones the BBSs need.
+            _vorn_words '255 256' "$2"
+            ;;
         *)
             return 1
             ;;
@@ -55,7 +59,7 @@ _vorn()
     local options
     case $program in
         vornc) options='--config= --mode= --help --version -m -h -V' ;;
-        vornt) options='--config= --description= --no-description --help --version -d -h -V' ;;
+        vornt) options='--block-size= --config= --description= --no-description --yappc --help --version -b -d -h -V' ;;
         *) return 0 ;;
     esac
 

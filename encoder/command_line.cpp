@@ -38,6 +38,11 @@ constexpr char kHelp[] =
     "  -d, --description=TEXT  the description line of YAPP.SND, when VORN.CFG asks\n"
     "                          for one (default: an empty line)\n"
     "      --no-description    no description line in YAPP.SND for this run\n"
+    "  -b, --block-size=N      N data bytes in every packet but the last, 1 to 256\n"
+    "                          (default: line 5 of VORN.CFG, else 256; LinBPQ and\n"
+    "                          QtTermTCP need 255)\n"
+    "      --yappc             YappC: the file's date in the header and a checksum\n"
+    "                          in every packet (default: line 6 of VORN.CFG)\n"
     "      --config=FILE       read FILE instead of VORN.CFG\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
@@ -55,6 +60,8 @@ constexpr char kHelp[] =
 struct Options {
   std::optional<std::string> description;
   bool no_description = false;
+  std::optional<size_t> block_size;
+  bool yappc = false;
   command_line::ConfigFile config_file;
   std::optional<std::string> file;
 };
@@ -63,7 +70,11 @@ struct Options {
 // the same answers.
 End encode_batch(console::Console& console, const Options& options) {
   Encoder encoder;
-  encoder.config = config::read_encoder_config(console, options.config_file.name);
+  config::EncoderOverrides overrides;
+  if (options.no_description) overrides.description = false;
+  overrides.block_size = options.block_size;
+  if (options.yappc) overrides.yappc = true;
+  encoder.config = config::read_encoder_config(console, options.config_file.name, overrides);
   // Known before the old send request is removed: the operand may be it.
   if (is_work_file(encoder.config, *options.file)) return work_file_refused(*options.file);
   remove_old_send_files(encoder.config);
@@ -74,7 +85,6 @@ End encode_batch(console::Console& console, const Options& options) {
   }
   encoder.typed_name = *options.file;
   encoder.record = *record;
-  if (options.no_description) encoder.config.description = false;
   encoder.description = options.description.value_or("");
   encoder.description_given = true;
   const End end = write_send_files(console, encoder);
@@ -86,10 +96,12 @@ End encode_batch(console::Console& console, const Options& options) {
 
 int run_command_line(int argc, char** argv, const command_line::Streams& streams,
                      const std::function<int(std::string_view config_file)>& interactive) {
-  enum { kNoDescription = command_line::kConfigOption + 1 };
+  enum { kNoDescription = command_line::kConfigOption + 1, kYappC };
   static const option kLong[] = {
       {"description", required_argument, nullptr, 'd'},
       {"no-description", no_argument, nullptr, kNoDescription},
+      {"block-size", required_argument, nullptr, 'b'},
+      {"yappc", no_argument, nullptr, kYappC},
       {"config", required_argument, nullptr, command_line::kConfigOption},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
@@ -98,7 +110,7 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
   Options options;
   command_line::start_parse();
   for (;;) {
-    const int option = command_line::next_option(argc, argv, ":d:hV", kLong);
+    const int option = command_line::next_option(argc, argv, ":d:b:hV", kLong);
     if (option == -1) break;
     if (const auto done = command_line::common_option(
             option, streams, kProgram, kHelp, help_screens::kEncoderVersion, options.config_file)) {
@@ -129,6 +141,17 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
       case kNoDescription:
         options.no_description = true;
         break;
+      case 'b':
+        options.block_size = config::block_size_of(optarg);
+        if (!options.block_size) {
+          return command_line::usage_error(
+              streams, kProgram,
+              "invalid block size '" + command_line::printable(optarg) + "': use 1 to 256");
+        }
+        break;
+      case kYappC:
+        options.yappc = true;
+        break;
     }
   }
   if (options.description && options.no_description) {
@@ -141,6 +164,12 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
   if (optind == argc) {
     if (options.description || options.no_description) {
       return command_line::usage_error(streams, kProgram, "a description needs a FILE to send");
+    }
+    if (options.block_size) {
+      return command_line::usage_error(streams, kProgram, "a block size needs a FILE to send");
+    }
+    if (options.yappc) {
+      return command_line::usage_error(streams, kProgram, "--yappc needs a FILE to send");
     }
     if (const auto missing =
             command_line::check_config_file(streams, kProgram, options.config_file)) {

@@ -41,7 +41,7 @@ struct Encoder {
   platform::dosfs::SearchRecord record;  // the entry found for it: its name is the one sent
   std::string description;
   bool description_given = false;  // a run from a script: the description is not asked for
-  std::array<uint8_t, yapp::packet::kMaxDataPacket> buffer{};
+  std::array<uint8_t, yapp::packet::kMaxYappCDataPacket> buffer{};
   uint64_t bytes_sent = 0;  // data bytes read from the file and sent so far
   frontend::block_counter::BlockCounter counter;
   std::optional<WriteFailure> write_failure;  // the first write to the data file that failed

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/dos_time.h"
 #include "yapp/packet.h"
 #include "yapp/work_files.h"
 
@@ -29,18 +30,18 @@ void show_data_lines(console::Console& console, Encoder& encoder) {
   console.write("             length  : ");
   console.write_number(static_cast<long long>(encoder.record.size));
   console.end_line();
-  console.write("256 byte  blocks     : ");
-  console.write_number(static_cast<long long>(encoder.record.size / 256 + 1));
+  console.write(blocks_label(encoder.config.block_size));
+  console.write_number(static_cast<long long>(encoder.record.size / encoder.config.block_size + 1));
   console.write('/');
   encoder.counter.place_at_cursor(console);
 }
 
-// One read of up to 256 bytes into `count`, sent as one data packet unless it
+// One read of up to a block into `count`, sent as one data packet unless it
 // brought nothing.
 SendEnd send_block(console::Console& console, Encoder& encoder, dosfs::File& source,
                    dosfs::File& data_file, size_t& count) {
   // Read behind the two leading bytes, so the packet is built where it lies.
-  const auto data = std::span(encoder.buffer).subspan(2, packet::kMaxData);
+  const auto data = std::span(encoder.buffer).subspan(2, encoder.config.block_size);
   count = source.read_block(data);
   encoder.bytes_sent += count;
   if (encoder.bytes_sent > encoder.record.size) return SendEnd::FileChanged;
@@ -48,7 +49,9 @@ SendEnd send_block(console::Console& console, Encoder& encoder, dosfs::File& sou
   encoder.counter.go_to(console);
   data_file.set_mark(encoder.counter.mark());
   if (count > 0) {
-    const size_t length = packet::make_data_packet(data.first(count), encoder.buffer);
+    const size_t length = encoder.config.yappc
+                              ? packet::make_yappc_data_packet(data.first(count), encoder.buffer)
+                              : packet::make_data_packet(data.first(count), encoder.buffer);
     if (!write_whole(data_file, std::span(encoder.buffer).first(length))) {
       return SendEnd::WriteFailed;
     }
@@ -65,12 +68,18 @@ SendEnd send_blocks(console::Console& console, Encoder& encoder, dosfs::File& so
   do {
     const SendEnd sent = send_block(console, encoder, source, data_file, count);
     if (sent != SendEnd::Done) return sent;
-  } while (count == packet::kMaxData);
+  } while (count == encoder.config.block_size);
   if (encoder.bytes_sent != encoder.record.size) return SendEnd::FileChanged;
   return SendEnd::Done;
 }
 
 }  // namespace
+
+std::string blocks_label(size_t block_size) {
+  std::string label = std::to_string(block_size) + " byte  blocks";
+  label.resize(21, ' ');
+  return label + ": ";
+}
 
 std::string name_to_open(std::string_view typed_name, std::string_view entry_name) {
   if (typed_name.find('?') == std::string_view::npos) return std::string(typed_name);
@@ -83,8 +92,14 @@ SendEnd write_header_file(console::Console& console, Encoder& encoder) {
   dosfs::File header_file =
       create_or_stop(work_files::under(yapp_path, work_files::kHeaderPart),
                      work_files::under(yapp_path, work_files::kHeaderInMessages));
+  std::optional<uint32_t> date;
+  if (encoder.config.yappc) {
+    const auto time =
+        dosfs::modification_time(name_to_open(encoder.typed_name, encoder.record.name));
+    date = time.value_or(platform::dos_time::DosDateTime{}).packed();
+  }
   const std::vector<uint8_t> header =
-      packet::make_header(encoder.record.name, static_cast<uint32_t>(encoder.record.size));
+      packet::make_header(encoder.record.name, static_cast<uint32_t>(encoder.record.size), date);
   console.write("Writing header file  : ");
   console.write_line(work_files::under(yapp_path, work_files::kHeader));
   if (!write_whole(header_file, header)) return SendEnd::WriteFailed;

@@ -24,12 +24,18 @@ enum class SendEnd : uint8_t {
 
 // The header file, under its part name (work_files::kHeaderPart): created (or
 // the fatal stop "Unable to open file: Yapp.hea"), its lines shown and the
-// header packet written.
+// header packet written. In YappC the header carries the file's modification
+// time (1980-01-01 00:00 when the host cannot tell it).
 SendEnd write_header_file(platform::console::Console& console, Encoder& encoder);
 
 // The data file, under its part name (work_files::kDataPart): the lines, the
-// packets with the block counter and the tailer; closed when it returns Done.
+// packets of the configured block size (each with its checksum in YappC) with
+// the block counter, and the tailer; closed when it returns Done.
 SendEnd write_data_file(platform::console::Console& console, Encoder& encoder);
+
+// The blocks line's label for a block size: "256 byte  blocks     : ", padded
+// so that the total starts in column 24.
+std::string blocks_label(size_t block_size);
 
 // The mark of the end-of-file packet's write: the screen already shows the
 // tailer line, so no count is to be drawn again.

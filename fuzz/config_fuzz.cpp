@@ -4,6 +4,7 @@
 // the lines the reader owes, every path must be empty or end with a
 // backslash, and the current directory must be left as it was.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -58,13 +59,34 @@ struct Entries {
   std::string decoded_path;
   std::string send_command = "YPUT";
   bool description = true;
-  size_t lines_read = 0;  // lines read before the last entry was taken
+  std::optional<std::string> block_size;  // entry 5, the line's word
+  std::optional<bool> yappc;              // entry 6
+  size_t lines_read = 0;                  // lines read before the last entry was taken
 };
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A block size: 1 to 3 digits of a value from 1 to 256, or leading zeros
+// before such a value.
+std::optional<size_t> block_size_value(const std::string& word) {
+  const size_t first = word.find_first_not_of('0');
+  if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos ||
+      first == std::string::npos || word.size() - first > 3) {
+    return std::nullopt;
+  }
+  const size_t value = std::stoul(word.substr(first));
+  if (value > 256) return std::nullopt;
+  return value;
+}
 
 // Comments (";" first) and empty lines give nothing; the first counted line
 // gives entry 1, its word; later counted lines beginning with a space are
 // passed over; entries 2 and 3 are whole lines; entry 4 is off when the line
-// holds "NO" or "no".
+// holds "NO" or "no"; entry 5 is the line's word; entry 6 is on when the line
+// holds "YAPPC" in any case.
 Entries entries_of(const std::vector<std::string>& lines, int last_entry) {
   Entries e;
   int next = 1;
@@ -79,8 +101,12 @@ Entries entries_of(const std::vector<std::string>& lines, int last_entry) {
       e.decoded_path = line;
     } else if (next == 3) {
       e.send_command = line;
-    } else {
+    } else if (next == 4) {
       e.description = line.find("NO") == std::string::npos && line.find("no") == std::string::npos;
+    } else if (next == 5) {
+      e.block_size = line.substr(0, line.find(' '));
+    } else {
+      e.yappc = upper(line).find("YAPPC") != std::string::npos;
     }
     ++next;
   }
@@ -103,6 +129,8 @@ reference::Entries reader_entries(const std::vector<std::string>& lines, int las
   got.decoded_path = reader.entries().decoded_path;
   got.send_command = reader.entries().send_command;
   got.description = reader.entries().description;
+  got.block_size = reader.entries().block_size;
+  got.yappc = reader.entries().yappc;
   return got;
 }
 
@@ -115,9 +143,11 @@ void check_entry_reader(const std::vector<std::string>& lines, int last_entry) {
   if (last_entry == config::kEncoderLastEntry) {
     check(got.send_command == want.send_command, "EntryReader: entry 3 is the whole line");
     check(got.description == want.description, "EntryReader: entry 4 is off for NO or no");
+    check(got.block_size == want.block_size, "EntryReader: entry 5 is the line's word");
+    check(got.yappc == want.yappc, "EntryReader: entry 6 is on for YAPPC in any case");
   } else {
-    check(got.send_command == "YPUT" && got.description,
-          "EntryReader: the decoder's reader leaves entries 3 and 4 alone");
+    check(got.send_command == "YPUT" && got.description && !got.block_size && !got.yappc,
+          "EntryReader: the decoder's reader leaves entries 3 to 6 alone");
   }
   check(got.lines_read == want.lines_read,
         "EntryReader: done right after the last entry, not before", which);
@@ -235,6 +265,10 @@ void check_encoder(const std::vector<std::string>& lines, const fs::path& home) 
   check(fs::current_path() == home, "the encoder's reader leaves the current directory");
   check(got.send_command == want.send_command, "the send command is entry 3");
   check(got.description == want.description, "the description switch is entry 4");
+  const std::optional<size_t> block_size =
+      want.block_size ? reference::block_size_value(*want.block_size) : std::nullopt;
+  check(got.block_size == block_size.value_or(256), "the block size is entry 5, else 256");
+  check(got.yappc == want.yappc.value_or(false), "the YappC switch is entry 6, else off");
 
   test::ScriptedBackend no_keys;
   console::Console expected(no_keys);
@@ -244,6 +278,11 @@ void check_encoder(const std::vector<std::string>& lines, const fs::path& home) 
   if (yapp.line_value) expect_line(expected, "Path for YAPP files  : ", *yapp.line_value);
   expect_line(expected, "Yapp send command    : ", want.send_command);
   expect_line(expected, "Yapp send description: ", want.description ? "TRUE" : "FALSE");
+  if (want.block_size) {
+    expect_line(expected, "Yapp send block size : ",
+                block_size ? std::to_string(*block_size) : "Not a block size, using 256!");
+  }
+  if (want.yappc) expect_line(expected, "Yapp send YappC      : ", *want.yappc ? "TRUE" : "FALSE");
   check_screen(console, expected, "encoder");
 }
 

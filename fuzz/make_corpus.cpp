@@ -187,6 +187,10 @@ void config_seeds(const fs::path& dir) {
   write(dir, "long_line", bytes_of(std::string(300, 'W') + "\r\nDOWN\\\\\r\n"));
   write(dir, "drive", bytes_of("C:\r\nC:\\\r\nYPUT\tX\r\nnO\r\n"));
   write(dir, "comments_only", bytes_of(";only\r\n\r\n;comments\r\n"));
+  write(dir, "six_entries", bytes_of("YAPP\r\nDOWN\r\nYPUT\r\nno\r\n255\r\nYAPPC\r\n"));
+  write(dir, "block_words",
+        bytes_of("x\r\nx\r\nx\r\nx\r\n 1\r\n0256 bytes\r\n yappc\r\nsend yApPc\r\nlater\r\n"));
+  write(dir, "no_block_size", bytes_of("x\r\nx\r\nx\r\nx\r\n257\r\nYAPP C\r\n"));
 }
 
 // ---- key_fuzz: flags (bit 0 UTF-8), piece count and lengths, the bytes ----

@@ -85,4 +85,31 @@ TEST_F(RoundTripTest, EncodedFilesDecodeToTheSameBytes) {
   }
 }
 
+// Every block size and YappC, set in VORN.CFG: the header and data files
+// as one capture decode to the same bytes, in mode S, or in mode C for YappC,
+// whose header carries the date and whose packets carry their checksums.
+TEST_F(RoundTripTest, EveryBlockSizeAndYappCDecodeToTheSameBytes) {
+  std::mt19937 random(20261225);
+  for (const size_t block_size : {size_t{1}, size_t{2}, size_t{100}, size_t{255}, size_t{256}}) {
+    for (const bool yappc : {false, true}) {
+      make_file("VORN.CFG", "x\r\nx\r\nYPUT\r\nyes\r\n" + std::to_string(block_size) +
+                                (yappc ? "\r\nYAPPC\r\n" : "\r\nstandard\r\n"));
+      for (const size_t size : {size_t{0}, size_t{1}, block_size - 1, block_size, block_size + 1,
+                                10 * block_size, 3000 + block_size / 2}) {
+        SCOPED_TRACE("block size " + std::to_string(block_size) + (yappc ? ", YappC, " : ", ") +
+                     std::to_string(size) + " bytes");
+        const Bytes data = test::sample_data(size, static_cast<uint32_t>(random()));
+        make_file("SRC/DATA.BIN", data);
+        ASSERT_EQ(run_encoder("src\\data.bin"), 0);
+        const Bytes text = bytes_of("Ready to send....... \x05\x01\r\n");
+        make_file("YAPP.IN",
+                  text + read_file("YAPP.HEA") + read_file("YAPP.OUT") + bytes_of("\r\nBBS>"));
+        ASSERT_EQ(run_decoder(yappc ? 'C' : 'S'), 0);
+        EXPECT_TRUE(ok_shown);
+        EXPECT_EQ(read_file("DATA.BIN"), data);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -15,7 +15,10 @@ constexpr std::string_view kYappLabel = "Path for YAPP files  : ";
 constexpr std::string_view kDecodedLabel = "Path for decoded file: ";
 constexpr std::string_view kCommandLabel = "Yapp send command    : ";
 constexpr std::string_view kDescriptionLabel = "Yapp send description: ";
+constexpr std::string_view kBlockSizeLabel = "Yapp send block size : ";
+constexpr std::string_view kYappCLabel = "Yapp send YappC      : ";
 constexpr std::string_view kNotFound = "Not found, using current!";
+constexpr std::string_view kNotABlockSize = "Not a block size, using 256!";
 
 bool is_counted(std::string_view line) {
   return !line.empty() && line.front() != ';';
@@ -69,8 +72,14 @@ bool EntryReader::take(std::string_view line) {
     case 3:
       entries_.send_command = line;
       break;
-    default:
+    case 4:
       entries_.description = !switches_off(line);
+      break;
+    case 5:
+      entries_.block_size = word_of(line);
+      break;
+    default:
+      entries_.yappc = switches_yappc_on(line);
       break;
   }
   return done();
@@ -78,6 +87,31 @@ bool EntryReader::take(std::string_view line) {
 
 std::string_view word_of(std::string_view line) {
   return line.substr(0, line.find(' '));
+}
+
+std::optional<size_t> block_size_of(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  size_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<size_t>(c - '0');
+    if (value > kMaxBlockSize) return std::nullopt;
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+bool switches_yappc_on(std::string_view line) {
+  constexpr std::string_view kWord = "YAPPC";
+  for (size_t at = 0; at + kWord.size() <= line.size(); ++at) {
+    bool same = true;
+    for (size_t i = 0; i < kWord.size() && same; ++i) {
+      const char c = line[at + i];
+      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == kWord[i];
+    }
+    if (same) return true;
+  }
+  return false;
 }
 
 DecoderConfig read_decoder_config(console::Console& console, std::string_view file) {
@@ -89,16 +123,34 @@ DecoderConfig read_decoder_config(console::Console& console, std::string_view fi
   return {entries.yapp_path, entries.decoded_path};
 }
 
-EncoderConfig read_encoder_config(console::Console& console, std::string_view file) {
+EncoderConfig read_encoder_config(console::Console& console, std::string_view file,
+                                  const EncoderOverrides& overrides) {
   Entries entries = read_entries(console, kEncoderLastEntry, file);
   const std::string home = dosfs::current_directory();
   test_path(console, kYappLabel, entries.yapp_path);
+  EncoderConfig config{entries.yapp_path, entries.send_command, entries.description};
+  config.description = overrides.description.value_or(entries.description);
   console.write(kCommandLabel);
-  console.write_line(entries.send_command);
+  console.write_line(config.send_command);
   console.write(kDescriptionLabel);
-  console.write_line(entries.description ? "TRUE" : "FALSE");
+  console.write_line(config.description ? "TRUE" : "FALSE");
+  if (overrides.block_size) {
+    config.block_size = *overrides.block_size;
+  } else if (entries.block_size) {
+    config.block_size = block_size_of(*entries.block_size).value_or(kDefaultBlockSize);
+  }
+  if (overrides.block_size || entries.block_size) {
+    console.write(kBlockSizeLabel);
+    const bool given = overrides.block_size || block_size_of(*entries.block_size);
+    console.write_line(given ? std::to_string(config.block_size) : std::string(kNotABlockSize));
+  }
+  config.yappc = overrides.yappc.value_or(entries.yappc.value_or(false));
+  if (overrides.yappc || entries.yappc) {
+    console.write(kYappCLabel);
+    console.write_line(config.yappc ? "TRUE" : "FALSE");
+  }
   dosfs::change_directory(home);
-  return {entries.yapp_path, entries.send_command, entries.description};
+  return config;
 }
 
 }  // namespace frontend::config

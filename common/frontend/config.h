@@ -1,26 +1,36 @@
 // The configuration file "VORN.CFG" in the current directory: where the YAPP
 // work files lie, where the decoder puts the decoded file, the encoder's BBS
-// send command and whether it asks for a description. The file is optional;
-// every read starts from the defaults.
+// send command, whether it asks for a description, its block size and
+// whether it sends YappC. The file is optional; every read starts from the
+// defaults.
 //
 // File format: a line whose first character is ";" is a comment, an empty line
 // is ignored, every other line is counted. Counted lines give the entries in
 // order: the first counted line always gives entry 1 (the YAPP path, its first
 // word); for entries 2 (decoded-file path, whole line), 3 (send command, whole
-// line) and 4 (description switch, off when the line holds "NO" or "no"), a
-// line beginning with a space is passed over. Lines after the last entry a
-// program reads are not read.
+// line), 4 (description switch, off when the line holds "NO" or "no"), 5
+// (block size, the line's word: 1 to 256) and 6 (YappC switch, on when the
+// line holds "YAPPC" in any case), a line beginning with a space is passed
+// over. Lines after the last entry a program reads are not read: the decoder
+// reads 2 entries, the encoder 6, so a file of four entries means to the
+// encoder what it always did.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/console.h"
+#include "yapp/packet.h"
 
 namespace frontend::config {
 
 inline constexpr std::string_view kFileName = "VORN.CFG";
 inline constexpr std::string_view kDefaultSendCommand = "YPUT";
+// The data bytes of a packet the encoder sends full: 1 to YAPP's 256.
+inline constexpr size_t kMaxBlockSize = yapp::packet::kMaxData;
+inline constexpr size_t kDefaultBlockSize = kMaxBlockSize;
 
 // The entries as the file gives them, before any path is tested.
 struct Entries {
@@ -28,11 +38,15 @@ struct Entries {
   std::string decoded_path;
   std::string send_command{kDefaultSendCommand};
   bool description = true;
+  // Entries 5 and 6 when the file gives them: the block size line's word, and
+  // the YappC switch.
+  std::optional<std::string> block_size{};
+  std::optional<bool> yappc{};
 };
 
 // The last entry each program reads.
 inline constexpr int kDecoderLastEntry = 2;
-inline constexpr int kEncoderLastEntry = 4;
+inline constexpr int kEncoderLastEntry = 6;
 
 // Hands the lines of the file, in order, to the entries. No I/O.
 class EntryReader {
@@ -55,6 +69,13 @@ class EntryReader {
 // The characters before the first space (only character 32 separates).
 std::string_view word_of(std::string_view line);
 
+// A block size as entry 5 and the command line give it: decimal digits only,
+// 1 to 256; nothing for any other text.
+std::optional<size_t> block_size_of(std::string_view text);
+
+// Whether an entry 6 line switches YappC on: it holds "YAPPC" in any case.
+bool switches_yappc_on(std::string_view line);
+
 // Path prefixes: empty (the current directory) or ending with a backslash,
 // naming a directory that existed when it was tested.
 struct DecoderConfig {
@@ -66,19 +87,32 @@ struct EncoderConfig {
   std::string yapp_path;
   std::string send_command{kDefaultSendCommand};
   bool description = true;
+  size_t block_size = kDefaultBlockSize;  // data bytes of a full packet, 1 to 256
+  bool yappc = false;                     // a dated header and a checksum in every data packet
+};
+
+// What a run from a script sets on its command line in place of the file's
+// entries; the lines shown then tell what the run does.
+struct EncoderOverrides {
+  std::optional<bool> description;
+  std::optional<size_t> block_size;
+  std::optional<bool> yappc;
 };
 
 // Read the file, show "Reading VORN.CFG....." when it could be opened, then
 // test and show each configured path in turn ("Not found, using current!" and
 // an empty path when the directory is missing); the encoder also shows its send
-// command and switch. Every shown line is ended, and the current directory is
-// left as it was found. A failure while reading the open file or returning to
-// the current directory is a run-time error stop.
+// command and switch, and its block size and YappC switch when the file gives
+// them or `overrides` sets them (a block size entry that is none shows "Not a
+// block size, using 256!"). Every shown line is ended, and the current
+// directory is left as it was found. A failure while reading the open file or
+// returning to the current directory is a run-time error stop.
 // `file` is the configuration file, "VORN.CFG" in the current directory unless
 // the command line names another.
 DecoderConfig read_decoder_config(platform::console::Console& console,
                                   std::string_view file = kFileName);
 EncoderConfig read_encoder_config(platform::console::Console& console,
-                                  std::string_view file = kFileName);
+                                  std::string_view file = kFileName,
+                                  const EncoderOverrides& overrides = {});
 
 }  // namespace frontend::config

@@ -35,15 +35,26 @@ unsigned hex_value(char c) {
 
 }  // namespace
 
-std::vector<uint8_t> make_header(std::string_view entry_name, uint32_t size) {
+std::vector<uint8_t> make_header(std::string_view entry_name, uint32_t size,
+                                 std::optional<uint32_t> dos_date_time) {
   const std::string size_text = std::to_string(size);
-  const size_t room = 255 - (size_text.size() + 2);
+  std::string date_text;
+  if (dos_date_time) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (int shift = 28; shift >= 0; shift -= 4) date_text += kHex[(*dos_date_time >> shift) & 0xF];
+  }
+  const size_t fields = size_text.size() + 2 + (dos_date_time ? date_text.size() + 1 : 0);
+  const size_t room = 255 - fields;
   const std::string_view name = entry_name.substr(0, std::min(entry_name.size(), room));
-  std::vector<uint8_t> out{kSoh, static_cast<uint8_t>(name.size() + size_text.size() + 2)};
+  std::vector<uint8_t> out{kSoh, static_cast<uint8_t>(name.size() + fields)};
   append(out, name);
   out.push_back(kNul);
   append(out, size_text);
   out.push_back(kNul);
+  if (dos_date_time) {
+    append(out, date_text);
+    out.push_back(kNul);
+  }
   return out;
 }
 
@@ -135,6 +146,13 @@ uint8_t sum_of_full_block(std::span<const uint8_t, kMaxData> data) {
 }
 
 }  // namespace
+
+size_t make_yappc_data_packet(std::span<const uint8_t> data, std::span<uint8_t> out) {
+  const size_t length = make_data_packet(data, out);
+  // The data now lies behind the two leading bytes, wherever it came from.
+  out[length] = yappc_checksum(out.subspan(2, data.size()));
+  return length + 1;
+}
 
 uint8_t yappc_checksum(std::span<const uint8_t> data) {
   if (data.size() == kMaxData) return sum_of_full_block(data.first<kMaxData>());

@@ -1,6 +1,7 @@
 // The YAPP packets, as pure functions on bytes.
 //
-// Header packet: SOH, L (bytes that follow), name, NUL, size in decimal, NUL.
+// Header packet: SOH, L (bytes that follow), name, NUL, size in decimal, NUL,
+// [YappC upload: the file's DOS date and time as 8 upper-case hex digits, NUL].
 // Data packet: STX, N (0 means 256), N bytes, [YappC: sum of the bytes mod 256].
 // End-of-file packet: ETX, 0x01.
 // Resume request: ACK 0x01 NAK K 'R' NUL, count in decimal, NUL 'C' NUL, where
@@ -27,11 +28,16 @@ inline constexpr uint8_t kAck = 0x06;
 inline constexpr uint8_t kNak = 0x15;
 
 inline constexpr size_t kMaxData = 256;
-inline constexpr size_t kMaxDataPacket = kMaxData + 2;  // without a checksum byte
+inline constexpr size_t kMaxDataPacket = kMaxData + 2;       // without a checksum byte
+inline constexpr size_t kMaxYappCDataPacket = kMaxData + 3;  // with one
 
-// The L + 2 bytes of a header packet. The name is cut so that L stays within
-// one byte; entry names are far shorter.
-std::vector<uint8_t> make_header(std::string_view entry_name, uint32_t size);
+// The L + 2 bytes of a header packet. With `dos_date_time` (the DOS date in
+// the high 16 bits, the time in the low 16) the header carries it as a third
+// field, which is how a YappC receiver knows the sender's packets will carry
+// checksums. The name is cut so that L stays within one byte; entry names
+// are far shorter.
+std::vector<uint8_t> make_header(std::string_view entry_name, uint32_t size,
+                                 std::optional<uint32_t> dos_date_time = std::nullopt);
 
 // Whether the SOH at `p` starts a header packet that lies wholly within
 // `bytes`, holds one to three NULs and no other byte below 0x20, and is
@@ -60,6 +66,10 @@ std::optional<int32_t> convert_size(std::string_view text);
 // hold data.size() + 2 bytes; data may be out.subspan(2), so a packet is built
 // in place behind its two leading bytes. Returns the packet's length.
 size_t make_data_packet(std::span<const uint8_t> data, std::span<uint8_t> out);
+
+// The same with the YappC checksum after the data: `out` must hold
+// data.size() + 3 bytes. Returns the packet's length.
+size_t make_yappc_data_packet(std::span<const uint8_t> data, std::span<uint8_t> out);
 
 // The sum of the bytes modulo 256.
 uint8_t yappc_checksum(std::span<const uint8_t> data);

@@ -105,10 +105,14 @@ for option in --config= --mode= --help --version -m -h -V; do
 done
 grep -qx -- --description= <<<"$reply" && fail "'vornc -' offers vornt's --description="
 complete_words vornt -
-for option in --config= --description= --no-description --help --version -d -h -V; do
+for option in --block-size= --config= --description= --no-description --yappc --help \
+  --version -b -d -h -V; do
   grep -qx -- "$option" <<<"$reply" || fail "'vornt -' lacks $option"
 done
 grep -qx -- --mode= <<<"$reply" && fail "'vornt -' offers vornc's --mode="
+complete_words vornc -
+grep -qx -- --block-size= <<<"$reply" && fail "'vornc -' offers vornt's --block-size="
+grep -qx -- --yappc <<<"$reply" && fail "'vornc -' offers vornt's --yappc"
 
 # Values of --mode and -m, as a separate word and after "=".
 expect "c${nl}j${nl}s" vornc --mode ""
@@ -128,6 +132,16 @@ expect "radio.cfg${nl}report.txt" vornc --config = r
 expect "radio.cfg${nl}report.txt" vornt --config r
 expect "down" vornc --config = d
 expect "--config=radio.cfg" vornt --config=ra
+
+# The block size: the two sizes the BBSs need, as a separate word and
+# after "=".
+expect_one_of --block-size= --block-size -- vornt --bl
+expect "--yappc" vornt --y
+expect "255${nl}256" vornt -b ""
+expect "255${nl}256" vornt --block-size = 2
+expect "255" vornt --block-size = 255
+expect "--block-size=256" vornt --block-size=256
+expect "" vornc -b 2
 
 # A description is free text.
 expect "" vornt -d ""

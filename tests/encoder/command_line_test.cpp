@@ -10,6 +10,8 @@
 
 #include "encoder/encoder.h"
 #include "frontend/release.h"
+#include "platform/dos_time.h"
+#include "platform/dosfs.h"
 #include "support/test_support.h"
 
 namespace {
@@ -17,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::sample_data;
+
+using test::operator+;
 
 test::CommandLineResult vornt(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"vornt"};
@@ -29,8 +33,8 @@ TEST(EncoderCommandLine, HelpAndVersion) {
     const auto r = vornt({option});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out.rfind("Usage: vornt [OPTION]... [FILE]\n", 0), 0u) << r.out;
-    for (const char* part : {"--description=TEXT", "--no-description", "--config=FILE",
-                             "  73  YAPP.SND", "See vornt(1)"}) {
+    for (const char* part : {"--description=TEXT", "--no-description", "-b, --block-size=N",
+                             "      --yappc ", "--config=FILE", "  73  YAPP.SND", "See vornt(1)"}) {
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
     }
   }
@@ -62,6 +66,20 @@ TEST(EncoderCommandLine, UsageErrors) {
       {{"-d", std::string(256, 'x'), "A"}, "vornt: the description is longer than 255 characters"},
       {{"-d", "\xE6\x97\xA5", "A"},
        "vornt: the description '\xE6\x97\xA5' cannot be written in code page 437"},
+      // A block size is 1 to 256, in decimal digits.
+      {{"-b", "x", "A"}, "vornt: invalid block size 'x': use 1 to 256"},
+      {{"-b", "0", "A"}, "vornt: invalid block size '0': use 1 to 256"},
+      {{"--block-size=257", "A"}, "vornt: invalid block size '257': use 1 to 256"},
+      {{"-b", "-1", "A"}, "vornt: invalid block size '-1': use 1 to 256"},
+      {{"-b", "+255", "A"}, "vornt: invalid block size '+255': use 1 to 256"},
+      {{"-b", "255 ", "A"}, "vornt: invalid block size '255 ': use 1 to 256"},
+      {{"--block-size=", "A"}, "vornt: invalid block size '': use 1 to 256"},
+      {{"-b\x1b[2J", "A"}, "vornt: invalid block size '?[2J': use 1 to 256"},
+      {{"A", "-b"}, "vornt: option '-b' needs a value"},
+      {{"--yappc=yes", "A"}, "vornt: option '--yappc' takes no value"},
+      // The full-screen run takes its settings from VORN.CFG alone.
+      {{"-b", "255"}, "vornt: a block size needs a FILE to send"},
+      {{"--yappc"}, "vornt: --yappc needs a FILE to send"},
   };
   for (const auto& [args, line] : cases) {
     const auto r = vornt(args);
@@ -96,6 +114,59 @@ TEST_F(EncoderBatchTest, UploadGivesItsInformationLinesAndTheDescription) {
   EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\n\r\n");
   EXPECT_EQ(vornt({"--no-description", "REPORT.TXT"}).exit_code, 0);
   EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\n");
+}
+
+// The lines of a run with --no-description, --block-size and --yappc tell
+// what the run does, whatever VORN.CFG says.
+TEST_F(EncoderBatchTest, LinesTellWhatTheRunDoes) {
+  make_file("REPORT.TXT", sample_data(1000));
+  ASSERT_EQ(platform::dosfs::try_set_modification_time(
+                "REPORT.TXT", platform::dos_time::from_fields({2026, 12, 25, 13, 45, 30})),
+            platform::DosError::None);
+  const auto r = vornt({"--no-description", "-b", "255", "--yappc", "report.txt"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Yapp send command    : YPUT\n"
+            "Yapp send description: FALSE\n"
+            "Yapp send block size : 255\n"
+            "Yapp send YappC      : TRUE\n"
+            "Writing send req.    : YAPP.SND\n"
+            "Writing header file  : YAPP.HEA\n"
+            "             length  : 27\n"
+            "Writing data file    : REPORT.TXT\n"
+            "into output  file    : YAPP.OUT\n"
+            "             length  : 1000\n"
+            "255 byte  blocks     : 4/4\n"
+            "Writing tailer       : 2\n"
+            "OK !\n");
+  EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\n");
+  EXPECT_EQ(read_file("YAPP.HEA"), test::bytes_of(std::string_view("\x01\x19REPORT.TXT\0"
+                                                                   "1000\0"
+                                                                   "5D996DAF\0",
+                                                                   27)));
+  EXPECT_EQ(read_file("YAPP.OUT"),
+            (test::data_packets(sample_data(1000), true, 255) + Bytes{0x03, 0x01}));
+
+  // The options win over the file's entries, and the lines say so.
+  make_file("VORN.CFG", "x\r\nx\r\nYPUT\r\nyes\r\n100\r\nstandard\r\n");
+  const auto over = vornt({"--no-description", "--block-size=2", "--yappc", "report.txt"});
+  EXPECT_EQ(over.exit_code, 0) << over.err;
+  EXPECT_EQ(over.out.substr(0, over.out.find("Writing send req.")),
+            "Reading VORN.CFG.....\n"
+            "Path for YAPP files  : Not found, using current!\n"
+            "Yapp send command    : YPUT\n"
+            "Yapp send description: FALSE\n"
+            "Yapp send block size : 2\n"
+            "Yapp send YappC      : TRUE\n");
+  EXPECT_NE(over.out.find("2 byte  blocks       : 501/501\n"), std::string::npos) << over.out;
+  // Without the options the entries hold.
+  const auto entries = vornt({"report.txt"});
+  EXPECT_NE(entries.out.find("Yapp send description: TRUE\n"
+                             "Yapp send block size : 100\n"
+                             "Yapp send YappC      : FALSE\n"),
+            std::string::npos)
+      << entries.out;
+  EXPECT_NE(entries.out.find("100 byte  blocks     : 11/11\n"), std::string::npos) << entries.out;
 }
 
 // The command line is host text, UTF-8; the files the programs write hold
@@ -201,6 +272,30 @@ TEST_F(EncoderBatchPairTest, Upload) {
   vornt({"-d", "My data", "data.bin"});
   EXPECT_EQ(files(), interactive);
   EXPECT_EQ(test::text_of(interactive.at("WORK/YAPP.SND")), "YPUT /X DATA.BIN\r\nMy data\r\n");
+}
+
+// VORN.CFG's block size and YappC entries at the screen make the files that
+// -b and --yappc make from a script.
+TEST_F(EncoderBatchPairTest, UploadWithBlockSizeAndYappC) {
+  const auto prepare = [&](std::string_view config) {
+    clear_dir();
+    make_file("VORN.CFG", config);
+    make_file("DATA.BIN", sample_data(700, 8));
+  };
+  const auto files = [&] {
+    std::map<std::string, Bytes> found;
+    for (const std::string& name : list()) {
+      if (name != "VORN.CFG") found[name] = read_file(name);
+    }
+    return found;
+  };
+  prepare("x\r\nx\r\nYPUT\r\nno\r\n255\r\nYAPPC\r\n");
+  run_program_with_keys(encoder::run, "data.bin\r");
+  const auto interactive = files();
+  prepare("x\r\nx\r\nYPUT\r\nno\r\n");
+  EXPECT_EQ(vornt({"-b", "255", "--yappc", "data.bin"}).exit_code, 0);
+  EXPECT_EQ(files(), interactive);
+  EXPECT_EQ(interactive.at("YAPP.OUT").size(), 700 + 3 * 3 + 2u);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Encoder tests that need a POSIX host: a FIFO where the file to send is
-// expected.
+// expected, file times DOS cannot hold.
 #include "encoder/encoder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +13,52 @@
 
 namespace {
 
+using test::Bytes;
+using test::bytes_of;
 using test::EncoderTest;
+
+using test::operator+;
+
+// Gives the file a local time to the second, as the host keeps it.
+void set_local_time(const char* name, std::tm local) {
+  local.tm_isdst = -1;
+  const time_t when = std::mktime(&local);
+  ASSERT_NE(when, static_cast<time_t>(-1));
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, name, times, 0), 0);
+}
+
+// The date field of a YappC header for the file's time: a time DOS cannot
+// hold is written as DOS would keep it.
+TEST_F(EncoderTest, YappCHeaderDateOfTimesDosCannotHold) {
+  config.description = false;
+  config.yappc = true;
+  struct Case {
+    std::tm time;  // local; tm_year counts from 1900, tm_mon from 0
+    const char* hex;
+  };
+  std::tm odd_second{};
+  odd_second.tm_year = 126;
+  odd_second.tm_mon = 11;
+  odd_second.tm_mday = 25;
+  odd_second.tm_hour = 13;
+  odd_second.tm_min = 45;
+  odd_second.tm_sec = 31;  // DOS halves the seconds: 30
+  std::tm before_1980{};
+  before_1980.tm_year = 75;
+  before_1980.tm_mon = 5;
+  before_1980.tm_mday = 1;
+  before_1980.tm_hour = 12;
+  for (const Case& c : {Case{odd_second, "5D996DAF"}, Case{before_1980, "00210000"}}) {
+    SCOPED_TRACE(c.hex);
+    make_file("A.TXT", "abc");
+    set_local_time("A.TXT", c.time);
+    ASSERT_EQ(encode("A.TXT"), 0) << screen->dump();
+    const Bytes expected = Bytes{0x01, 0x11} + bytes_of("A.TXT") + Bytes{0x00} + bytes_of("3") +
+                           Bytes{0x00} + bytes_of(c.hex) + Bytes{0x00};
+    EXPECT_EQ(read_file("YAPP.HEA"), expected);
+  }
+}
 
 TEST_F(EncoderTest, FileToSendThatIsAFifoCannotBeOpened) {
   config.description = false;

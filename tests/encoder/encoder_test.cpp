@@ -7,6 +7,7 @@
 
 #include "encoder/encoder_test.h"
 #include "encoder/send_files.h"
+#include "platform/dos_time.h"
 #include "platform/program_end.h"
 #include "platform/routines.h"
 #include "support/test_support.h"
@@ -15,6 +16,7 @@ namespace {
 
 namespace config = frontend::config;
 namespace console = platform::console;
+namespace dos_time = platform::dos_time;
 namespace dosfs = platform::dosfs;
 using frontend::run_end::run_program;
 using platform::DosError;
@@ -49,6 +51,99 @@ TEST_F(EncoderTest, FilesForEverySizeClass) {
     const std::string blocks = std::to_string(c.blocks);
     EXPECT_NE(find_row("256 byte  blocks     : " + blocks + "/" + blocks), 0) << screen->dump();
     EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT TEST.TXT\r\n");
+  }
+}
+
+// The header of a YappC upload, written out: the name and size fields, then
+// the DOS date and time as 8 hex digits and a NUL.
+Bytes header_with_date(std::string_view name, std::string_view size_text,
+                       std::string_view date_text) {
+  return Bytes{0x01, static_cast<uint8_t>(name.size() + size_text.size() + date_text.size() + 3)} +
+         bytes_of(name) + Bytes{0x00} + bytes_of(size_text) + Bytes{0x00} + bytes_of(date_text) +
+         Bytes{0x00};
+}
+
+// 2026-12-25 13:45:30, as DOS keeps it: date 0x5D99, time 0x6DAF.
+constexpr dos_time::Fields kChristmas{2026, 12, 25, 13, 45, 30};
+constexpr const char* kChristmasHex = "5D996DAF";
+
+// Every block size against the sizes where packets begin and end: the
+// packets carry N bytes but the last, their length byte N (256 as 0), and
+// the counter counts reads of N bytes, so it ends at size / N + 1.
+TEST_F(EncoderTest, BlockSizesAgainstFileSizes) {
+  config.description = false;
+  struct Size {
+    size_t block_size;
+    const char* label;
+  };
+  for (const Size n :
+       {Size{1, "1 byte  blocks       : "}, Size{2, "2 byte  blocks       : "},
+        Size{255, "255 byte  blocks     : "}, Size{256, "256 byte  blocks     : "}}) {
+    const size_t N = n.block_size;
+    for (const size_t size : {size_t{0}, size_t{1}, N - 1, N, N + 1, 10 * N}) {
+      for (const bool yappc : {false, true}) {
+        SCOPED_TRACE("block size " + std::to_string(N) + ", " + std::to_string(size) + " bytes" +
+                     (yappc ? ", YappC" : ""));
+        config.block_size = N;
+        config.yappc = yappc;
+        const Bytes data = sample_data(size, static_cast<uint32_t>(size + N));
+        make_file("test.txt", data);
+        ASSERT_EQ(dosfs::try_set_modification_time("TEST.TXT", dos_time::from_fields(kChristmas)),
+                  DosError::None);
+        ASSERT_EQ(encode("test.txt"), 0) << screen->dump();
+        const std::string size_text = std::to_string(size);
+        EXPECT_EQ(read_file("YAPP.HEA"),
+                  yappc ? header_with_date("TEST.TXT", size_text, kChristmasHex)
+                        : header_packet("TEST.TXT", size_text));
+        const Bytes out = read_file("YAPP.OUT");
+        const size_t packets = (size + N - 1) / N;
+        EXPECT_EQ(out.size(), size + (yappc ? 3 : 2) * packets + 2);
+        EXPECT_EQ(out, (data_packets(data, yappc, N) + Bytes{0x03, 0x01}));
+        const std::string total = std::to_string(size / N + 1);
+        EXPECT_NE(find_row(n.label + total + "/" + total), 0) << screen->dump();
+        EXPECT_EQ(find_row("OK !"), find_row("Writing tailer       : 2") + 2);
+      }
+    }
+  }
+}
+
+TEST_F(EncoderTest, SmallBlocksKnownAnswer) {
+  config.description = false;
+  config.block_size = 2;
+  make_file("ABC", "abc");
+  ASSERT_EQ(encode("ABC"), 0);
+  EXPECT_EQ(read_file("YAPP.OUT"), (Bytes{0x02, 0x02, 'a', 'b', 0x02, 0x01, 'c', 0x03, 0x01}));
+  config.yappc = true;
+  ASSERT_EQ(encode("ABC"), 0);
+  EXPECT_EQ(read_file("YAPP.OUT"),
+            (Bytes{0x02, 0x02, 'a', 'b', 0xC3, 0x02, 0x01, 'c', 'c', 0x03, 0x01}));
+  EXPECT_NE(find_row("2 byte  blocks       : 2/2"), 0) << screen->dump();
+}
+
+// The header's date is the file's modification time, in local time, the
+// DOS date high and the time low, upper-case hex.
+TEST_F(EncoderTest, YappCHeaderCarriesTheFilesTime) {
+  config.description = false;
+  config.yappc = true;
+  struct Case {
+    dos_time::Fields time;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {kChristmas, kChristmasHex},           {{1980, 1, 1, 0, 0, 0}, "00210000"},
+      {{2000, 2, 29, 12, 0, 0}, "285D6000"}, {{2107, 12, 31, 23, 59, 58}, "FF9FBF7D"},
+      {{1999, 10, 9, 8, 7, 6}, "274940E3"},
+  };
+  make_file("REPORT.TXT", sample_data(1000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    ASSERT_EQ(dosfs::try_set_modification_time("REPORT.TXT", dos_time::from_fields(c.time)),
+              DosError::None);
+    ASSERT_EQ(encode("report.txt"), 0) << screen->dump();
+    const Bytes header = read_file("YAPP.HEA");
+    EXPECT_EQ(header, header_with_date("REPORT.TXT", "1000", c.hex));
+    // The length line shows the packet's length as always: 27 bytes here.
+    EXPECT_NE(find_row("             length  : 27"), 0) << screen->dump();
   }
 }
 
@@ -281,6 +376,24 @@ TEST_F(EncoderRunTest, MissingYappPathWritesIntoTheCurrentDirectory) {
   EXPECT_EQ(screen->row(8), "Yapp send description: FALSE");
   EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT A.TXT\r\n");
   EXPECT_EQ(read_file("YAPP.HEA"), header_packet("A.TXT", "3"));
+}
+
+// Entries 5 and 6 on the program's own screen: their lines under the
+// description line, and the files made by them.
+TEST_F(EncoderRunTest, BlockSizeAndYappCEntriesShowAndTakeEffect) {
+  make_file("VORN.CFG", "NODIR\r\nx\r\nYPUT\r\nNO\r\n255 for LinBPQ\r\nYAPPC\r\n");
+  const Bytes data = sample_data(600);
+  make_file("A.TXT", data);
+  ASSERT_EQ(dosfs::try_set_modification_time("A.TXT", dos_time::from_fields(kChristmas)),
+            DosError::None);
+  EXPECT_EQ(run("a.txt\r"), 0);
+  EXPECT_EQ(screen->row(8), "Yapp send description: FALSE");
+  EXPECT_EQ(screen->row(9), "Yapp send block size : 255");
+  EXPECT_EQ(screen->row(10), "Yapp send YappC      : TRUE");
+  EXPECT_EQ(screen->row(11), "File to send [?=help]: a.txt");
+  EXPECT_NE(screen->find_row("255 byte  blocks     : 3/3"), 0) << screen->dump();
+  EXPECT_EQ(read_file("YAPP.HEA"), header_with_date("A.TXT", "600", kChristmasHex));
+  EXPECT_EQ(read_file("YAPP.OUT"), (data_packets(data, true, 255) + Bytes{0x03, 0x01}));
 }
 
 }  // namespace

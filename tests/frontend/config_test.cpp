@@ -28,9 +28,9 @@ struct LinesCase {
 TEST(Config, Lines) {
   const std::string long_line = std::string(255, 'A');
   const std::vector<LinesCase> cases = {
-      {"comments and empty lines only", 4, {";paths", "", ";more", ""}, {"", "", "YPUT", true}, 4},
+      {"comments and empty lines only", 6, {";paths", "", ";more", ""}, {"", "", "YPUT", true}, 4},
       {"example file",
-       4,
+       6,
        {";paths of the transfer programs", "", "C:\\YAPP  work files", "C:\\DOWN", "YPUT", "no"},
        {"C:\\YAPP", "C:\\DOWN", "YPUT", false},
        6},
@@ -55,31 +55,66 @@ TEST(Config, Lines) {
        {"C:\\YAPP\tX", "", "YPUT", true},
        1},
       {"lines beginning with a space are passed over for entries 2 to 4",
-       4,
+       6,
        {"YAPP", " DOWN", "DOWN", " YPUT /Y", "YPUT /X", " no", "yes"},
        {"YAPP", "DOWN", "YPUT /X", true},
        7},
       {"send command taken whole, trailing spaces too",
-       4,
+       6,
        {"Y", "D", "YPUT /X  ", "x"},
        {"Y", "D", "YPUT /X  ", true},
        4},
-      {"none switches the description off", 4, {"Y", "D", "C", "none"}, {"Y", "D", "C", false}, 4},
-      {"NO switches the description off", 4, {"Y", "D", "C", "NO"}, {"Y", "D", "C", false}, 4},
-      {"NO inside a longer word", 4, {"Y", "D", "C", "UNKNOWN"}, {"Y", "D", "C", false}, 4},
-      {"No leaves it on", 4, {"Y", "D", "C", "No"}, {"Y", "D", "C", true}, 4},
-      {"nO leaves it on", 4, {"Y", "D", "C", "nO"}, {"Y", "D", "C", true}, 4},
-      {"off leaves it on", 4, {"Y", "D", "C", "off"}, {"Y", "D", "C", true}, 4},
+      {"none switches the description off", 6, {"Y", "D", "C", "none"}, {"Y", "D", "C", false}, 4},
+      {"NO switches the description off", 6, {"Y", "D", "C", "NO"}, {"Y", "D", "C", false}, 4},
+      {"NO inside a longer word", 6, {"Y", "D", "C", "UNKNOWN"}, {"Y", "D", "C", false}, 4},
+      {"No leaves it on", 6, {"Y", "D", "C", "No"}, {"Y", "D", "C", true}, 4},
+      {"nO leaves it on", 6, {"Y", "D", "C", "nO"}, {"Y", "D", "C", true}, 4},
+      {"off leaves it on", 6, {"Y", "D", "C", "off"}, {"Y", "D", "C", true}, 4},
       {"decoder stops after entry 2",
        2,
        {"YAPP", "", "DOWN", "YPUT /X", "no"},
        {"YAPP", "DOWN", "YPUT", true},
        3},
-      {"encoder stops after entry 4",
+      {"a reader of four entries stops after entry 4",
        4,
        {"YAPP", "DOWN", "CMD", "no", "later"},
        {"YAPP", "DOWN", "CMD", false},
        4},
+      {"encoder stops after entry 6",
+       6,
+       {"YAPP", "DOWN", "CMD", "no", "255", "YAPPC", "later"},
+       {"YAPP", "DOWN", "CMD", false, "255", true},
+       6},
+      {"a file of four entries leaves entries 5 and 6 untaken",
+       6,
+       {"YAPP", "DOWN", "CMD", "no"},
+       {"YAPP", "DOWN", "CMD", false},
+       4},
+      {"entry 5 is the line's word, whatever it holds",
+       6,
+       {"Y", "D", "C", "x", "255 for LinBPQ", "off"},
+       {"Y", "D", "C", true, "255", false},
+       6},
+      {"entry 5 of a word that is no number is taken as it stands",
+       6,
+       {"Y", "D", "C", "x", "big", ""},
+       {"Y", "D", "C", true, "big"},
+       6},
+      {"lines beginning with a space are passed over for entries 5 and 6",
+       6,
+       {"Y", "D", "C", "x", " 100", "100", " YAPPC", "no"},
+       {"Y", "D", "C", true, "100", false},
+       8},
+      {"YAPPC in any case, also inside a longer line",
+       6,
+       {"Y", "D", "C", "x", "1", "send yAppC checksums"},
+       {"Y", "D", "C", true, "1", true},
+       6},
+      {"YAPP C is not YAPPC",
+       6,
+       {"Y", "D", "C", "x", "1", "YAPP C"},
+       {"Y", "D", "C", true, "1", false},
+       6},
       {"a comment character only counts in the first column",
        2,
        {" ;x", "DOWN"},
@@ -100,6 +135,31 @@ TEST(Config, Lines) {
     EXPECT_EQ(reader.entries().decoded_path, c.expected.decoded_path);
     EXPECT_EQ(reader.entries().send_command, c.expected.send_command);
     EXPECT_EQ(reader.entries().description, c.expected.description);
+    EXPECT_EQ(reader.entries().block_size, c.expected.block_size);
+    EXPECT_EQ(reader.entries().yappc, c.expected.yappc);
+  }
+}
+
+TEST(Config, BlockSizeOf) {
+  const std::pair<const char*, std::optional<size_t>> cases[] = {
+      {"1", 1},
+      {"2", 2},
+      {"255", 255},
+      {"256", 256},
+      {"0256", 256},
+      {"0", std::nullopt},
+      {"257", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {"25a", std::nullopt},
+      {"0x10", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+  };
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(config::block_size_of(text), value) << "\"" << text << "\"";
   }
 }
 
@@ -215,6 +275,12 @@ TEST_F(ConfigFileTest, DecoderReadsTestsAndShowsPaths) {
        "YAPP\\",
        "DOWN\\",
        {kReading, "Path for YAPP files  : YAPP\\", "Path for decoded file: DOWN\\"}},
+      {"the encoder's entries 5 and 6 have no effect",
+       {"YAPP/DOWN"},
+       "YAPP\r\nDOWN\r\nYPUT\r\nno\r\n255\r\nYAPPC\r\n",
+       "YAPP\\",
+       "DOWN\\",
+       {kReading, "Path for YAPP files  : YAPP\\", "Path for decoded file: DOWN\\"}},
       {"a line of more than 255 characters is cut",
        {},
        std::string(300, 'A') + "\r\n",
@@ -244,7 +310,13 @@ struct EncoderFileCase {
   std::string send_command;
   bool description;
   std::vector<std::string> rows;
+  size_t block_size = 256;
+  bool yappc = false;
+  config::EncoderOverrides overrides = {};  // as a run from a script sets them
 };
+
+constexpr const char* kCommand = "Yapp send command    : YPUT";
+constexpr const char* kDescriptionOn = "Yapp send description: TRUE";
 
 TEST_F(ConfigFileTest, EncoderReadsTestsAndShowsValues) {
   const std::vector<EncoderFileCase> cases = {
@@ -307,16 +379,106 @@ TEST_F(ConfigFileTest, EncoderReadsTestsAndShowsValues) {
        true,
        {kReading, "Path for YAPP files  : work\\", "Yapp send command    : YPUT",
         "Yapp send description: TRUE"}},
+      // Entries 5 and 6 show their lines only when the file gives them.
+      {"block size and YappC",
+       {},
+       "Y\r\nD\r\nYPUT\r\nx\r\n255\r\nyappc\r\n",
+       "",
+       "YPUT",
+       true,
+       {kReading, "Path for YAPP files  : Not found, using current!", kCommand, kDescriptionOn,
+        "Yapp send block size : 255", "Yapp send YappC      : TRUE"},
+       255,
+       true},
+      {"a block size without the YappC entry",
+       {},
+       " \r\nD\r\nYPUT\r\nx\r\n1 byte a packet\r\n",
+       "",
+       "YPUT",
+       true,
+       {kReading, kCommand, kDescriptionOn, "Yapp send block size : 1"},
+       1},
+      {"256 given is shown",
+       {},
+       " \r\nD\r\nYPUT\r\nx\r\n256\r\nstandard\r\n",
+       "",
+       "YPUT",
+       true,
+       {kReading, kCommand, kDescriptionOn, "Yapp send block size : 256",
+        "Yapp send YappC      : FALSE"}},
+      {"no block size: 256, and the line says so",
+       {},
+       " \r\nD\r\nYPUT\r\nx\r\n257\r\n",
+       "",
+       "YPUT",
+       true,
+       {kReading, kCommand, kDescriptionOn, "Yapp send block size : Not a block size, using 256!"}},
+      {"a word that is no number",
+       {},
+       " \r\nD\r\nYPUT\r\nx\r\n0\r\nYAPPC\r\n",
+       "",
+       "YPUT",
+       true,
+       {kReading, kCommand, kDescriptionOn, "Yapp send block size : Not a block size, using 256!",
+        "Yapp send YappC      : TRUE"},
+       256,
+       true},
+      // A line that once followed the four entries and was never read is
+      // read now: the screen tells it, the values stay those of before.
+      {"an old line after the fourth entry",
+       {},
+       " \r\nD\r\nYPUT\r\nx\r\nremark\r\nmore\r\n",
+       "",
+       "YPUT",
+       true,
+       {kReading, kCommand, kDescriptionOn, "Yapp send block size : Not a block size, using 256!",
+        "Yapp send YappC      : FALSE"}},
+      // What a run from a script sets in place of the file's entries is what
+      // the lines show.
+      {"no description for this run",
+       {},
+       " \r\nD\r\nYPUT\r\nyes\r\n",
+       "",
+       "YPUT",
+       false,
+       {kReading, kCommand, "Yapp send description: FALSE"},
+       256,
+       false,
+       {false, std::nullopt, std::nullopt}},
+      {"block size and YappC set without the entries",
+       {},
+       "-",
+       "",
+       "YPUT",
+       true,
+       {kCommand, kDescriptionOn, "Yapp send block size : 255", "Yapp send YappC      : TRUE"},
+       255,
+       true,
+       {std::nullopt, 255, true}},
+      {"block size set in place of the entry's",
+       {},
+       " \r\nD\r\nYPUT\r\nx\r\nnone\r\nYAPPC\r\n",
+       "",
+       "YPUT",
+       true,
+       {kReading, kCommand, kDescriptionOn, "Yapp send block size : 100",
+        "Yapp send YappC      : TRUE"},
+       100,
+       true,
+       {std::nullopt, 100, std::nullopt}},
   };
   for (const EncoderFileCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& d : c.dirs) make_dir(d);
     if (c.file != "-") make_file("VORN.CFG", expand(c.file));
     test::ScriptedConsole sc;
-    const config::EncoderConfig got = config::read_encoder_config(sc.console);
+    const config::EncoderConfig got =
+        config::read_encoder_config(sc.console, config::kFileName, c.overrides);
     EXPECT_EQ(got.yapp_path, expand(c.yapp_path));
     EXPECT_EQ(got.send_command, c.send_command);
     EXPECT_EQ(got.description, c.description);
+    EXPECT_EQ(got.block_size, c.block_size);
+    EXPECT_EQ(got.yappc, c.yappc);
     expect_rows(sc, c.rows);
     fs::remove(dir() / "VORN.CFG");
     for (const std::string& d : c.dirs) fs::remove_all(dir() / d);

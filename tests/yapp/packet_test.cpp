@@ -36,6 +36,33 @@ TEST(Packet, HeaderLengthByteNeverOverflows) {
   EXPECT_EQ(packet::header_fields(concat({header, {0x02}}), 0).size_text, "4000000000");
 }
 
+// The header of a YappC upload: the DOS date and time as a third field of 8
+// upper-case hex digits, counted in L.
+TEST(Packet, HeaderWithDateKnownAnswer) {
+  // TEST.TXT of 1000 bytes, 2026-12-25 13:45:30: date 0x5D99, time 0x6DAF.
+  const Bytes expected = {0x01, 0x17, 'T',  'E', 'S', 'T', '.', 'T', 'X', 'T', 0x00, '1', '0',
+                          '0',  '0',  0x00, '5', 'D', '9', '9', '6', 'D', 'A', 'F',  0x00};
+  EXPECT_EQ(packet::make_header("TEST.TXT", 1000, 0x5D996DAFu), expected);
+  EXPECT_EQ(packet::make_header("A", 0, 0x00210000u), bytes_of(std::string_view("\x01\x0D"
+                                                                                "A\0"
+                                                                                "0\0"
+                                                                                "00210000\0",
+                                                                                15)));
+  // What the decoder reads of it: the name and the size, the date passed over.
+  const packet::HeaderFields fields = packet::header_fields(concat({expected, {0x02}}), 0);
+  EXPECT_EQ(fields.name, "TEST.TXT");
+  EXPECT_EQ(fields.size_text, "1000");
+  EXPECT_EQ(fields.end, expected.size());
+  EXPECT_TRUE(packet::is_header_candidate(concat({expected, {0x02}}), 0));
+}
+
+TEST(Packet, HeaderWithDateLengthByteNeverOverflows) {
+  const Bytes header = packet::make_header(std::string(300, 'N'), 4000000000u, 0xFFFFFFFFu);
+  ASSERT_EQ(header.size(), 257u);
+  EXPECT_EQ(header[1], 255);
+  EXPECT_EQ(Bytes(header.end() - 9, header.end()), bytes_of(std::string_view("FFFFFFFF\0", 9)));
+}
+
 struct CandidateCase {
   const char* name;
   Bytes bytes;
@@ -223,6 +250,32 @@ TEST(Packet, DataPacketBuiltInPlace) {
   const size_t length = packet::make_data_packet(std::span(buffer).first(3), buffer);
   EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<long>(length)),
             (Bytes{0x02, 0x03, 'x', 'y', 'z'}));
+}
+
+TEST(Packet, YappCDataPacket) {
+  struct Case {
+    Bytes data;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {{0x01, 0x02, 0x03}, {0x02, 0x03, 0x01, 0x02, 0x03, 0x06}},
+      {{0x80}, {0x02, 0x01, 0x80, 0x80}},
+      {Bytes(256, 0xFF), concat({{0x02, 0x00}, Bytes(256, 0xFF), {0x00}})},
+      {Bytes(255, 0x01), concat({{0x02, 0xFF}, Bytes(255, 0x01), {0xFF}})},
+  };
+  for (const Case& c : cases) {
+    Bytes out(packet::kMaxYappCDataPacket, 0xAA);
+    const size_t length = packet::make_yappc_data_packet(c.data, out);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(length)), c.expected)
+        << c.data.size() << " bytes";
+  }
+  // Built in place, as the plain packet is.
+  Bytes buffer(packet::kMaxYappCDataPacket);
+  buffer[0] = 'x';
+  buffer[1] = 'y';
+  const size_t length = packet::make_yappc_data_packet(std::span(buffer).first(2), buffer);
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<long>(length)),
+            (Bytes{0x02, 0x02, 'x', 'y', 'x' + 'y'}));
 }
 
 TEST(Packet, EndOfFile) {
