@@ -314,18 +314,18 @@ class Model {
     e_.files = files;
     e_.header_size = header_size;
     const bool join = c_.key.mode == 'J';
+    // The partial data are looked for before the decoded file is created, so
+    // a decoded file named "YAPP.BRK" is never taken for them, and a join
+    // with nothing to join leaves a file of the decoded name as it was.
+    if (join && files.count(partial_) == 0) return finish(Outcome::JoinWithoutPartial);
     // The decoder refuses to create the decoded file over the capture or, when
-    // joining, over the partial data it is to be joined to; it compares files
-    // that exist, so a "YAPP.BRK" that is not there yet is no obstacle.
+    // joining, over the partial data it is to be joined to.
     if (!c_.name.creatable || kDirectories.count(decoded_) != 0 || decoded_ == capture_ ||
-        (join && decoded_ == partial_ && files.count(partial_) != 0)) {
+        (join && decoded_ == partial_)) {
       return finish(Outcome::UnableToOpen);
     }
     Bytes& decoded = e_.files[decoded_] = {};
     if (join) {
-      // The partial data are looked for before the decoded file is created,
-      // so a decoded file named "YAPP.BRK" is never taken for them.
-      if (files.count(partial_) == 0) return finish(Outcome::JoinWithoutPartial);
       decoded = e_.files[partial_];
       e_.counted = static_cast<int64_t>(decoded.size());
       e_.first_block = (e_.counted + 255) / 256;
