@@ -60,6 +60,10 @@ struct Options {
 };
 
 std::optional<Mode> mode_of(std::string_view text) {
+  if (text.size() == 4 && (text[0] | 0x20) == 'a' && (text[1] | 0x20) == 'u' &&
+      (text[2] | 0x20) == 't' && (text[3] | 0x20) == 'o') {
+    return Mode::Auto;
+  }
   if (text.size() != 1) return std::nullopt;
   switch (text[0]) {
     case 'c':
@@ -71,6 +75,9 @@ std::optional<Mode> mode_of(std::string_view text) {
     case 'j':
     case 'J':
       return Mode::Join;
+    case 'a':
+    case 'A':
+      return Mode::Auto;
     default:
       return std::nullopt;
   }
@@ -87,7 +94,8 @@ End decode_batch(console::Console& console, const Options& options) {
     return FatalStop{"File   *" + decoder.capture_name + "*   not found !", Outcome::NoInput,
                      decoder.capture_name};
   }
-  decoder.mode = options.mode.value_or(Mode::YappC);
+  decoder.mode = options.mode.value_or(Mode::Auto);
+  decoder.from_script = true;
   const End end = decode(console, decoder);
   decoder.counter.show_as_it_stands(console);
   return end;
@@ -118,7 +126,7 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
         options.mode = mode_of(optarg);
         if (!options.mode) {
           return command_line::usage_error(
-              streams, kProgram, "invalid mode '" + std::string(optarg) + "': use c, s or j");
+              streams, kProgram, "invalid mode '" + std::string(optarg) + "': use auto, c, s or j");
         }
         break;
     }
