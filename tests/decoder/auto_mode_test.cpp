@@ -10,7 +10,6 @@
 #include "decoder/decoder_test.h"
 #include "platform/dosfs.h"
 #include "support/test_support.h"
-#include "yapp/packet.h"
 
 namespace {
 
@@ -20,21 +19,13 @@ using test::Bytes;
 using test::bytes_of;
 using test::capture_of;
 using test::data_packets;
+using test::first_bytes;
 using test::header_packet;
+using test::kEndOfTransfer;
+using test::resume_request;
 using test::sample_data;
 using test::vornc;
 using test::operator+;
-
-Bytes first(const Bytes& bytes, size_t n) {
-  return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(n));
-}
-
-Bytes request(int64_t count) {
-  const std::vector<uint8_t> bytes = yapp::packet::make_resume_request(count);
-  return Bytes(bytes.begin(), bytes.end());
-}
-
-const Bytes kEnd = Bytes{0x03, 0x01} + bytes_of("\r\nBBS>\r\n");
 
 struct AutoCase {
   const char* name;
@@ -90,13 +81,13 @@ TEST_F(AutoModeTest, TheFormWhosePacketsFollowOneAnother) {
   const Bytes yappc = capture_of("A.TXT", data, true);
   Bytes damaged = data_packets(data, true);
   damaged[2 * 259 + 30] ^= 4;  // the third packet's checksum fails
-  const Bytes damaged_capture = header_packet("A.TXT", "1000") + damaged + kEnd;
+  const Bytes damaged_capture = header_packet("A.TXT", "1000") + damaged + kEndOfTransfer;
   // A file that fits in a packet, its checksum not captured: both read it.
   const Bytes too_short = header_packet("A.TXT", "2") + Bytes{0x02, 0x02, 'a', 'b'};
   // Text where the second packet should start: neither reads beyond it.
   const Bytes unreadable =
       header_packet("A.TXT", "1000") + Bytes{0x02, 0x05} + bytes_of("hello, this is no packet");
-  const Bytes empty = header_packet("E.TXT", "0") + kEnd;
+  const Bytes empty = header_packet("E.TXT", "0") + kEndOfTransfer;
   const AutoCase cases[] = {
       {"standard, the default",
        {{"YAPP.IN", standard}},
@@ -128,7 +119,9 @@ TEST_F(AutoModeTest, TheFormWhosePacketsFollowOneAnother) {
         "Checksum error!!    ->YAPP.ERR created", "Partial file        ->YAPP.BRK created",
         "Length               : 512"},
        "vornc: YAPP.IN: Checksum error!!    ->YAPP.ERR created\n",
-       {{"YAPP.BRK", first(data, 512)}, {"YAPP.ERR", request(512)}, {"YAPP.BAK", damaged_capture}}},
+       {{"YAPP.BRK", first_bytes(data, 512)},
+        {"YAPP.ERR", resume_request(512)},
+        {"YAPP.BAK", damaged_capture}}},
       {"too short",
        {{"YAPP.IN", too_short}},
        {"YAPP.IN"},
@@ -177,10 +170,10 @@ TEST_F(AutoModeTest, JoinWhenTheWorkFilesAndTheCaptureAgree) {
   const Bytes data = sample_data(1000, 12);
   const Bytes rest(data.begin() + 512, data.end());
   const Bytes header = header_packet("REPORT.TXT", "1000");
-  const Bytes resumed = header + data_packets(rest, true) + kEnd;
+  const Bytes resumed = header + data_packets(rest, true) + kEndOfTransfer;
   const Bytes whole = capture_of("REPORT.TXT", data, true);
-  const Bytes broken_again = header + first(data_packets(rest, true), 259);
-  const Bytes saved = first(data, 512);
+  const Bytes broken_again = header + first_bytes(data_packets(rest, true), 259);
+  const Bytes saved = first_bytes(data, 512);
   const std::string not_joined =
       "YAPP.BRK not joined: YAPP.ERR and the capture do not match it (-m j joins it)";
   // Decoded as YappC the rest alone runs into the end-of-file packet short of
@@ -190,7 +183,7 @@ TEST_F(AutoModeTest, JoinWhenTheWorkFilesAndTheCaptureAgree) {
       "standard??)\n";
   const AutoCase cases[] = {
       {"all three hold",
-       {{"YAPP.IN", resumed}, {"YAPP.BRK", saved}, {"YAPP.ERR", request(512)}},
+       {{"YAPP.IN", resumed}, {"YAPP.BRK", saved}, {"YAPP.ERR", resume_request(512)}},
        {"YAPP.IN"},
        0,
        decoded_lines("YappC", "REPORT.TXT", 1000, 18, "4/4"),
@@ -199,21 +192,21 @@ TEST_F(AutoModeTest, JoinWhenTheWorkFilesAndTheCaptureAgree) {
       // Without YAPP.BRK there is nothing to join and nothing to say: the
       // capture is a transfer short of its header's size.
       {"no YAPP.BRK",
-       {{"YAPP.IN", resumed}, {"YAPP.ERR", request(512)}},
+       {{"YAPP.IN", resumed}, {"YAPP.ERR", resume_request(512)}},
        {"YAPP.IN"},
        65,
        info_lines("YappC", "REPORT.TXT", 1000, 18, "4/2"),
        no_start,
-       {{"YAPP.IN", resumed}, {"YAPP.ERR", request(512)}, {"REPORT.TXT", rest}}},
+       {{"YAPP.IN", resumed}, {"YAPP.ERR", resume_request(512)}, {"REPORT.TXT", rest}}},
       {"YAPP.ERR asks for another size",
-       {{"YAPP.IN", resumed}, {"YAPP.BRK", saved}, {"YAPP.ERR", request(256)}},
+       {{"YAPP.IN", resumed}, {"YAPP.BRK", saved}, {"YAPP.ERR", resume_request(256)}},
        {"YAPP.IN"},
        65,
        std::vector<std::string>{not_joined} + info_lines("YappC", "REPORT.TXT", 1000, 18, "4/2"),
        no_start,
        {{"YAPP.IN", resumed},
         {"YAPP.BRK", saved},
-        {"YAPP.ERR", request(256)},
+        {"YAPP.ERR", resume_request(256)},
         {"REPORT.TXT", rest}}},
       {"no YAPP.ERR",
        {{"YAPP.IN", whole}, {"YAPP.BRK", saved}},
@@ -224,7 +217,7 @@ TEST_F(AutoModeTest, JoinWhenTheWorkFilesAndTheCaptureAgree) {
        {{"REPORT.TXT", data}, {"YAPP.BAK", whole}, {"YAPP.BRK", saved}}},
       // The whole file again: its data are not the rest after YAPP.BRK.
       {"the capture's data differ",
-       {{"YAPP.IN", whole}, {"YAPP.BRK", saved}, {"YAPP.ERR", request(512)}},
+       {{"YAPP.IN", whole}, {"YAPP.BRK", saved}, {"YAPP.ERR", resume_request(512)}},
        {"YAPP.IN"},
        0,
        std::vector<std::string>{not_joined} + decoded_lines("YappC", "REPORT.TXT", 1000, 18, "4/4"),
@@ -232,11 +225,11 @@ TEST_F(AutoModeTest, JoinWhenTheWorkFilesAndTheCaptureAgree) {
        {{"REPORT.TXT", data},
         {"YAPP.BAK", whole},
         {"YAPP.BRK", saved},
-        {"YAPP.ERR", request(512)}}},
+        {"YAPP.ERR", resume_request(512)}}},
       {"a standard capture",
        {{"YAPP.IN", capture_of("REPORT.TXT", data, false)},
         {"YAPP.BRK", saved},
-        {"YAPP.ERR", request(512)}},
+        {"YAPP.ERR", resume_request(512)}},
        {"YAPP.IN"},
        0,
        std::vector<std::string>{not_joined} + decoded_lines("Yapp", "REPORT.TXT", 1000, 18, "4/4"),
@@ -244,19 +237,19 @@ TEST_F(AutoModeTest, JoinWhenTheWorkFilesAndTheCaptureAgree) {
        {{"REPORT.TXT", data},
         {"YAPP.BAK", capture_of("REPORT.TXT", data, false)},
         {"YAPP.BRK", saved},
-        {"YAPP.ERR", request(512)}}},
+        {"YAPP.ERR", resume_request(512)}}},
       // Broken off again before its end-of-file packet: the rest may follow
       // the saved part or not, and a break report would replace it.
       {"cannot tell",
-       {{"YAPP.IN", broken_again}, {"YAPP.BRK", saved}, {"YAPP.ERR", request(512)}},
+       {{"YAPP.IN", broken_again}, {"YAPP.BRK", saved}, {"YAPP.ERR", resume_request(512)}},
        {"YAPP.IN"},
        65,
        {},
        "vornc: YAPP.IN: The capture may resume YAPP.BRK: use -m j, or move YAPP.BRK away.\n",
-       {{"YAPP.IN", broken_again}, {"YAPP.BRK", saved}, {"YAPP.ERR", request(512)}}},
+       {{"YAPP.IN", broken_again}, {"YAPP.BRK", saved}, {"YAPP.ERR", resume_request(512)}}},
       // An empty YAPP.BRK asks for the whole file: joining it is decoding it.
       {"empty YAPP.BRK",
-       {{"YAPP.IN", whole}, {"YAPP.BRK", {}}, {"YAPP.ERR", request(0)}},
+       {{"YAPP.IN", whole}, {"YAPP.BRK", {}}, {"YAPP.ERR", resume_request(0)}},
        {"YAPP.IN"},
        0,
        decoded_lines("YappC", "REPORT.TXT", 1000, 18, "4/4"),
@@ -308,11 +301,11 @@ TEST_F(FileTimeTest, TheHeadersDateInEveryMode) {
     for (const Case& c : cases) {
       clear_dir();
       const Bytes& carried = c.join ? rest : data;
-      make_file("YAPP.IN",
-                dated_header("A.TXT", "1000", date) + data_packets(carried, c.yappc) + kEnd);
+      make_file("YAPP.IN", dated_header("A.TXT", "1000", date) + data_packets(carried, c.yappc) +
+                               kEndOfTransfer);
       if (c.join) {
-        make_file("YAPP.BRK", first(data, 300));
-        make_file("YAPP.ERR", request(300));
+        make_file("YAPP.BRK", first_bytes(data, 300));
+        make_file("YAPP.ERR", resume_request(300));
       }
       const int code = *c.keys ? decode(c.keys) : vornc(c.args).exit_code;
       EXPECT_EQ(code, 0) << c.name;
@@ -338,8 +331,8 @@ TEST_F(FileTimeTest, AFieldThatIsNoDateChangesNothing) {
                             "5D989FC0"}) {  // minute 62
     clear_dir();
     const DosDateTime before = now();
-    make_file("YAPP.IN",
-              dated_header("A.TXT", "10", field) + data_packets(sample_data(10), true) + kEnd);
+    make_file("YAPP.IN", dated_header("A.TXT", "10", field) + data_packets(sample_data(10), true) +
+                             kEndOfTransfer);
     ASSERT_EQ(decode("C"), 0) << field;
     EXPECT_EQ(last_row(), "OK !") << field;
     const auto time = dosfs::modification_time("A.TXT");

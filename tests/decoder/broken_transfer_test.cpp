@@ -9,7 +9,6 @@
 
 #include "decoder/decoder_test.h"
 #include "support/test_support.h"
-#include "yapp/packet.h"
 
 namespace {
 
@@ -17,21 +16,13 @@ using test::Bytes;
 using test::bytes_of;
 using test::capture_of;
 using test::data_packets;
+using test::first_bytes;
 using test::header_packet;
+using test::kEndOfTransfer;
+using test::resume_request;
 using test::sample_data;
 using test::vornc;
 using test::operator+;
-
-Bytes first(const Bytes& bytes, size_t n) {
-  return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(n));
-}
-
-Bytes request(int64_t count) {
-  const std::vector<uint8_t> bytes = yapp::packet::make_resume_request(count);
-  return Bytes(bytes.begin(), bytes.end());
-}
-
-const Bytes kEnd = Bytes{0x03, 0x01} + bytes_of("\r\nBBS>\r\n");
 
 // What a run left: the screen (interactive) or its lines (batch), its exit
 // code and every file but the capture's backup, whose bytes are the capture's.
@@ -100,16 +91,16 @@ TEST_F(BrokenTransferTest, EndingBetweenPacketsIsTheBreakReportOfThatPacket) {
   for (const Case& c : cases) {
     const Bytes packets = data_packets(c.join ? rest : data, true);
     const Bytes header = header_packet("A.TXT", "1000");
-    const Bytes before = first(packets, c.complete * 259);
+    const Bytes before = first_bytes(packets, c.complete * 259);
     Bytes damaged(packets.begin() + static_cast<long>(c.complete * 259), packets.end());
     damaged[2 + 7] ^= 0x08;  // a data byte of the packet that follows
     std::map<std::string, Bytes> cut{
         {"YAPP.IN", header + before + (c.stx ? Bytes{0x02} : Bytes{})}};
-    std::map<std::string, Bytes> reference{{"YAPP.IN", header + before + damaged + kEnd}};
+    std::map<std::string, Bytes> reference{{"YAPP.IN", header + before + damaged + kEndOfTransfer}};
     if (c.join) {
       for (auto* inputs : {&cut, &reference}) {
-        (*inputs)["YAPP.BRK"] = first(data, joined);
-        (*inputs)["YAPP.ERR"] = request(joined);
+        (*inputs)["YAPP.BRK"] = first_bytes(data, joined);
+        (*inputs)["YAPP.ERR"] = resume_request(joined);
       }
     }
     const std::string keys = c.join ? "J" : "C";
@@ -120,8 +111,9 @@ TEST_F(BrokenTransferTest, EndingBetweenPacketsIsTheBreakReportOfThatPacket) {
                                           << checksum_break.shown;
     // What that report is: the complete packets saved, the rest asked for.
     const size_t saved = (c.join ? joined : 0) + c.complete * 256;
-    EXPECT_EQ(broken_off.files.at("YAPP.BRK"), first(data, saved)) << c.name;
-    EXPECT_EQ(broken_off.files.at("YAPP.ERR"), request(static_cast<int64_t>(saved))) << c.name;
+    EXPECT_EQ(broken_off.files.at("YAPP.BRK"), first_bytes(data, saved)) << c.name;
+    EXPECT_EQ(broken_off.files.at("YAPP.ERR"), resume_request(static_cast<int64_t>(saved)))
+        << c.name;
     EXPECT_EQ(broken_off.exit_code, c.args.empty() ? 0 : 1) << c.name;
     EXPECT_EQ(broken_off.files.count("A.TXT"), 0u) << c.name;
     EXPECT_EQ(broken_off.files.count("YAPP.BAK"), 1u) << c.name;
@@ -139,14 +131,14 @@ TEST_F(BrokenTransferTest, StandardCaptureEndingBetweenPacketsKeepsItsStop) {
   for (const bool stx : {false, true}) {
     for (const bool batch : {false, true}) {
       const Left left =
-          run({{"YAPP.IN", header_packet("A.TXT", "1000") + first(packets, 2 * 258) +
+          run({{"YAPP.IN", header_packet("A.TXT", "1000") + first_bytes(packets, 2 * 258) +
                                (stx ? Bytes{0x02} : Bytes{})}},
               "S", batch ? std::vector<std::string>{"-m", "s"} : std::vector<std::string>{});
       EXPECT_EQ(left.exit_code, batch ? 65 : 0);
       EXPECT_NE(left.shown.find("All bytes requested not received (disc error??)"),
                 std::string::npos)
           << left.shown;
-      EXPECT_EQ(left.files.at("A.TXT"), first(data, 512));
+      EXPECT_EQ(left.files.at("A.TXT"), first_bytes(data, 512));
       EXPECT_EQ(left.files.count("YAPP.BRK"), 0u);
       EXPECT_EQ(left.files.count("YAPP.IN"), 1u);
     }
@@ -160,8 +152,8 @@ TEST_F(BrokenTransferTest, ModeCNeverCostsTheSavedPart) {
   const Bytes data = sample_data(1000, 7);
   const Bytes rest(data.begin() + 512, data.end());
   const Bytes header = header_packet("REPORT.TXT", "1000");
-  const std::map<std::string, Bytes> waiting{{"YAPP.BRK", first(data, 512)},
-                                             {"YAPP.ERR", request(512)}};
+  const std::map<std::string, Bytes> waiting{{"YAPP.BRK", first_bytes(data, 512)},
+                                             {"YAPP.ERR", resume_request(512)}};
   Bytes damaged = data_packets(rest, true);
   damaged[259 + 20] ^= 1;
   struct Case {
@@ -171,16 +163,16 @@ TEST_F(BrokenTransferTest, ModeCNeverCostsTheSavedPart) {
     const char* batch;
   };
   const Case cases[] = {
-      {"the resumption", header + data_packets(rest, true) + kEnd,
+      {"the resumption", header + data_packets(rest, true) + kEndOfTransfer,
        "The capture resumes YAPP.BRK: answer J.", "The capture resumes YAPP.BRK: use -m j."},
-      {"the resumption, damaged", header + damaged + kEnd,
+      {"the resumption, damaged", header + damaged + kEndOfTransfer,
        "The capture resumes YAPP.BRK: answer J.", "The capture resumes YAPP.BRK: use -m j."},
       // No end-of-file packet: it may be the resumption, broken off again.
-      {"broken off again", header + first(data_packets(rest, true), 259),
+      {"broken off again", header + first_bytes(data_packets(rest, true), 259),
        "The capture may resume YAPP.BRK: answer J, or move YAPP.BRK away.",
        "The capture may resume YAPP.BRK: use -m j, or move YAPP.BRK away."},
       // A standard capture would break at its first packet.
-      {"standard", header + data_packets(data, false) + kEnd,
+      {"standard", header + data_packets(data, false) + kEndOfTransfer,
        "The capture reads as standard YAPP: answer S.",
        "The capture reads as standard YAPP: use -m s."},
   };
@@ -205,9 +197,10 @@ TEST_F(BrokenTransferTest, ModeCDecodesAnotherTransfer) {
   const Bytes data = sample_data(1000, 8);
   const Bytes whole = capture_of("REPORT.TXT", data, true);
   for (const int64_t saved : {int64_t{512}, int64_t{0}}) {
-    const std::map<std::string, Bytes> inputs{{"YAPP.IN", whole},
-                                              {"YAPP.BRK", first(data, static_cast<size_t>(saved))},
-                                              {"YAPP.ERR", request(saved)}};
+    const std::map<std::string, Bytes> inputs{
+        {"YAPP.IN", whole},
+        {"YAPP.BRK", first_bytes(data, static_cast<size_t>(saved))},
+        {"YAPP.ERR", resume_request(saved)}};
     const Left left = run(inputs, "C");
     EXPECT_EQ(left.exit_code, 0);
     EXPECT_EQ(last_row(), "OK !") << saved;
@@ -241,7 +234,7 @@ TEST_F(BrokenTransferTest, AContradictingAnswerIsToldTheOneThatFits) {
        {"", "Start of block expected, not found! (trying to decode YappC as standard??)",
         "The capture reads as YappC: answer C."}},
       {"C for damaged YappC",
-       header_packet("A.TXT", "1000") + damaged + kEnd,
+       header_packet("A.TXT", "1000") + damaged + kEndOfTransfer,
        "C",
        {"Partial file        ->YAPP.BRK created", "Length               : 512"}},
       {"S for text",

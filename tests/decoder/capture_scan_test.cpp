@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "decoder/decoder_test.h"
 #include "support/test_support.h"
 
 namespace {
@@ -14,10 +15,10 @@ using capture_scan::Form;
 using test::Bytes;
 using test::bytes_of;
 using test::data_packets;
+using test::first_bytes;
+using test::kEndOfTransfer;
 using test::sample_data;
 using test::operator+;
-
-const Bytes kEnd = Bytes{0x03, 0x01} + bytes_of("\r\n73 de BBS>\r\n");
 
 struct FormCase {
   const char* name;
@@ -34,10 +35,6 @@ Bytes repeated(const Bytes& part, size_t times) {
   Bytes out;
   for (size_t i = 0; i < times; ++i) out = out + part;
   return out;
-}
-
-Bytes first(const Bytes& bytes, size_t n) {
-  return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(n));
 }
 
 // Packets with one data byte changed: its YappC checksum no longer holds.
@@ -58,28 +55,31 @@ TEST_P(ReadForms, Table) {
 INSTANTIATE_TEST_SUITE_P(
     Decoder, ReadForms,
     ::testing::Values(
-        FormCase{"standard", data_packets(k1000, false) + kEnd, 1000, Form::Standard},
-        FormCase{"yappc", data_packets(k1000, true) + kEnd, 1000, Form::YappC},
+        FormCase{"standard", data_packets(k1000, false) + kEndOfTransfer, 1000, Form::Standard},
+        FormCase{"yappc", data_packets(k1000, true) + kEndOfTransfer, 1000, Form::YappC},
         // A bad checksum leaves the framing whole: still YappC.
         FormCase{"yappc_damaged_in_third_packet",
-                 damaged_at(data_packets(k1000, true), 2 * 259 + 40) + kEnd, 1000, Form::YappC},
-        FormCase{"yappc_damaged_in_first_packet", damaged_at(data_packets(k1000, true), 40) + kEnd,
-                 1000, Form::YappC},
-        FormCase{"standard_broken_off_between_packets", first(data_packets(k1000, false), 2 * 258),
-                 1000, Form::Standard},
-        FormCase{"yappc_broken_off_after_an_stx", first(data_packets(k1000, true), 2 * 259 + 1),
-                 1000, Form::YappC},
+                 damaged_at(data_packets(k1000, true), 2 * 259 + 40) + kEndOfTransfer, 1000,
+                 Form::YappC},
+        FormCase{"yappc_damaged_in_first_packet",
+                 damaged_at(data_packets(k1000, true), 40) + kEndOfTransfer, 1000, Form::YappC},
+        FormCase{"standard_broken_off_between_packets",
+                 first_bytes(data_packets(k1000, false), 2 * 258), 1000, Form::Standard},
+        FormCase{"yappc_broken_off_after_an_stx",
+                 first_bytes(data_packets(k1000, true), 2 * 259 + 1), 1000, Form::YappC},
         // Block sizes an uploading program may choose.
-        FormCase{"standard_blocks_of_1", data_packets(sample_data(10), false, 1) + kEnd, 10,
-                 Form::Standard},
-        FormCase{"yappc_blocks_of_1", data_packets(sample_data(10), true, 1) + kEnd, 10,
+        FormCase{"standard_blocks_of_1", data_packets(sample_data(10), false, 1) + kEndOfTransfer,
+                 10, Form::Standard},
+        FormCase{"yappc_blocks_of_1", data_packets(sample_data(10), true, 1) + kEndOfTransfer, 10,
                  Form::YappC},
-        FormCase{"standard_blocks_of_2", data_packets(sample_data(600), false, 2) + kEnd, 600,
+        FormCase{"standard_blocks_of_2", data_packets(sample_data(600), false, 2) + kEndOfTransfer,
+                 600, Form::Standard},
+        FormCase{"yappc_blocks_of_255", data_packets(sample_data(600), true, 255) + kEndOfTransfer,
+                 600, Form::YappC},
+        FormCase{"standard_one_byte", data_packets(bytes_of("a"), false) + kEndOfTransfer, 1,
                  Form::Standard},
-        FormCase{"yappc_blocks_of_255", data_packets(sample_data(600), true, 255) + kEnd, 600,
+        FormCase{"yappc_one_byte", data_packets(bytes_of("a"), true) + kEndOfTransfer, 1,
                  Form::YappC},
-        FormCase{"standard_one_byte", data_packets(bytes_of("a"), false) + kEnd, 1, Form::Standard},
-        FormCase{"yappc_one_byte", data_packets(bytes_of("a"), true) + kEnd, 1, Form::YappC},
         // The standard reading has its data once the packet's are read: the
         // end-of-file packet must follow, not a checksum byte.
         FormCase{"yappc_one_packet_ending_the_capture", data_packets(bytes_of("ab"), true), 2,
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The checksum never came: both read the data alike.
         FormCase{"one_packet_cut_before_its_checksum", {0x02, 0x02, 'a', 'b'}, 2, Form::Alike},
         FormCase{"cut_after_the_length_byte", {0x02, 0x00, 'a'}, 1000, Form::Alike},
-        FormCase{"no_packets", kEnd, 0, Form::Alike},
+        FormCase{"no_packets", kEndOfTransfer, 0, Form::Alike},
         // Both stop where the second packet should start.
         FormCase{"text_after_one_packet", Bytes{0x02, 0x05} + bytes_of("hello world"), 1000,
                  Form::Neither},
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Form::Alike},
         // Where the data reach the announced length only the end-of-file
         // packet may follow.
-        FormCase{"standard_more_than_announced", data_packets(k1000, false) + kEnd, 256,
+        FormCase{"standard_more_than_announced", data_packets(k1000, false) + kEndOfTransfer, 256,
                  Form::Neither}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -123,17 +123,17 @@ TEST_F(CountYappcData, ToTheEndOfFilePacket) {
     bool end_of_file;
   };
   const Case cases[] = {
-      {"whole", packets + kEnd, 1000, 1000, true},
+      {"whole", packets + kEndOfTransfer, 1000, 1000, true},
       {"end_of_file_cut_after_its_etx", packets + Bytes{0x03}, 1000, 1000, true},
-      {"broken_off_between_packets", first(packets, 2 * 259), 1000, 512, false},
-      {"broken_off_after_an_stx", first(packets, 2 * 259 + 1), 1000, 512, false},
-      {"broken_off_inside_a_packet", first(packets, 2 * 259 + 100), 1000, 512, false},
-      {"checksums_unchecked", damaged_at(packets, 40) + kEnd, 1000, 1000, true},
+      {"broken_off_between_packets", first_bytes(packets, 2 * 259), 1000, 512, false},
+      {"broken_off_after_an_stx", first_bytes(packets, 2 * 259 + 1), 1000, 512, false},
+      {"broken_off_inside_a_packet", first_bytes(packets, 2 * 259 + 100), 1000, 512, false},
+      {"checksums_unchecked", damaged_at(packets, 40) + kEndOfTransfer, 1000, 1000, true},
       {"etx_followed_by_other", packets + Bytes{0x03, 0x03}, 1000, 1000, false},
-      {"standard_capture", data_packets(k1000, false) + kEnd, 1000, 256, false},
+      {"standard_capture", data_packets(k1000, false) + kEndOfTransfer, 1000, 256, false},
       // Past the limit the count stops at once.
-      {"beyond_the_limit", packets + kEnd, 300, 512, false},
-      {"no_packets", kEnd, 0, 0, true},
+      {"beyond_the_limit", packets + kEndOfTransfer, 300, 512, false},
+      {"no_packets", kEndOfTransfer, 0, 0, true},
   };
   for (const Case& c : cases) {
     const capture_scan::DataCount counted = count(c.bytes, c.limit);
@@ -143,7 +143,7 @@ TEST_F(CountYappcData, ToTheEndOfFilePacket) {
 }
 
 TEST_F(CountYappcData, ReadFormsLeavesTheCaptureAtTheFirstPacket) {
-  make_file("CAP.IN", bytes_of("BBS") + data_packets(k1000, true) + kEnd);
+  make_file("CAP.IN", bytes_of("BBS") + data_packets(k1000, true) + kEndOfTransfer);
   dosfs::File capture = dosfs::open_read("CAP.IN");
   std::array<uint8_t, capture_scan::kWindowBytes> window{};
   EXPECT_EQ(capture_scan::read_forms(capture, window, 3, 1000), Form::YappC);

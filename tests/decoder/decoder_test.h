@@ -11,8 +11,23 @@
 #include "decoder/decoder.h"
 #include "frontend/run_end.h"
 #include "support/test_support.h"
+#include "yapp/packet.h"
 
 namespace test {
+
+// The first `n` bytes of `bytes`.
+inline Bytes first_bytes(const Bytes& bytes, size_t n) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(n));
+}
+
+// The resume request YAPP.ERR for `count` bytes.
+inline Bytes resume_request(int64_t count) {
+  const std::vector<uint8_t> bytes = yapp::packet::make_resume_request(count);
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+// What follows the last data packet: the end-of-file packet and BBS text.
+inline const Bytes kEndOfTransfer = {0x03, 0x01, '\r', '\n', 'B', 'B', 'S', '>', '\r', '\n'};
 
 // vornc's command line run in-process with `args` after the program's name.
 inline CommandLineResult vornc(const std::vector<std::string>& args) {
