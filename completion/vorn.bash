@@ -26,7 +26,7 @@ _vorn_values()
     [[ " $options " == *" $1 "* || " $options " == *" $1= "* ]] || return 1
     case $1 in
         -m | --mode)
-            _vorn_words 'c s j' "$2"
+            _vorn_words 'auto c s j' "$2"
             ;;
         --config)
             _vorn_files "$2"

@@ -24,8 +24,10 @@ constexpr char kHelp[] =
     "With them it decodes CAPTURE (default YAPP.IN under the YAPP path) without the\n"
     "console: the screen's lines go to standard output, a failure to standard error.\n"
     "\n"
-    "  -m, --mode=MODE    c YappC (the default), s standard YAPP, j join YAPP.BRK in\n"
-    "                     front of a resumed YappC transfer\n"
+    "  -m, --mode=MODE    auto (the default, also a): the form the capture's packets\n"
+    "                     follow, and the join when YAPP.BRK, YAPP.ERR and the\n"
+    "                     capture agree; c YappC, s standard YAPP, j join YAPP.BRK\n"
+    "                     in front of a resumed YappC transfer\n"
     "      --config=FILE  read FILE instead of VORN.CFG\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
@@ -34,11 +36,14 @@ constexpr char kHelp[] =
     "  0   decoded completely\n"
     "  1   the transfer broke off or arrived damaged; the break report was made\n"
     "  64  usage error\n"
-    "  65  no YAPP header, packets that do not follow one another, or more data\n"
-    "      than the header announced\n"
+    "  65  no YAPP header, packets that do not follow one another, a standard\n"
+    "      capture that ends early, more data than the header announced, a form\n"
+    "      that -m auto cannot tell, or a capture whose break could replace the\n"
+    "      saved YAPP.BRK (the line names the mode to use)\n"
     "  66  the capture, or YAPP.BRK when joining, is missing or cannot be opened\n"
     "  73  the decoded file cannot be created, or the capture is a work file\n"
-    "  74  the disk is full, or a read, write, rename or erase failed\n"
+    "  74  the disk is full, or a read, write, rename or erase failed (standard\n"
+    "      output too)\n"
     "\n"
     "See vornc(1) and vorn.cfg(5).\n";
 
@@ -60,6 +65,10 @@ struct Options {
 };
 
 std::optional<Mode> mode_of(std::string_view text) {
+  if (text.size() == 4 && (text[0] | 0x20) == 'a' && (text[1] | 0x20) == 'u' &&
+      (text[2] | 0x20) == 't' && (text[3] | 0x20) == 'o') {
+    return Mode::Auto;
+  }
   if (text.size() != 1) return std::nullopt;
   switch (text[0]) {
     case 'c':
@@ -71,6 +80,9 @@ std::optional<Mode> mode_of(std::string_view text) {
     case 'j':
     case 'J':
       return Mode::Join;
+    case 'a':
+    case 'A':
+      return Mode::Auto;
     default:
       return std::nullopt;
   }
@@ -87,7 +99,8 @@ End decode_batch(console::Console& console, const Options& options) {
     return FatalStop{"File   *" + decoder.capture_name + "*   not found !", Outcome::NoInput,
                      decoder.capture_name};
   }
-  decoder.mode = options.mode.value_or(Mode::YappC);
+  decoder.mode = options.mode.value_or(Mode::Auto);
+  decoder.from_script = true;
   const End end = decode(console, decoder);
   decoder.counter.show_as_it_stands(console);
   return end;
@@ -118,7 +131,7 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
         options.mode = mode_of(optarg);
         if (!options.mode) {
           return command_line::usage_error(
-              streams, kProgram, "invalid mode '" + std::string(optarg) + "': use c, s or j");
+              streams, kProgram, "invalid mode '" + std::string(optarg) + "': use auto, c, s or j");
         }
         break;
     }

@@ -3,8 +3,10 @@
 #include <span>
 
 #include "decoder/block_decoder.h"
+#include "decoder/capture_scan.h"
 #include "decoder/header_search.h"
 #include "decoder/recovery.h"
+#include "decoder/resume_match.h"
 #include "frontend/file_prompt.h"
 #include "platform/dos_names.h"
 #include "platform/routines.h"
@@ -15,6 +17,7 @@ namespace decoder {
 namespace {
 
 namespace block_counter = frontend::block_counter;
+using capture_scan::Form;
 namespace config = frontend::config;
 namespace console = platform::console;
 namespace dosfs = platform::dosfs;
@@ -38,8 +41,29 @@ constexpr char kNoStart[] =
     "Start of block expected, not found! (trying to decode YappC as standard??)";
 constexpr char kDiskFull[] = "Trying to write, not able ! (disc full??)";
 
+// The auto choice's ends and line.
+constexpr char kReadsNeither[] =
+    "The capture reads neither as YappC nor as standard YAPP: try -m c or -m s";
+constexpr char kReadsAlike[] =
+    "The capture reads alike as YappC and as standard YAPP: use -m c or -m s";
+constexpr char kNotJoined[] =
+    "YAPP.BRK not joined: YAPP.ERR and the capture do not match it (-m j joins it)";
+
 uint8_t upper_case(uint8_t key) {
   return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+}
+
+// How a line names the mode that fits: the answer to the mode question, or
+// the option of a run from a script.
+std::string answer(const Decoder& decoder, char key) {
+  if (!decoder.from_script) return std::string("answer ") + key;
+  return std::string("use -m ") + static_cast<char>(key - 'A' + 'a');
+}
+
+std::string reads_as(const Decoder& decoder, Form form) {
+  return form == Form::Standard
+             ? "The capture reads as standard YAPP: " + answer(decoder, 'S') + "."
+             : "The capture reads as YappC: " + answer(decoder, 'C') + ".";
 }
 
 // C, S or J; any other key is shown and the question asked again.
@@ -144,6 +168,14 @@ End break_report_end(console::Console& console, const Decoder& decoder) {
                   checksum_bytes(decoder.mode) == 1 ? kChecksumLine : kLengthLine};
 }
 
+// The header's date on the decoded file, now closed. A courtesy: a time the
+// host does not take leaves the file with the time of its writing, and the
+// bytes, which are what the verdict tells, are not touched.
+void give_file_time(const Decoder& decoder) {
+  if (!decoder.file_time) return;
+  static_cast<void>(dosfs::try_set_modification_time(decoder.decoded_name, *decoder.file_time));
+}
+
 // The length verdict after a decoding that went through, and what follows it:
 // the break report for a total short of the announced length; otherwise the
 // recovery files of a join removed and the capture given its backup name.
@@ -154,6 +186,7 @@ End verdict(console::Console& console, const Decoder& decoder) {
   console.end_line();
   console.end_line();
   if (decoder.counted_length < decoder.announced_length) return break_report_end(console, decoder);
+  give_file_time(decoder);
   const bool complete = decoder.counted_length == decoder.announced_length;
   if (complete) {
     console.write_line("OK !");
@@ -168,6 +201,16 @@ End verdict(console::Console& console, const Decoder& decoder) {
   return Finished{Outcome::BadInput, decoder.capture_name, "File size is too BIG!"};
 }
 
+// The data decoded before the packet that failed or never came go to the
+// break report.
+End break_at_packet(console::Console& console, const Decoder& decoder, dosfs::File& capture,
+                    dosfs::File& decoded) {
+  decoded.close();
+  capture.close();
+  backup_rename(decoder);
+  return break_report_end(console, decoder);
+}
+
 // What the end of the block decoding means, with both files still open.
 End after_blocks(console::Console& console, Decoder& decoder, BlockEnd end, dosfs::File& capture,
                  dosfs::File& decoded) {
@@ -180,15 +223,16 @@ End after_blocks(console::Console& console, Decoder& decoder, BlockEnd end, dosf
     case BlockEnd::NoStart:
       return FatalStop{kNoStart, Outcome::BadInput, decoder.capture_name};
     case BlockEnd::CaptureEnded:
+      // A YappC transfer that broke off between two packets keeps what
+      // arrived, as one whose next packet arrived damaged.
+      if (checksum_bytes(decoder.mode) == 1 && decoder.counted_length < decoder.announced_length) {
+        return break_at_packet(console, decoder, capture, decoded);
+      }
       return FatalStop{kShortRead, Outcome::BadInput, decoder.capture_name};
     case BlockEnd::WriteFailed:
       return write_failed(console, decoder);
     case BlockEnd::ChecksumError:
-      // The data decoded before the failed packet go to the break report.
-      decoded.close();
-      capture.close();
-      backup_rename(decoder);
-      return break_report_end(console, decoder);
+      return break_at_packet(console, decoder, capture, decoded);
     case BlockEnd::Reached:
     case BlockEnd::DataEnded:
       break;
@@ -214,6 +258,89 @@ End decode_into(console::Console& console, Decoder& decoder, const Header& heade
     end = decode_blocks(console, decoder, capture, decoded);
   }
   return after_blocks(console, decoder, end, capture, decoded);
+}
+
+// Mode::Auto becomes the form the packets follow; an empty file, which has
+// none, is standard YAPP. Nothing when the form is chosen, else the stop.
+std::optional<End> choose_form(Decoder& decoder, const Header& header, Form form) {
+  if (header.empty_file) form = Form::Standard;
+  switch (form) {
+    case Form::YappC:
+      decoder.mode = Mode::YappC;
+      return std::nullopt;
+    case Form::Standard:
+      decoder.mode = Mode::Standard;
+      return std::nullopt;
+    case Form::Neither:
+      return FatalStop{kReadsNeither, Outcome::BadInput, decoder.capture_name};
+    case Form::Alike:
+      break;
+  }
+  return FatalStop{kReadsAlike, Outcome::BadInput, decoder.capture_name};
+}
+
+FatalStop refusal(const Decoder& decoder, std::string message) {
+  return FatalStop{std::move(message), Outcome::BadInput, decoder.capture_name};
+}
+
+// The partial data of a broken YappC transfer wait for its resumption. An
+// auto run joins the capture that is that resumption and tells when it joins
+// nothing; a run in mode C writes nothing where its break report could put
+// other bytes in place of saved ones: for the resumption itself, for a
+// capture that may be it, and for a standard capture, which breaks at once.
+// Nothing when the run goes on.
+std::optional<End> settle_waiting_resume(console::Console& console, Decoder& decoder,
+                                         dosfs::File& capture, const Header& header, Form form,
+                                         bool chosen) {
+  if (decoder.mode == Mode::Join || (decoder.mode == Mode::Standard && !chosen)) {
+    return std::nullopt;
+  }
+  const WaitingResume waiting = find_waiting_resume(decoder.yapp_path);
+  if (!waiting.partial_data) return std::nullopt;
+  if (waiting.offset && decoder.mode == Mode::YappC) {
+    const bool saved = *waiting.offset > 0;  // an empty YAPP.BRK loses nothing
+    if (!chosen && saved && form == Form::Standard) {
+      return refusal(decoder, reads_as(decoder, Form::Standard));
+    }
+    if (chosen || saved) {
+      const Resumption resumption = match_resume(decoder, capture, header, *waiting.offset);
+      if (resumption == Resumption::Resumes && chosen) {
+        decoder.mode = Mode::Join;
+        return std::nullopt;
+      }
+      if (resumption == Resumption::Resumes && saved) {
+        return refusal(decoder, "The capture resumes YAPP.BRK: " + answer(decoder, 'J') + ".");
+      }
+      if (resumption == Resumption::Undecided && saved) {
+        return refusal(decoder, "The capture may resume YAPP.BRK: " + answer(decoder, 'J') +
+                                    ", or move YAPP.BRK away.");
+      }
+    }
+  }
+  if (chosen) console.write_line(kNotJoined);
+  return std::nullopt;
+}
+
+// The line an answer that contradicts the capture's form adds to the end it
+// leads to: the break report or the stop of a decoding that did not go
+// through. An interactive stop shows it below its message; a run from a
+// script writes it as the last of its lines.
+End with_form_line(console::Console& console, const Decoder& decoder, End end, Form form) {
+  const bool contradicts = (decoder.mode == Mode::YappC && form == Form::Standard) ||
+                           (decoder.mode == Mode::Standard && form == Form::YappC);
+  if (!contradicts) return end;
+  if (const auto* finished = std::get_if<Finished>(&end)) {
+    if (finished->outcome == Outcome::Broken) console.write_line(reads_as(decoder, form));
+  } else if (auto* stop = std::get_if<FatalStop>(&end);
+             stop && stop->outcome == Outcome::BadInput) {
+    if (decoder.from_script) {
+      console.end_line();
+      console.write_line(reads_as(decoder, form));
+    } else {
+      stop->next_line = reads_as(decoder, form);
+    }
+  }
+  return end;
 }
 
 }  // namespace
@@ -254,6 +381,19 @@ End decode(console::Console& console, Decoder& decoder) {
   decoder.decoded_name = decoder.decoded_path + name;
   decoder.announced_length = header->announced_length;
   decoder.counted_length = 0;
+  decoder.file_time = header->date;
+
+  // Both ways of reading the first packets, for the auto choice and for an
+  // answer that contradicts them; a few packets, read again afterwards.
+  const Form form = capture_scan::read_forms(capture, decoder.buffer, header->header_size,
+                                             header->announced_length);
+  const bool chosen = decoder.mode == Mode::Auto;
+  if (chosen) {
+    if (auto stop = choose_form(decoder, *header, form)) return *stop;
+  }
+  if (auto stop = settle_waiting_resume(console, decoder, capture, *header, form, chosen)) {
+    return *stop;
+  }
   show_info_lines(console, decoder, *header);
   decoder.counter.count = 0;
   // The next byte read is the first one after the header, from the bytes
@@ -289,7 +429,8 @@ End decode(console::Console& console, Decoder& decoder) {
     if (!decoder.write_failure) decoder.write_failure = WriteFailure{mark, error};
   });
   try {
-    return decode_into(console, decoder, *header, partial, capture, decoded);
+    End end = decode_into(console, decoder, *header, partial, capture, decoded);
+    return chosen ? end : with_form_line(console, decoder, std::move(end), form);
   } catch (const RuntimeError&) {
     // A failed read of the capture comes after a gathered write that failed
     // (the stop wrote it out): the write's failure came first.

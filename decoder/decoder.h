@@ -17,6 +17,7 @@
 #include "frontend/config.h"
 #include "frontend/run_end.h"
 #include "platform/console.h"
+#include "platform/dos_time.h"
 #include "platform/dosfs.h"
 
 namespace decoder {
@@ -26,14 +27,19 @@ namespace decoder {
 inline constexpr size_t kPacketBufferSize = 2001;
 
 // The form of the capture, as the operator answers the mode question: C, S or
-// J.
+// J; or, in a run from a script, the form the capture shows.
 enum class Mode : uint8_t {
   YappC,     // data packets with a checksum byte; a break leaves YAPP.BRK and YAPP.ERR
   Standard,  // plain data packets; a break has no resume
   Join,      // a resumed YappC transfer, decoded behind the partial data YAPP.BRK
+  // Chosen by decode() from the capture before anything is shown: the form
+  // whose packets follow one another, and the join when YAPP.BRK, YAPP.ERR
+  // and the capture agree exactly.
+  Auto,
 };
 
-// The bytes after the data of a packet: YappC's checksum, also in a join.
+// The bytes after the data of a packet: YappC's checksum, also in a join (and
+// for an auto mode not yet chosen, which may become either).
 constexpr size_t checksum_bytes(Mode mode) {
   return mode == Mode::Standard ? 0 : 1;
 }
@@ -50,6 +56,7 @@ struct Decoder {
   std::string decoded_path;  // path prefix of the decoded file
   std::string capture_name;  // as chosen; the messages and the backup name use it
   Mode mode = Mode::YappC;
+  bool from_script = false;  // the messages name options (-m j), not answers (J)
   std::optional<platform::dosfs::Located> capture;  // found once, for telling other names apart
   std::array<uint8_t, kPacketBufferSize> buffer{};
   std::string decoded_name;
@@ -57,6 +64,8 @@ struct Decoder {
   int64_t counted_length = 0;
   frontend::block_counter::BlockCounter counter;  // in join mode it goes on from the blocks joined
   std::optional<WriteFailure> write_failure;      // the first write to the decoded file that failed
+  std::optional<platform::dos_time::DosDateTime>
+      file_time;  // the header's date, for the decoded file
 };
 
 // The state of a run on `capture_name` with the paths of `config`, before the

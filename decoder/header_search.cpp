@@ -4,7 +4,17 @@
 
 namespace decoder {
 
+namespace dos_time = platform::dos_time;
 namespace packet = yapp::packet;
+
+namespace {
+
+std::optional<dos_time::DosDateTime> date_of(std::string_view date_text) {
+  const std::optional<uint32_t> bits = packet::convert_date(date_text);
+  return bits ? dos_time::from_packed(*bits) : std::nullopt;
+}
+
+}  // namespace
 
 std::optional<Header> find_header(std::span<const uint8_t> bytes) {
   for (size_t p = 0; p < bytes.size(); ++p) {
@@ -14,8 +24,9 @@ std::optional<Header> find_header(std::span<const uint8_t> bytes) {
     const packet::HeaderFields fields = packet::header_fields(bytes, p);
     const std::optional<int32_t> size = packet::convert_size(fields.size_text);
     if (!size || (!data_follows && *size != 0)) continue;
-    return Header{fields.end, std::string(bare_name(fields.name)), fields.name, *size,
-                  !data_follows};
+    return Header{fields.end,    std::string(bare_name(fields.name)),
+                  fields.name,   *size,
+                  !data_follows, date_of(fields.date_text)};
   }
   return std::nullopt;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_time.h"
+
 namespace decoder {
 
 // The decoder looks for the header in the first 2000 bytes of the capture.
@@ -21,6 +23,9 @@ struct Header {
   // The header of an empty file followed at once by the end-of-file packet:
   // the transfer is complete, and there is no data packet to read.
   bool empty_file = false;
+  // The file's time, when the header carries a date text that names a real
+  // DOS date and time (FBB and LinBPQ write one in a YappC header).
+  std::optional<platform::dos_time::DosDateTime> date;
 };
 
 // The first SOH in `bytes` that passes the header candidate test and whose

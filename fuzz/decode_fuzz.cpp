@@ -1,6 +1,8 @@
 // The decoder on damaged captures: a valid header followed by arbitrary bytes,
 // decoded in mode C, S or J in a scratch directory, and the outcome checked
-// against a model of the packet loop and its files written here.
+// against a model of the packet loop and its files written here. (The line an
+// answer that contradicts the capture adds follows the form capture_scan
+// reads, whose own tests check it.)
 //
 // Input: flags (3 bytes), the length of an older "YAPP.BRK" (2 bytes), a raw
 // announced length (2 bytes), then either the bytes after the first STX, or
@@ -18,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "decoder/capture_scan.h"
 #include "decoder/decoder.h"
 #include "fuzz_support.h"
 #include "platform/program_end.h"
@@ -294,6 +297,7 @@ struct Expected {
   int64_t first_block = 0;
   int64_t packets = 0;
   std::map<std::string, Bytes> files;
+  std::string form_line;  // the last row, below the end's own, when the answer contradicts
 };
 
 class Model {
@@ -336,6 +340,12 @@ class Model {
     e_.packets = loop.packets;
     switch (loop.end) {
       case End::ShortRead:
+        // A YappC transfer broken off between packets keeps what arrived.
+        if (e_.checksum_bytes == 1 && e_.counted < e_.announced) {
+          backup_rename();
+          break_report();
+          return finish(Outcome::ChecksumBreak);
+        }
         return finish(Outcome::ShortRead);
       case End::NoStart:
         return finish(Outcome::NoStart);
@@ -469,14 +479,24 @@ class Checker {
     return std::nullopt;
   }
 
-  // The last `n` rows that hold text, top first.
+  // The last `n` rows that hold text, top first, above the form line when
+  // one is expected.
   std::vector<std::string> last_rows(size_t n) const {
+    const size_t skipped = e_.form_line.empty() ? 0 : 1;
     std::vector<std::string> rows;
-    for (int r = console::kRows; r > 0 && rows.size() < n; --r) {
+    for (int r = console::kRows; r > 0 && rows.size() < n + skipped; --r) {
       std::string text = fuzz::row_text(screen_, r);
       if (!text.empty() || !rows.empty()) rows.insert(rows.begin(), text);
     }
+    if (skipped == 1 && !rows.empty()) rows.pop_back();
     return rows;
+  }
+
+  void form_line() const {
+    if (e_.form_line.empty()) return;
+    std::string last;
+    for (int r = console::kRows; r > 0 && last.empty(); --r) last = fuzz::row_text(screen_, r);
+    that(last == e_.form_line, "the answer that fits is named below the end");
   }
 
   void info_lines() const {
@@ -574,6 +594,24 @@ std::string describe(const Case& c, int32_t announced) {
          std::to_string(c.stream.size()) + " bytes";
 }
 
+// The line an answer that contradicts the form of the packets adds to the
+// break report or the stop of a decoding that did not go through.
+std::string form_line(const Case& c, int32_t announced, Outcome outcome) {
+  const bool ended_short = outcome == Outcome::ChecksumBreak || outcome == Outcome::ShortBreak ||
+                           outcome == Outcome::ShortRead || outcome == Outcome::NoStart;
+  if (!ended_short) return "";
+  const auto window =
+      std::span(c.stream).first(std::min(c.stream.size(), decoder::capture_scan::kWindowBytes));
+  const auto form = decoder::capture_scan::read_forms(window, announced);
+  if (c.key.mode == 'C' && form == decoder::capture_scan::Form::Standard) {
+    return "The capture reads as standard YAPP: answer S.";
+  }
+  if (c.key.mode == 'S' && form == decoder::capture_scan::Form::YappC) {
+    return "The capture reads as YappC: answer C.";
+  }
+  return "";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -595,12 +633,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files[yapp + std::string(c.capture.name)] = capture;
   for (const auto& [name, bytes] : files) dir.write_file(name, bytes);
 
-  const Expected e = Model(c, announced).run(files, header_size);
+  Expected e = Model(c, announced).run(files, header_size);
+  e.form_line = form_line(c, announced, e.outcome);
   const Run run = run_decoder(c);
   const Checker checker(e, run, describe(c, announced));
   checker.that(run.exit_code == 0, "the decoder ends with exit code 0");
   checker.info_lines();
   checker.last_words();
+  checker.form_line();
 
   const std::map<std::string, Bytes> found = dir.files();
   checker.that(found == e.files, "the files are as the model says",

@@ -35,5 +35,6 @@ if [[ $actual != "$expected" ]]; then
   exit 1
 fi
 dpkg-deb -f "$deb" Section | grep -qx hamradio
+dpkg-deb -f "$deb" Recommends | grep -qx bash-completion
 lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$deb"
 echo "ok: $deb, $(echo "$actual" | wc -l) files, lintian clean of errors"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "decoder/decoder.h"
 #include "encoder/encoder.h"
@@ -106,6 +107,72 @@ TEST_F(RoundTripTest, EveryBlockSizeAndYappCDecodeToTheSameBytes) {
                   text + read_file("YAPP.HEA") + read_file("YAPP.OUT") + bytes_of("\r\nBBS>"));
         ASSERT_EQ(run_decoder(yappc ? 'C' : 'S'), 0);
         EXPECT_TRUE(ok_shown);
+        EXPECT_EQ(read_file("DATA.BIN"), data);
+      }
+    }
+  }
+}
+
+// vornt's forms, each encoded from a script and decoded by vornc -m auto as
+// one capture: the form the packets carry is the one chosen, and the bytes
+// come back. vornt's further block sizes and YappC packets are rows of this
+// table as vornt gains them.
+struct EncoderForm {
+  const char* name;
+  std::vector<std::string> options;  // vornt's, before the file
+  size_t block_size;
+  bool checksums;  // YAPP.OUT carries YappC checksums
+};
+
+const EncoderForm kEncoderForms[] = {
+    {"standard, blocks of 256", {}, 256, false},
+    {"standard, blocks of 255", {"--block-size=255"}, 255, false},
+    {"standard, blocks of 2", {"-b", "2"}, 2, false},
+    {"standard, blocks of 1", {"-b1"}, 1, false},
+    {"YappC, blocks of 256", {"--yappc"}, 256, true},
+    {"YappC, blocks of 255", {"--yappc", "--block-size=255"}, 255, true},
+    {"YappC, blocks of 1", {"--yappc", "-b", "1"}, 1, true},
+};
+
+test::CommandLineResult command(test::CommandLine program, const char* name,
+                                const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {name};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test::run_command_line(program, argv);
+}
+
+TEST_F(RoundTripTest, EveryEncoderFormDecodesInModeAuto) {
+  for (const EncoderForm& form : kEncoderForms) {
+    const size_t n = form.block_size;
+    const std::set<size_t> sizes = {0, 1, n - 1, n, n + 1, 10 * n, 1000, 65553};
+    for (const size_t size : sizes) {
+      SCOPED_TRACE(std::string(form.name) + ", size " + std::to_string(size));
+      clear_dir();
+      make_dir("SRC");
+      const Bytes data = test::sample_data(size, static_cast<uint32_t>(size + n));
+      make_file("SRC/DATA.BIN", data);
+      std::vector<std::string> args = form.options;
+      args.insert(args.end(), {"--no-description", "SRC/DATA.BIN"});
+      const auto encoded = command(encoder::run_command_line, "vornt", args);
+      ASSERT_EQ(encoded.exit_code, 0) << encoded.err;
+      const Bytes header = read_file("YAPP.HEA");
+      const Bytes packets = read_file("YAPP.OUT");
+      const Bytes text = bytes_of("Ready to send....... \x05\x01\r\n");
+      // A standard transfer, and the same packets as a YappC one.
+      std::vector<std::pair<Bytes, bool>> captures = {{packets, form.checksums}};
+      if (!form.checksums) captures.emplace_back(with_checksums(packets), true);
+      for (const auto& [sent, yappc] : captures) {
+        make_file("YAPP.IN", text + header + sent + bytes_of("\r\nBBS>"));
+        const auto decoded = command(decoder::run_command_line, "vornc", {"-m", "auto", "YAPP.IN"});
+        ASSERT_EQ(decoded.exit_code, 0) << decoded.out << decoded.err;
+        // An empty file has no packets: it is decoded as standard YAPP.
+        const bool shown_yappc = yappc && size > 0;
+        EXPECT_EQ(decoded.out.rfind(std::string("Capture file type    : ") +
+                                        (shown_yappc ? "YappC" : "Yapp") + "\n",
+                                    0),
+                  0u)
+            << decoded.out;
+        EXPECT_TRUE(decoded.out.ends_with("\nOK !\n")) << decoded.out;
         EXPECT_EQ(read_file("DATA.BIN"), data);
       }
     }

@@ -37,7 +37,7 @@ struct Finished {
 };
 
 // The fatal stop: end line, an empty line, the bell and the message on one
-// line, end line.
+// line, end line; then `next_line`, when there is one, on a line of its own.
 struct FatalStop {
   std::string message;
   Outcome outcome = Outcome::BadInput;
@@ -45,6 +45,7 @@ struct FatalStop {
   // 0 for the failures the programs handle; another value for a result that
   // must not pass for a finished job.
   int exit_code = 0;
+  std::string next_line{};  // on the screen only; a run from a script's line is the message
 };
 
 // "Runtime error 002 at open YAPP.IN." at the cursor; the error code is the

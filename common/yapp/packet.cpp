@@ -96,7 +96,12 @@ HeaderFields header_fields(std::span<const uint8_t> bytes, size_t p) {
   HeaderFields fields;
   fields.end = p + bytes[p + 1] + 2;
   const size_t name_end = read_field(bytes, p + 2, bytes.size(), fields.name);
-  if (name_end + 1 < fields.end) read_field(bytes, name_end + 1, fields.end, fields.size_text);
+  if (name_end + 1 >= fields.end) return fields;
+  const size_t size_end = read_field(bytes, name_end + 1, fields.end, fields.size_text);
+  if (size_end >= fields.end || bytes[size_end] != kNul) return fields;
+  for (size_t i = size_end + 1; i < fields.end && bytes[i] >= kFirstPrintable; ++i) {
+    fields.date_text += static_cast<char>(bytes[i]);
+  }
   return fields;
 }
 
@@ -124,6 +129,16 @@ std::optional<int32_t> convert_size(std::string_view text) {
     if (value > std::numeric_limits<int32_t>::max()) return std::nullopt;
   }
   return static_cast<int32_t>(negative ? -value : value);
+}
+
+std::optional<uint32_t> convert_date(std::string_view text) {
+  if (text.size() != 8) return std::nullopt;
+  uint32_t bits = 0;
+  for (char c : text) {
+    if (!is_hex_digit(c)) return std::nullopt;
+    bits = (bits << 4) | hex_value(c);
+  }
+  return bits;
 }
 
 size_t make_data_packet(std::span<const uint8_t> data, std::span<uint8_t> out) {
@@ -171,6 +186,25 @@ std::vector<uint8_t> make_resume_request(int64_t received) {
   out.insert(out.end(), {kNul, 'C', kNul});
   out[3] = static_cast<uint8_t>(out.size() - 4);
   return out;
+}
+
+std::optional<int64_t> parse_resume_request(std::span<const uint8_t> bytes) {
+  // ACK 0x01 NAK K 'R' NUL, 1 to 10 digits, NUL 'C' NUL.
+  constexpr size_t kFixed = 9;
+  if (bytes.size() < kFixed + 1 || bytes.size() > kFixed + 10) return std::nullopt;
+  const size_t digits = bytes.size() - kFixed;
+  const std::array<uint8_t, 6> start{kAck, 0x01, kNak, static_cast<uint8_t>(5 + digits), 'R', kNul};
+  if (!std::equal(start.begin(), start.end(), bytes.begin())) return std::nullopt;
+  const auto tail = bytes.last(3);
+  if (tail[0] != kNul || tail[1] != 'C' || tail[2] != kNul) return std::nullopt;
+  const auto number = bytes.subspan(start.size(), digits);
+  if (digits > 1 && number[0] == '0') return std::nullopt;
+  int64_t count = 0;
+  for (uint8_t digit : number) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    count = count * 10 + (digit - '0');
+  }
+  return count;
 }
 
 }  // namespace yapp::packet

@@ -1,7 +1,8 @@
 // The YAPP packets, as pure functions on bytes.
 //
-// Header packet: SOH, L (bytes that follow), name, NUL, size in decimal, NUL,
-// [YappC upload: the file's DOS date and time as 8 upper-case hex digits, NUL].
+// Header packet: SOH, L (bytes that follow), name, NUL, size in decimal, NUL;
+// in a YappC header (FBB, LinBPQ) the file's DOS date and time as 8 hex digits
+// and a NUL follow.
 // Data packet: STX, N (0 means 256), N bytes, [YappC: sum of the bytes mod 256].
 // End-of-file packet: ETX, 0x01.
 // Resume request: ACK 0x01 NAK K 'R' NUL, count in decimal, NUL 'C' NUL, where
@@ -52,7 +53,10 @@ bool is_empty_file_header_candidate(std::span<const uint8_t> bytes, size_t p);
 struct HeaderFields {
   std::string name;       // as carried, directory part included
   std::string size_text;  // empty when the name field used up the packet
-  size_t end = 0;         // position of the first byte after the packet
+  // The bytes after the size field's NUL up to the next byte below 0x20 or
+  // the packet's end: a YappC header's date and time. Empty when none.
+  std::string date_text;
+  size_t end = 0;  // position of the first byte after the packet
 };
 
 // The fields of a header at `p` that passed is_header_candidate.
@@ -61,6 +65,11 @@ HeaderFields header_fields(std::span<const uint8_t> bytes, size_t p);
 // Decimal with optional blanks before and a sign, or $ and hexadecimal taken
 // as a 32-bit pattern; nothing when the text is anything else or out of range.
 std::optional<int32_t> convert_size(std::string_view text);
+
+// The 32 bits of a header's date text of exactly 8 hexadecimal digits (upper
+// or lower case): the DOS date high, the time low. Nothing for any other text;
+// whether the bits name a real time is dos_time's to say.
+std::optional<uint32_t> convert_date(std::string_view text);
 
 // Frames `data` (1 to 256 bytes) as a plain data packet into `out`, which must
 // hold data.size() + 2 bytes; data may be out.subspan(2), so a packet is built
@@ -78,5 +87,10 @@ std::array<uint8_t, 2> make_end_of_file();
 
 // The 9 + d bytes of a resume request for `received` bytes (0 or more).
 std::vector<uint8_t> make_resume_request(int64_t received);
+
+// The count a resume request asks for, when `bytes` are exactly the request
+// make_resume_request gives for it (no leading zeros, no bytes after it);
+// nothing for anything else.
+std::optional<int64_t> parse_resume_request(std::span<const uint8_t> bytes);
 
 }  // namespace yapp::packet

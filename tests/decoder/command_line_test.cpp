@@ -41,8 +41,8 @@ TEST(DecoderCommandLine, HelpAndVersion) {
     const auto r = vornc({option});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out.rfind("Usage: vornc [OPTION]... [CAPTURE]\n", 0), 0u) << r.out;
-    for (const char* part : {"--mode=MODE", "--config=FILE", "--help", "--version",
-                             "  66  the capture", "See vornc(1)"}) {
+    for (const char* part : {"--mode=MODE", "auto (the default", "--config=FILE", "--help",
+                             "--version", "  66  the capture", "See vornc(1)"}) {
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(r.err, "");
@@ -70,8 +70,9 @@ TEST(DecoderCommandLine, UsageErrors) {
       {{"--frobnicate"}, "vornc: unknown option '--frobnicate'"},
       {{"-m"}, "vornc: option '-m' needs a value"},
       {{"--mode"}, "vornc: option '--mode' needs a value"},
-      {{"--mode=q"}, "vornc: invalid mode 'q': use c, s or j"},
-      {{"-m", "cs"}, "vornc: invalid mode 'cs': use c, s or j"},
+      {{"--mode=q"}, "vornc: invalid mode 'q': use auto, c, s or j"},
+      {{"-m", "cs"}, "vornc: invalid mode 'cs': use auto, c, s or j"},
+      {{"-m", "autos"}, "vornc: invalid mode 'autos': use auto, c, s or j"},
       {{"A.IN", "B.IN"}, "vornc: too many operands: one capture at a time"},
       {{"*.IN"}, "vornc: '*.IN' is no capture: names with * ? or .BAK are not taken"},
       {{"YAPP.BAK"}, "vornc: 'YAPP.BAK' is no capture: names with * ? or .BAK are not taken"},
@@ -271,7 +272,7 @@ TEST_F(DecoderBatchTest, OutcomesAndTheirExitCodes) {
        65,
        "vornc: YAPP.IN: Start of block expected, not found! (trying to decode YappC as "
        "standard??)\n",
-       "256 byte blocks      : 4/1"},
+       "The capture reads as YappC: use -m c."},
       {"more than announced",
        {{"YAPP.IN", header_packet("A.TXT", "300") + data_packets(sample_data(512), false) +
                         Bytes{0x02, 0x10}}},

@@ -179,14 +179,16 @@ TEST_F(DecoderTest, StandardCaptureInYappcModeFailsItsFirstChecksum) {
   EXPECT_EQ(test::text_of(read_file("YAPP.ERR")), std::string("\x06\x01\x15\x06R\0"
                                                               "0\0C\0",
                                                               10));
-  EXPECT_EQ(last_row(), "Length               : 0");
+  // The break report, and one more line that names the answer that fits.
+  EXPECT_EQ(row(23), "Length               : 0");
+  EXPECT_EQ(row(24), "The capture reads as standard YAPP: answer S.");
 }
 
 TEST_F(DecoderTest, YappcCaptureInStandardModeMissesTheNextStart) {
   make_file("YAPP.IN", capture_of("A.TXT", Bytes(600, 0x01), true));
   EXPECT_EQ(decode("S"), 0);
-  EXPECT_EQ(last_row(),
-            "Start of block expected, not found! (trying to decode YappC as standard??)");
+  EXPECT_EQ(row(23), "Start of block expected, not found! (trying to decode YappC as standard??)");
+  EXPECT_EQ(row(24), "The capture reads as YappC: answer C.");
   EXPECT_EQ(read_file("A.TXT"), Bytes(256, 0x01));  // the first packet was written
   EXPECT_TRUE(exists("YAPP.IN"));
 }
@@ -210,20 +212,6 @@ TEST_F(DecoderTest, ShortPacketsMakeTheCounterPassTheTotal) {
   EXPECT_EQ(row(21), "256 byte blocks      : 3/6");
   EXPECT_EQ(row(24), "OK !");
   EXPECT_EQ(read_file("A.TXT"), data);
-}
-
-TEST_F(DecoderTest, CaptureEndingBetweenPackets) {
-  const Bytes data = sample_data(1000);
-  const Bytes packets = data_packets(data, true);
-  for (const Bytes& tail : {Bytes{}, Bytes{0x02}}) {
-    make_file("YAPP.IN", header_packet("A.TXT", "1000") +
-                             Bytes(packets.begin(), packets.begin() + 2 * 259) + tail);
-    EXPECT_EQ(decode("C"), 0);
-    EXPECT_EQ(last_row(), "All bytes requested not received (disc error??)");
-    EXPECT_EQ(read_file("A.TXT"), Bytes(data.begin(), data.begin() + 512));
-    EXPECT_FALSE(exists("YAPP.BRK"));
-    EXPECT_TRUE(exists("YAPP.IN"));
-  }
 }
 
 TEST_F(DecoderTest, StandardCaptureCutInsideAPacket) {

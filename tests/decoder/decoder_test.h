@@ -2,15 +2,39 @@
 // the whole program from its first screen.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "decoder/decoder.h"
 #include "frontend/run_end.h"
 #include "support/test_support.h"
+#include "yapp/packet.h"
 
 namespace test {
+
+// The first `n` bytes of `bytes`.
+inline Bytes first_bytes(const Bytes& bytes, size_t n) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(n));
+}
+
+// The resume request YAPP.ERR for `count` bytes.
+inline Bytes resume_request(int64_t count) {
+  const std::vector<uint8_t> bytes = yapp::packet::make_resume_request(count);
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+// What follows the last data packet: the end-of-file packet and BBS text.
+inline const Bytes kEndOfTransfer = {0x03, 0x01, '\r', '\n', 'B', 'B', 'S', '>', '\r', '\n'};
+
+// vornc's command line run in-process with `args` after the program's name.
+inline CommandLineResult vornc(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"vornc"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_command_line(decoder::run_command_line, argv);
+}
 
 class DecoderTest : public TempDirTest {
  protected:
@@ -29,6 +53,12 @@ class DecoderTest : public TempDirTest {
   }
   std::string row(int r) const { return screen->row(r); }
   std::string last_row() const { return screen->last_row(); }
+  // Every file of the directory (no subdirectories) and its bytes.
+  std::map<std::string, Bytes> files() const {
+    std::map<std::string, Bytes> all;
+    for (const std::string& name : list()) all[name] = read_file(name);
+    return all;
+  }
 
   std::string yapp_path;
   std::string decoded_path;

@@ -115,13 +115,14 @@ grep -qx -- --block-size= <<<"$reply" && fail "'vornc -' offers vornt's --block-
 grep -qx -- --yappc <<<"$reply" && fail "'vornc -' offers vornt's --yappc"
 
 # Values of --mode and -m, as a separate word and after "=".
-expect "c${nl}j${nl}s" vornc --mode ""
-expect "c${nl}j${nl}s" vornc -m ""
+expect "auto${nl}c${nl}j${nl}s" vornc --mode ""
+expect "auto${nl}c${nl}j${nl}s" vornc -m ""
 expect "s" vornc -m s
-expect "c${nl}j${nl}s" vornc --mode =
+expect "auto${nl}c${nl}j${nl}s" vornc --mode =
 expect "j" vornc --mode = j
+expect "auto" vornc -m a
 expect "" vornc --mode = x
-expect "c${nl}j${nl}s" vornc --config=x --mode ""
+expect "auto${nl}c${nl}j${nl}s" vornc --config=x --mode ""
 # Where "=" is no word break the whole word comes back.
 expect "--mode=c" vornc --mode=c
 # vornt has no -m: its word is an operand.

@@ -137,18 +137,20 @@ trap 'tmux -L "$socket" kill-server 2>/dev/null || true; wineserver -k 2>/dev/nu
       rm -rf "$work"' EXIT
 
 # A YAPP capture as the terminal records a download: BBS text, the header
-# packet announcing the whole file, the data packets from byte FROM on (with
-# YappC checksums when YAPPC), the end-of-file packet and more text. The
-# checksum of packet number DAMAGED (from 1) is made wrong.
+# packet announcing the whole file (with the DOS date and time DATE, 8 hex
+# digits, when given), the data packets from byte FROM on (with YappC
+# checksums when YAPPC), the end-of-file packet and more text. The checksum of
+# packet number DAMAGED (from 1) is made wrong.
 cat > "$work/capture.pl" <<'PERL'
 use strict;
 use warnings;
-my ($out, $name, $data_file, $yappc, $from, $damaged) = @ARGV;
+my ($out, $name, $data_file, $yappc, $from, $damaged, $date) = @ARGV;
 $from //= 0;
 $damaged //= 0;
 open(my $in, '<:raw', $data_file) or die "$data_file: $!";
 my $data = do { local $/; <$in> };
 my $fields = "$name\0" . length($data) . "\0";
+$fields .= "$date\0" if defined $date;
 my $bytes = "Ready to send\r\n" . chr(1) . chr(length $fields) . $fields;
 my $number = 0;
 for (my $at = $from; $at < length $data; $at += 256) {
@@ -291,8 +293,28 @@ case_batch_runs() {
   batch_step "$1" "$2" batch_host_text_missing vornc "$(printf '\xc3\x9c')ber.in"
 }
 
+# vornc -m auto, the batch default: the form the capture shows, a break, the
+# join of the resumed capture, a capture both forms read alike; and the
+# header's date on the decoded file.
+case_batch_auto() {
+  data 1000 >"$2/data"
+  capture "$2/YAPP.IN" REPORT.TXT "$2/data" 0
+  batch_step "$1" "$2" batch_auto_standard vornc YAPP.IN
+  capture "$2/YAPP.IN" REPORT.TXT "$2/data" 1 0 3
+  batch_step "$1" "$2" batch_auto_break vornc YAPP.IN
+  capture "$2/YAPP.IN" REPORT.TXT "$2/data" 1 512
+  batch_step "$1" "$2" batch_auto_join vornc -m auto
+  # A file of one byte whose checksum was not captured.
+  printf '\x01\x06A.B\x001\x00\x02\x01' >"$2/YAPP.IN"
+  head -c 1 "$2/data" >>"$2/YAPP.IN"
+  batch_step "$1" "$2" batch_auto_alike vornc -m a YAPP.IN
+  capture "$2/YAPP.IN" DATED.TXT "$2/data" 1 0 0 5D989BC0
+  batch_step "$1" "$2" batch_auto_dated vornc YAPP.IN
+  date -r "$2/DATED.TXT" '+%Y-%m-%d %H:%M:%S' >"$work/results/$1/batch_auto_dated/time"
+}
+
 cases=(download_yappc download_standard join_with_partial_data break_then_join code_page_name
-       upload not_found_browser read_only_target batch_runs)
+       upload not_found_browser read_only_target batch_runs batch_auto)
 for name in "${cases[@]}"; do
   for side in linux windows; do
     dir=$work/$side/$name

@@ -70,6 +70,7 @@ struct CandidateCase {
   bool accepted;
   const char* name_text;
   const char* size_text;
+  const char* date_text = "";  // the field after the size, a YappC header's date
 };
 
 // Test listings name the case, not its bytes.
@@ -86,6 +87,7 @@ TEST_P(HeaderCandidate, TestAndFields) {
   const packet::HeaderFields fields = packet::header_fields(c.bytes, c.p);
   EXPECT_EQ(fields.name, c.name_text);
   EXPECT_EQ(fields.size_text, c.size_text);
+  EXPECT_EQ(fields.date_text, c.date_text);
   EXPECT_EQ(fields.end, c.p + c.bytes[c.p + 1] + 2);
 }
 
@@ -106,7 +108,27 @@ INSTANTIATE_TEST_SUITE_P(
                               {0},
                               bytes_of("XYZ"),
                               {0, 0x02}}),
-                      0, true, "A.B", "12"},
+                      0, true, "A.B", "12", "XYZ"},
+        // FBB's YappC header: the DOS date and time as 8 hex digits, 2026-12-24 19:30.
+        CandidateCase{"yappc_date_field",
+                      concat({{0x01, 0x15},
+                              bytes_of("TEST.TXT"),
+                              {0},
+                              bytes_of("10"),
+                              {0},
+                              bytes_of("5D989BC0"),
+                              {0, 0x02}}),
+                      0, true, "TEST.TXT", "10", "5D989BC0"},
+        // Without its NUL the date ends with the packet.
+        CandidateCase{"date_field_ends_with_packet",
+                      concat({{0x01, 0x0E},
+                              bytes_of("A.B"),
+                              {0},
+                              bytes_of("1"),
+                              {0},
+                              bytes_of("5d989bc0"),
+                              {0x02}}),
+                      0, true, "A.B", "1", "5d989bc0"},
         CandidateCase{
             "four_nuls",
             concat({{0x01, 0x0A}, bytes_of("A.B"), {0}, bytes_of("12"), {0, 'X', 0, 0, 0x02}}), 0,
@@ -173,6 +195,18 @@ TEST(Packet, SizeConversion) {
   };
   for (const SizeCase& c : cases) {
     EXPECT_EQ(packet::convert_size(c.text), c.value) << "size text \"" << c.text << "\"";
+  }
+}
+
+TEST(Packet, DateConversion) {
+  const std::pair<const char*, std::optional<uint32_t>> cases[] = {
+      {"5D989BC0", 0x5D989BC0u},  {"5d989bc0", 0x5D989BC0u},  {"00210000", 0x00210000u},
+      {"FFFFFFFF", 0xFFFFFFFFu},  {"5D989BC", std::nullopt},  {"5D989BC00", std::nullopt},
+      {" 5D989BC", std::nullopt}, {"5D989BCG", std::nullopt}, {"$5D989BC", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, bits] : cases) {
+    EXPECT_EQ(packet::convert_date(text), bits) << "date text \"" << text << "\"";
   }
 }
 
@@ -292,6 +326,41 @@ TEST(Packet, ResumeRequest) {
   const Bytes longest = packet::make_resume_request(2147483647);
   EXPECT_EQ(longest.size(), 19u);
   EXPECT_EQ(longest[3], 0x0F);
+}
+
+TEST(Packet, ResumeRequestParsed) {
+  for (int64_t count : {int64_t{0}, int64_t{7}, int64_t{512}, int64_t{1000}, int64_t{2147483647},
+                        int64_t{9999999999}}) {
+    EXPECT_EQ(packet::parse_resume_request(packet::make_resume_request(count)), count) << count;
+  }
+  // 1000 bytes received, written out by hand.
+  EXPECT_EQ(packet::parse_resume_request(
+                Bytes{0x06, 0x01, 0x15, 0x09, 0x52, 0x00, '1', '0', '0', '0', 0x00, 0x43, 0x00}),
+            1000);
+  const Bytes good = packet::make_resume_request(512);
+  const auto changed = [&](size_t at, uint8_t byte) {
+    Bytes bytes = good;
+    bytes[at] = byte;
+    return bytes;
+  };
+  const Bytes refused[] = {
+      {},
+      Bytes(good.begin(), good.end() - 1),  // cut
+      concat({good, {0x0D, 0x0A}}),         // a line end after it
+      changed(0, 0x05),
+      changed(2, 0x18),
+      changed(3, 0x09),  // a length byte that does not count the bytes after it
+      changed(4, 'r'),
+      changed(6, '0'),  // a leading zero: "012"
+      changed(7, 'x'),
+      changed(10, 'T'),  // the standard form's letter place holds no C
+      changed(11, 0x01),
+      concat({{0x06, 0x01, 0x15, 0x04, 'R', 0x00}, {0x00, 'C', 0x00}}),  // no digits
+      concat({{0x06, 0x01, 0x15, 0x10, 'R', 0x00}, bytes_of("12345678901"), {0x00, 'C', 0x00}}),
+  };
+  for (const Bytes& bytes : refused) {
+    EXPECT_EQ(packet::parse_resume_request(bytes), std::nullopt) << test::text_of(bytes);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "decoder/capture_scan.h"
+
+#include <optional>
+
+#include "yapp/packet.h"
+
+namespace decoder::capture_scan {
+
+namespace {
+
+namespace dosfs = platform::dosfs;
+namespace packet = yapp::packet;
+
+enum class State : uint8_t { Going, Held, Stopped };
+
+// One reading of the packets: where it stands and what it found.
+struct Reading {
+  size_t checksum_bytes = 0;
+  size_t at = 0;
+  int64_t count = 0;
+  bool any_packet = false;
+  bool checksums_hold = true;
+  State state = State::Going;
+};
+
+size_t data_length(uint8_t length_byte) {
+  return length_byte == 0 ? packet::kMaxData : length_byte;
+}
+
+// How a reading ends at its boundary, or nothing when a packet starts there.
+std::optional<State> end_at_boundary(const Reading& r, std::span<const uint8_t> bytes,
+                                     int32_t announced_length) {
+  if (r.at == bytes.size()) return State::Held;
+  if (bytes[r.at] == packet::kEtx) {
+    if (r.at + 1 == bytes.size() || bytes[r.at + 1] == packet::kEndOfFileSecond) {
+      return State::Held;
+    }
+    return State::Stopped;
+  }
+  // The decoder reads at least one packet and stops where the data reach the
+  // announced length: the end-of-file packet must follow there.
+  const bool reached = r.any_packet && r.count == announced_length;
+  if (reached || bytes[r.at] != packet::kStx) return State::Stopped;
+  return std::nullopt;
+}
+
+void read_packet(Reading& r, std::span<const uint8_t> bytes, int32_t announced_length) {
+  if (const auto end = end_at_boundary(r, bytes, announced_length)) {
+    r.state = *end;
+    return;
+  }
+  // A packet cut by the end of the bytes at hand holds as far as it goes.
+  if (r.at + 1 == bytes.size()) {
+    r.state = State::Held;
+    return;
+  }
+  const size_t n = data_length(bytes[r.at + 1]);
+  const size_t after = r.at + 2 + n + r.checksum_bytes;
+  if (after > bytes.size()) {
+    r.state = State::Held;
+    return;
+  }
+  if (r.checksum_bytes == 1 &&
+      packet::yappc_checksum(bytes.subspan(r.at + 2, n)) != bytes[r.at + 2 + n]) {
+    r.checksums_hold = false;
+  }
+  r.count += static_cast<int64_t>(n);
+  r.any_packet = true;
+  r.at = after;
+}
+
+}  // namespace
+
+Form read_forms(std::span<const uint8_t> packets, int32_t announced_length) {
+  Reading yappc{.checksum_bytes = 1};
+  Reading standard{.checksum_bytes = 0};
+  while (yappc.state == State::Going || standard.state == State::Going) {
+    if (yappc.state == State::Going) read_packet(yappc, packets, announced_length);
+    if (standard.state == State::Going) read_packet(standard, packets, announced_length);
+    const bool yappc_stopped = yappc.state == State::Stopped;
+    const bool standard_stopped = standard.state == State::Stopped;
+    if (yappc_stopped && standard_stopped) return Form::Neither;
+    if (standard_stopped) return Form::YappC;
+    if (yappc_stopped) return Form::Standard;
+  }
+  return yappc.checksums_hold ? Form::Alike : Form::Standard;
+}
+
+Form read_forms(dosfs::File& capture, std::span<uint8_t> buffer, size_t first_packet,
+                int32_t announced_length) {
+  capture.seek(first_packet);
+  const size_t got = capture.read_block(buffer.first(kWindowBytes));
+  capture.seek(first_packet);
+  return read_forms(buffer.first(got), announced_length);
+}
+
+DataCount count_yappc_data(dosfs::File& capture, std::span<uint8_t> buffer, int64_t limit) {
+  DataCount count;
+  while (count.bytes <= limit) {
+    const size_t got = capture.read_block(buffer.first(2));
+    if (got > 0 && buffer[0] == packet::kEtx) {
+      count.end_of_file = got == 1 || buffer[1] == packet::kEndOfFileSecond;
+      return count;
+    }
+    if (got < 2 || buffer[0] != packet::kStx) return count;
+    const size_t rest = data_length(buffer[1]) + 1;
+    if (capture.read_block(buffer.first(rest)) < rest) return count;
+    count.bytes += static_cast<int64_t>(rest - 1);
+  }
+  return count;
+}
+
+}  // namespace decoder::capture_scan
