@@ -173,6 +173,7 @@ case_ 65 "replace the saved YAPP.BRK" \
   -m c
 case_ 66 "missing" '' NOPE.IN
 case_ 66 "YAPP.BRK when joining" 'capture YAPP.IN A.TXT 1000 1' -m j
+case_ 66 "the \`--config\` file" 'capture YAPP.IN A.TXT 1000 1' --config=NONE.CFG YAPP.IN
 case_ 73 "the decoded file cannot be made" 'capture YAPP.IN A.TXT 1000 1 && mkdir A.TXT' YAPP.IN
 case_ 73 "the capture is a work file" 'capture YAPP.BRK A.TXT 1000 1' YAPP.BRK
 case_ 74 "a read, write, rename or erase failed" \
