@@ -36,12 +36,21 @@ cmake --build --preset windows
 # One Wine server for the whole test run, started before the tests: eight
 # test programs starting at once each starting their own server now and then
 # lost one at its start (a failure in 0.01 s with no output at all). The
-# second drive the file service tests move files to is mapped first, since a
-# running server keeps the drives it found (the tests' fixture maps it again).
-WINEPREFIX=$PWD/build/windows/wine /usr/lib/wine/wineserver -k 2>/dev/null || true
-sh tests/platform/wine_drives.sh map "$PWD/build/windows/wine"
-WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all /usr/lib/wine/wineserver -p
-WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+# prefix is made first: a prefix folder that already holds the mapped drives
+# passes for a made one, and Wine then finds no kernel32.dll. The second drive
+# the file service tests move files to is mapped before the server starts for
+# good, since a running server keeps the drives it found (the tests' fixture
+# maps it again).
+export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all
+if [[ ! -e $WINEPREFIX/drive_c/windows/system32/kernel32.dll ]]; then
+  rm -rf "$WINEPREFIX"
+  WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+fi
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w 2>/dev/null || true
+sh tests/platform/wine_drives.sh map "$WINEPREFIX"
+/usr/lib/wine/wineserver -p
+/usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
 ctest --preset windows
 
 # The zip an operator downloads, named for the release: both programs and
