@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder/decoder_test.h"
+#include "support/screen_rows.h"
 #include "support/test_support.h"
 #include "yapp/packet.h"
 
@@ -84,9 +85,8 @@ TEST_F(DecoderRunTest, ConfigurationThatIsNoFileIsNotRead) {
   ASSERT_EQ(mkfifo("VORN.CFG", 0644), 0);
   make_file("YAPP.IN", capture_of("A.TXT", sample_data(10), false));
   ASSERT_EQ(run("\rS"), 0) << screen->dump();
-  EXPECT_EQ(screen->row(5), "");
-  EXPECT_EQ(screen->row(9), "File to process [or?]: YAPP.IN");
-  EXPECT_EQ(screen->row(24), "OK !");
+  EXPECT_TRUE(
+      test::rows_are(*screen, {{5, ""}, {9, "File to process [or?]: YAPP.IN"}, {24, "OK !"}}));
 }
 
 TEST_F(DecoderRunTest, CaptureThatIsAFifoCannotBeOpened) {
@@ -106,12 +106,12 @@ TEST_F(DecoderTest, WholeRunWithConfiguredPaths) {
   test::ScriptedConsole s;
   s.keys.type("\rc");
   EXPECT_EQ(decoder::run(s.console), 0);
-  EXPECT_EQ(s.row(5), "Reading VORN.CFG.....");
-  EXPECT_EQ(s.row(6), "Path for YAPP files  : WORK\\");
-  EXPECT_EQ(s.row(7), "Path for decoded file: " + down + "\\");
-  EXPECT_EQ(s.row(9), "File to process [or?]: WORK\\YAPP.IN");
-  EXPECT_EQ(s.row(16), "Writing file         : " + down + "\\NEWS.TXT");
-  EXPECT_EQ(s.row(24), "OK !");
+  EXPECT_TRUE(test::rows_are(s, {{5, "Reading VORN.CFG....."},
+                                 {6, "Path for YAPP files  : WORK\\"},
+                                 {7, "Path for decoded file: " + down + "\\"},
+                                 {9, "File to process [or?]: WORK\\YAPP.IN"},
+                                 {16, "Writing file         : " + down + "\\NEWS.TXT"},
+                                 {24, "OK !"}}));
   EXPECT_EQ(read_file("DOWN/NEWS.TXT"), data);
   EXPECT_TRUE(exists("WORK/YAPP.BAK"));
   EXPECT_TRUE(s.keys.finished());

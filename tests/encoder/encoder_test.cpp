@@ -10,6 +10,7 @@
 #include "platform/dos_time.h"
 #include "platform/program_end.h"
 #include "platform/routines.h"
+#include "support/screen_rows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -153,21 +154,22 @@ TEST_F(EncoderTest, ProgressLines) {
   ASSERT_EQ(encode("TEST.TXT"), 0);
   const int first = find_row("Writing header file  : YAPP.HEA");
   ASSERT_NE(first, 0) << screen->dump();
-  const char* expected[] = {
-      "Writing header file  : YAPP.HEA",
-      "             length  : 16",
-      "",
-      "Writing data file    : TEST.TXT",
-      "into output  file    : YAPP.OUT",
-      "             length  : 1000",
-      "256 byte  blocks     : 4/4",
-      "",
-      "Writing tailer       : 2",
-      "",
-      "OK !",
-  };
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(screen->row(first + i), expected[i]) << "line " << i + 1;
-  EXPECT_EQ(screen->row(first - 1), "Writing send req.    : YAPP.SND");
+  // The send request's line stands right above them.
+  EXPECT_TRUE(test::rows_are(*screen, first - 1,
+                             {
+                                 "Writing send req.    : YAPP.SND",
+                                 "Writing header file  : YAPP.HEA",
+                                 "             length  : 16",
+                                 "",
+                                 "Writing data file    : TEST.TXT",
+                                 "into output  file    : YAPP.OUT",
+                                 "             length  : 1000",
+                                 "256 byte  blocks     : 4/4",
+                                 "",
+                                 "Writing tailer       : 2",
+                                 "",
+                                 "OK !",
+                             }));
 }
 
 TEST_F(EncoderTest, SendRequest) {
@@ -387,10 +389,9 @@ TEST_F(EncoderRunTest, BlockSizeAndYappCEntriesShowAndTakeEffect) {
   ASSERT_EQ(dosfs::try_set_modification_time("A.TXT", dos_time::from_fields(kChristmas)),
             DosError::None);
   EXPECT_EQ(run("a.txt\r"), 0);
-  EXPECT_EQ(screen->row(8), "Yapp send description: FALSE");
-  EXPECT_EQ(screen->row(9), "Yapp send block size : 255");
-  EXPECT_EQ(screen->row(10), "Yapp send YappC      : TRUE");
-  EXPECT_EQ(screen->row(11), "File to send [?=help]: a.txt");
+  EXPECT_TRUE(test::rows_are(*screen, 8,
+                             {"Yapp send description: FALSE", "Yapp send block size : 255",
+                              "Yapp send YappC      : TRUE", "File to send [?=help]: a.txt"}));
   EXPECT_NE(screen->find_row("255 byte  blocks     : 3/3"), 0) << screen->dump();
   EXPECT_EQ(read_file("YAPP.HEA"), header_with_date("A.TXT", "600", kChristmasHex));
   EXPECT_EQ(read_file("YAPP.OUT"), (data_packets(data, true, 255) + Bytes{0x03, 0x01}));

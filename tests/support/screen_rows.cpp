@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "support/test_support.h"
 
@@ -55,31 +57,49 @@ Rows banner(int inside, int lead, const std::string& title, int trail) {
   };
 }
 
+// One compared row: its number and its text on either side, if it has one.
+struct Line {
+  int number;
+  std::optional<std::string> shown;
+  std::optional<std::string> expected;
+};
+
+// The listing of `lines`, or success when every row is the same on both sides.
+::testing::AssertionResult compare(const std::vector<Line>& lines, const std::string& which) {
+  bool same = true;
+  std::string listing;
+  for (const Line& line : lines) {
+    const std::string number = row_number(line.number);
+    const std::optional<std::string> shown =
+        line.shown ? std::optional(without_trailing_blanks(*line.shown)) : std::nullopt;
+    const std::optional<std::string> expected =
+        line.expected ? std::optional(without_trailing_blanks(*line.expected)) : std::nullopt;
+    if (shown && expected && *shown == *expected) {
+      listing += number + "   " + quoted(*shown) + "\n";
+      continue;
+    }
+    same = false;
+    listing += number + " - " + (expected ? quoted(*expected) : "(no row)") + "\n";
+    listing += std::string(5, ' ') + " + " + (shown ? quoted(*shown) : "(no row)") + "\n";
+  }
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << which << " differ where marked (- expected, + shown):\n"
+                                       << listing;
+}
+
 }  // namespace
 
 ::testing::AssertionResult rows_are(const Rows& shown, int first_row, const Rows& expected) {
   const size_t count = std::max(shown.size(), expected.size());
-  bool same = true;
-  std::string listing;
+  std::vector<Line> lines;
   for (size_t i = 0; i < count; ++i) {
-    const std::string number = row_number(first_row + static_cast<int>(i));
-    const bool has_shown = i < shown.size();
-    const bool has_expected = i < expected.size();
-    const std::string shown_row = has_shown ? without_trailing_blanks(shown[i]) : "";
-    const std::string expected_row = has_expected ? without_trailing_blanks(expected[i]) : "";
-    if (has_shown && has_expected && shown_row == expected_row) {
-      listing += number + "   " + quoted(shown_row) + "\n";
-      continue;
-    }
-    same = false;
-    listing += number + " - " + (has_expected ? quoted(expected_row) : "(no row)") + "\n";
-    listing += std::string(5, ' ') + " + " + (has_shown ? quoted(shown_row) : "(no row)") + "\n";
+    Line line{first_row + static_cast<int>(i), std::nullopt, std::nullopt};
+    if (i < shown.size()) line.shown = shown[i];
+    if (i < expected.size()) line.expected = expected[i];
+    lines.push_back(std::move(line));
   }
-  if (same) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "rows " << first_row << " to " << first_row + static_cast<int>(count) - 1
-         << " differ where marked (- expected, + shown):\n"
-         << listing;
+  return compare(lines, "rows " + std::to_string(first_row) + " to " +
+                            std::to_string(first_row + static_cast<int>(count) - 1));
 }
 
 ::testing::AssertionResult rows_are(const console::Screen& screen, int first_row,
@@ -98,6 +118,24 @@ Rows banner(int inside, int lead, const std::string& title, int trail) {
 ::testing::AssertionResult rows_are(const ScriptedConsole& screen, int first_row,
                                     const Rows& expected) {
   return rows_are(screen.console.screen(), first_row, expected);
+}
+
+::testing::AssertionResult rows_are(const console::Screen& screen, const NumberedRows& expected) {
+  std::vector<Line> lines;
+  std::string numbers;
+  for (const NumberedRow& row : expected) {
+    if (row.number < 1 || row.number > console::kRows) {
+      return ::testing::AssertionFailure()
+             << "row " << row.number << " lies outside the screen's rows 1 to " << console::kRows;
+    }
+    lines.push_back({row.number, screen.row_text(row.number), row.text});
+    numbers += (numbers.empty() ? "" : ", ") + std::to_string(row.number);
+  }
+  return compare(lines, "rows " + numbers);
+}
+
+::testing::AssertionResult rows_are(const ScriptedConsole& screen, const NumberedRows& expected) {
+  return rows_are(screen.console.screen(), expected);
 }
 
 Rows above(Rows top, const Rows& below) {

@@ -32,6 +32,20 @@ using Rows = std::vector<std::string>;
 // `first_row`; a row missing from either side differs.
 ::testing::AssertionResult rows_are(const Rows& shown, int first_row, const Rows& expected);
 
+// Rows chosen by their number, each with the text it should read, for a
+// screen checked at some of its rows: the same check and message for those
+// rows, in the order given.
+//
+//   EXPECT_TRUE(test::rows_are(sc, {{21, "256 byte blocks      : 4/4"}, {24, "OK !"}}));
+struct NumberedRow {
+  int number;
+  std::string text;
+};
+using NumberedRows = std::vector<NumberedRow>;
+::testing::AssertionResult rows_are(const platform::console::Screen& screen,
+                                    const NumberedRows& expected);
+::testing::AssertionResult rows_are(const ScriptedConsole& screen, const NumberedRows& expected);
+
 // The rows of `top`, then those of `below`: a screen told in parts, as
 // rows_are(sc, 1, above(decoder_banner(), {"", ...})).
 Rows above(Rows top, const Rows& below);
