@@ -21,6 +21,7 @@ struct PacketCase {
   Bytes packets;
   Bytes written;  // the decoded file afterwards
   BlockEnd end;
+  int packets_written;  // what the block counter shows: 0 leaves it unwritten
 };
 
 // Test listings name the case, not its bytes.
@@ -48,10 +49,9 @@ TEST_P(BlockDecoderTest, Packets) {
     EXPECT_EQ(decoder::decode_blocks(screen.console, d, capture, decoded), c.end);
   }
   EXPECT_EQ(read_file("OUT.BIN"), c.written);
-  EXPECT_EQ(d.counted_length, static_cast<int64_t>(c.written.size()));
-  // The counter counts the packets written.
+  // The counter counts the packets written, at its place in column 30.
   EXPECT_EQ(screen.row(21),
-            c.written.empty() ? "" : std::string(29, ' ') + std::to_string(d.counter.count));
+            c.packets_written == 0 ? "" : std::string(29, ' ') + std::to_string(c.packets_written));
 }
 
 const Bytes k256(256, 0xFF);
@@ -59,63 +59,76 @@ const Bytes k256(256, 0xFF);
 INSTANTIATE_TEST_SUITE_P(
     Decoder, BlockDecoderTest,
     ::testing::Values(
-        PacketCase{
-            "yappc_one_byte", Mode::YappC, 1, {0x02, 0x01, 0x41, 0x41}, {0x41}, BlockEnd::Reached},
+        PacketCase{"yappc_one_byte",
+                   Mode::YappC,
+                   1,
+                   {0x02, 0x01, 0x41, 0x41},
+                   {0x41},
+                   BlockEnd::Reached,
+                   1},
         PacketCase{"yappc_bad_checksum",
                    Mode::YappC,
                    1,
                    {0x02, 0x01, 0x41, 0x42},
                    {},
-                   BlockEnd::ChecksumError},
+                   BlockEnd::ChecksumError,
+                   0},
         PacketCase{"yappc_sum_wraps",
                    Mode::YappC,
                    2,
                    {0x02, 0x02, 0xFF, 0x02, 0x01},
                    {0xFF, 0x02},
-                   BlockEnd::Reached},
+                   BlockEnd::Reached,
+                   1},
         PacketCase{"join_checks_sums",
                    Mode::Join,
                    1,
                    {0x02, 0x01, 0x41, 0x40},
                    {},
-                   BlockEnd::ChecksumError},
+                   BlockEnd::ChecksumError,
+                   0},
         PacketCase{"yappc_length_zero_is_256", Mode::YappC, 256,
-                   Bytes{0x02, 0x00} + k256 + Bytes{0x00}, k256, BlockEnd::Reached},
+                   Bytes{0x02, 0x00} + k256 + Bytes{0x00}, k256, BlockEnd::Reached, 1},
         PacketCase{"standard_length_zero_is_256", Mode::Standard, 256, Bytes{0x02, 0x00} + k256,
-                   k256, BlockEnd::Reached},
+                   k256, BlockEnd::Reached, 1},
         PacketCase{"stops_at_the_announced_length",
                    Mode::Standard,
                    1,
                    {0x02, 0x01, 0x41, 0x07, 0x07},
                    {0x41},
-                   BlockEnd::Reached},
-        PacketCase{"missing_start", Mode::Standard, 5, {0x03, 0x01}, {}, BlockEnd::NoStart},
-        PacketCase{"empty_capture", Mode::YappC, 5, {}, {}, BlockEnd::CaptureEnded},
-        PacketCase{"missing_length", Mode::YappC, 5, {0x02}, {}, BlockEnd::CaptureEnded},
+                   BlockEnd::Reached,
+                   1},
+        PacketCase{"missing_start", Mode::Standard, 5, {0x03, 0x01}, {}, BlockEnd::NoStart, 0},
+        PacketCase{"empty_capture", Mode::YappC, 5, {}, {}, BlockEnd::CaptureEnded, 0},
+        PacketCase{"missing_length", Mode::YappC, 5, {0x02}, {}, BlockEnd::CaptureEnded, 0},
         PacketCase{"yappc_checksum_missing",
                    Mode::YappC,
                    5,
                    {0x02, 0x01, 0x41},
                    {},
-                   BlockEnd::ChecksumError},
+                   BlockEnd::ChecksumError,
+                   0},
         PacketCase{"yappc_no_data_after_length",
                    Mode::YappC,
                    5,
                    {0x02, 0x05},
                    {},
-                   BlockEnd::ChecksumError},
+                   BlockEnd::ChecksumError,
+                   0},
         PacketCase{"standard_short_data_is_kept",
                    Mode::Standard,
                    5,
                    {0x02, 0x05, 'a', 'b'},
                    {'a', 'b'},
-                   BlockEnd::CaptureEnded},
+                   BlockEnd::CaptureEnded,
+                   1},
         PacketCase{"standard_no_data_ends_loop",
                    Mode::Standard,
                    5,
                    {0x02, 0x01, 'a', 0x02, 0x05},
                    {'a'},
-                   BlockEnd::DataEnded}),
+                   BlockEnd::DataEnded,
+                   1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder/decoder_test.h"
+#include "support/screen_rows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -246,11 +247,9 @@ TEST_F(BrokenTransferTest, AContradictingAnswerIsToldTheOneThatFits) {
     run({{"YAPP.IN", c.capture}}, c.keys);
     int last = 25;
     while (last > 1 && row(last).empty()) --last;
-    std::vector<std::string> rows;
-    for (int r = last + 1 - static_cast<int>(c.last_rows.size()); r <= last; ++r) {
-      rows.push_back(row(r));
-    }
-    EXPECT_EQ(rows, c.last_rows) << c.name << "\n" << screen->dump();
+    EXPECT_TRUE(
+        test::rows_are(*screen, last + 1 - static_cast<int>(c.last_rows.size()), c.last_rows))
+        << c.name;
   }
 }
 

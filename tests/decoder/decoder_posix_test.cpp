@@ -6,8 +6,6 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "decoder/decoder_test.h"
+#include "support/child_status.h"
+#include "support/screen_rows.h"
 #include "support/test_support.h"
 #include "yapp/packet.h"
 
@@ -43,21 +43,16 @@ TEST_F(DecoderTest, JoinCopyOnAFullDiskStops) {
                            data_packets(Bytes(data.begin() + 5000, data.end()), true));
   const std::string screen_file = (dir() / "screen.txt").string();
   // A file-size limit in a child process stands in for the full disk.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = test::status_in_child([&] {
     const rlimit limit{3000, 3000};
     setrlimit(RLIMIT_FSIZE, &limit);
     const int code = decode("J");
     const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &none);
     std::ofstream(screen_file) << last_row();
-    _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return code;
+  });
+  EXPECT_EQ(status, 0);
   std::ifstream in(screen_file);
   std::string shown;
   std::getline(in, shown);
@@ -84,9 +79,8 @@ TEST_F(DecoderRunTest, ConfigurationThatIsNoFileIsNotRead) {
   ASSERT_EQ(mkfifo("VORN.CFG", 0644), 0);
   make_file("YAPP.IN", capture_of("A.TXT", sample_data(10), false));
   ASSERT_EQ(run("\rS"), 0) << screen->dump();
-  EXPECT_EQ(screen->row(5), "");
-  EXPECT_EQ(screen->row(9), "File to process [or?]: YAPP.IN");
-  EXPECT_EQ(screen->row(24), "OK !");
+  EXPECT_TRUE(
+      test::rows_are(*screen, {{5, ""}, {9, "File to process [or?]: YAPP.IN"}, {24, "OK !"}}));
 }
 
 TEST_F(DecoderRunTest, CaptureThatIsAFifoCannotBeOpened) {
@@ -106,12 +100,12 @@ TEST_F(DecoderTest, WholeRunWithConfiguredPaths) {
   test::ScriptedConsole s;
   s.keys.type("\rc");
   EXPECT_EQ(decoder::run(s.console), 0);
-  EXPECT_EQ(s.row(5), "Reading VORN.CFG.....");
-  EXPECT_EQ(s.row(6), "Path for YAPP files  : WORK\\");
-  EXPECT_EQ(s.row(7), "Path for decoded file: " + down + "\\");
-  EXPECT_EQ(s.row(9), "File to process [or?]: WORK\\YAPP.IN");
-  EXPECT_EQ(s.row(16), "Writing file         : " + down + "\\NEWS.TXT");
-  EXPECT_EQ(s.row(24), "OK !");
+  EXPECT_TRUE(test::rows_are(s, {{5, "Reading VORN.CFG....."},
+                                 {6, "Path for YAPP files  : WORK\\"},
+                                 {7, "Path for decoded file: " + down + "\\"},
+                                 {9, "File to process [or?]: WORK\\YAPP.IN"},
+                                 {16, "Writing file         : " + down + "\\NEWS.TXT"},
+                                 {24, "OK !"}}));
   EXPECT_EQ(read_file("DOWN/NEWS.TXT"), data);
   EXPECT_TRUE(exists("WORK/YAPP.BAK"));
   EXPECT_TRUE(s.keys.finished());
@@ -136,9 +130,8 @@ TEST_F(DecoderTest, BreakReportAcrossFileSystems) {
   namespace fs = std::filesystem;
   const fs::path shm = "/dev/shm";
   if (!fs::is_directory(shm)) GTEST_SKIP() << "no /dev/shm";
-  char name[] = "/dev/shm/vorn-down.XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const fs::path down = name;
+  const test::TempDir down_dir("vorn-down-", shm);
+  const fs::path& down = down_dir.path();
   decoded_path = test::dos_path(down) + "\\";
   const Bytes data = sample_data(3000, 21);
   Bytes packets = data_packets(data, true);
@@ -161,7 +154,6 @@ TEST_F(DecoderTest, BreakReportAcrossFileSystems) {
   const auto again = yapp::packet::make_resume_request(1536);
   EXPECT_EQ(read_file("YAPP.ERR"), Bytes(again.begin(), again.end()));
   EXPECT_TRUE(fs::is_empty(down));
-  fs::remove_all(down);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/dosfs.h"
 #include "platform/program_end.h"
 #include "platform/routines.h"
+#include "support/screen_rows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -38,15 +39,15 @@ TEST_F(DecoderTest, YappcCaptureDecodesWithInfoLinesAtTheirRows) {
   make_file("YAPP.IN", capture_of("TEST.TXT", data, true, text));
 
   ASSERT_EQ(decode("C"), 0) << screen->dump();
-  EXPECT_EQ(row(11), "Yapp(C) or (S)tandard");
-  EXPECT_EQ(row(12), "or (J)oin to previous: C");
-  EXPECT_EQ(row(14), "Capture file type    : YappC");
-  EXPECT_EQ(row(16), "Writing file         : TEST.TXT");
-  EXPECT_EQ(row(17), "Received length      : 1000");
-  EXPECT_EQ(row(19), "Removing header      : 46");
-  EXPECT_EQ(row(21), "256 byte blocks      : 4/4");
-  EXPECT_EQ(row(22), "Counted length       : 1000");
-  EXPECT_EQ(row(24), "OK !");
+  EXPECT_TRUE(test::rows_are(*screen, {{11, "Yapp(C) or (S)tandard"},
+                                       {12, "or (J)oin to previous: C"},
+                                       {14, "Capture file type    : YappC"},
+                                       {16, "Writing file         : TEST.TXT"},
+                                       {17, "Received length      : 1000"},
+                                       {19, "Removing header      : 46"},
+                                       {21, "256 byte blocks      : 4/4"},
+                                       {22, "Counted length       : 1000"},
+                                       {24, "OK !"}}));
   EXPECT_EQ(read_file("TEST.TXT"), data);
   EXPECT_FALSE(exists("YAPP.IN"));
   EXPECT_EQ(read_file("YAPP.BAK"), capture_of("TEST.TXT", data, true, text));
@@ -235,12 +236,10 @@ TEST_F(DecoderTest, StandardCaptureEndingAfterALengthByteGoesToTheBreakReport) {
   make_file("YAPP.ERR", "old request");
   EXPECT_EQ(decode("S"), 0);
   // The report leaves one more empty row after the verdict and scrolls.
-  EXPECT_EQ(row(19), "Counted length       : 256");
-  EXPECT_EQ(row(20), "");
-  EXPECT_EQ(row(21), "");
-  EXPECT_EQ(row(22), "Length   error!!    ->Try again!");
-  EXPECT_EQ(row(23), "Standard yapp does not");
-  EXPECT_EQ(row(24), "support RESUME !");
+  EXPECT_TRUE(
+      test::rows_are(*screen, 19,
+                     {"Counted length       : 256", "", "", "Length   error!!    ->Try again!",
+                      "Standard yapp does not", "support RESUME !"}));
   EXPECT_FALSE(exists("YAPP.BRK"));
   EXPECT_FALSE(exists("A.TXT"));
   EXPECT_EQ(test::text_of(read_file("YAPP.ERR")), "old request");
@@ -287,10 +286,10 @@ TEST_P(ResumeCycleTest, BreakThenJoin) {
   EXPECT_FALSE(exists("WORK/YAPP.IN"));
   EXPECT_EQ(read_file("WORK/YAPP.BAK"), broken);
   EXPECT_FALSE(exists("TEST.TXT"));
-  EXPECT_EQ(row(21), "256 byte blocks      : 4/2");
-  EXPECT_EQ(row(22), "Checksum error!!    ->YAPP.ERR created");
-  EXPECT_EQ(row(23), "Partial file        ->YAPP.BRK created");
-  EXPECT_EQ(row(24), "Length               : 512");
+  EXPECT_TRUE(
+      test::rows_are(*screen, 21,
+                     {"256 byte blocks      : 4/2", "Checksum error!!    ->YAPP.ERR created",
+                      "Partial file        ->YAPP.BRK created", "Length               : 512"}));
 
   const Bytes rest(data.begin() + 512, data.end());
   // The resumed transfer announces the whole file.
@@ -298,9 +297,9 @@ TEST_P(ResumeCycleTest, BreakThenJoin) {
                                 data_packets(rest, true) + Bytes{0x03, 0x01});
   ASSERT_EQ(decode("J", "WORK\\YAPP.IN"), 0) << screen->dump();
   EXPECT_EQ(read_file("TEST.TXT"), data);
-  EXPECT_EQ(row(21), "256 byte blocks      : 4/4");
-  EXPECT_EQ(row(22), "Counted length       : 1000");
-  EXPECT_EQ(row(24), "OK !");
+  EXPECT_TRUE(test::rows_are(
+      *screen,
+      {{21, "256 byte blocks      : 4/4"}, {22, "Counted length       : 1000"}, {24, "OK !"}}));
   EXPECT_FALSE(exists("WORK/YAPP.BRK"));
   EXPECT_FALSE(exists("WORK/YAPP.ERR"));
   EXPECT_FALSE(exists("WORK/YAPP.IN"));
@@ -447,10 +446,11 @@ TEST_F(DecoderTest, EmptyFileIsACompleteTransfer) {
                              Bytes{0x03, 0x01} + bytes_of("\r\nFBB>"));
     make_file("EMPTY.TXT", "old contents");
     ASSERT_EQ(decode(mode), 0) << screen->dump();
-    EXPECT_EQ(row(17), "Received length      : 0") << mode;
-    EXPECT_EQ(row(21), "256 byte blocks      : 0/") << mode;
-    EXPECT_EQ(row(22), "Counted length       : 0") << mode;
-    EXPECT_EQ(row(24), "OK !") << mode;
+    EXPECT_TRUE(test::rows_are(*screen, {{17, "Received length      : 0"},
+                                         {21, "256 byte blocks      : 0/"},
+                                         {22, "Counted length       : 0"},
+                                         {24, "OK !"}}))
+        << mode;
     EXPECT_EQ(read_file("EMPTY.TXT"), Bytes{}) << mode;
     EXPECT_FALSE(exists("YAPP.IN")) << mode;
     EXPECT_TRUE(exists("YAPP.BAK")) << mode;

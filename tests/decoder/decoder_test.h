@@ -43,7 +43,8 @@ class DecoderTest : public TempDirTest {
   int decode(std::string_view keys, const std::string& capture_name = "YAPP.IN") {
     screen = std::make_unique<ScriptedConsole>();
     screen->keys.type(keys);
-    decoder = decoder::Decoder{};
+    // The decoder's state stays inside the run: tests read the screen and the files.
+    decoder::Decoder decoder;
     decoder.yapp_path = yapp_path;
     decoder.decoded_path = decoded_path;
     decoder.capture_name = capture_name;
@@ -62,7 +63,6 @@ class DecoderTest : public TempDirTest {
 
   std::string yapp_path;
   std::string decoded_path;
-  decoder::Decoder decoder;
   std::unique_ptr<ScriptedConsole> screen;
 };
 

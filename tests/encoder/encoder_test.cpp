@@ -10,6 +10,7 @@
 #include "platform/dos_time.h"
 #include "platform/program_end.h"
 #include "platform/routines.h"
+#include "support/screen_rows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -54,15 +55,6 @@ TEST_F(EncoderTest, FilesForEverySizeClass) {
   }
 }
 
-// The header of a YappC upload, written out: the name and size fields, then
-// the DOS date and time as 8 hex digits and a NUL.
-Bytes header_with_date(std::string_view name, std::string_view size_text,
-                       std::string_view date_text) {
-  return Bytes{0x01, static_cast<uint8_t>(name.size() + size_text.size() + date_text.size() + 3)} +
-         bytes_of(name) + Bytes{0x00} + bytes_of(size_text) + Bytes{0x00} + bytes_of(date_text) +
-         Bytes{0x00};
-}
-
 // 2026-12-25 13:45:30, as DOS keeps it: date 0x5D99, time 0x6DAF.
 constexpr dos_time::Fields kChristmas{2026, 12, 25, 13, 45, 30};
 constexpr const char* kChristmasHex = "5D996DAF";
@@ -92,9 +84,8 @@ TEST_F(EncoderTest, BlockSizesAgainstFileSizes) {
                   DosError::None);
         ASSERT_EQ(encode("test.txt"), 0) << screen->dump();
         const std::string size_text = std::to_string(size);
-        EXPECT_EQ(read_file("YAPP.HEA"),
-                  yappc ? header_with_date("TEST.TXT", size_text, kChristmasHex)
-                        : header_packet("TEST.TXT", size_text));
+        EXPECT_EQ(read_file("YAPP.HEA"), yappc ? header_packet("TEST.TXT", size_text, kChristmasHex)
+                                               : header_packet("TEST.TXT", size_text));
         const Bytes out = read_file("YAPP.OUT");
         const size_t packets = (size + N - 1) / N;
         EXPECT_EQ(out.size(), size + (yappc ? 3 : 2) * packets + 2);
@@ -141,7 +132,7 @@ TEST_F(EncoderTest, YappCHeaderCarriesTheFilesTime) {
               DosError::None);
     ASSERT_EQ(encode("report.txt"), 0) << screen->dump();
     const Bytes header = read_file("YAPP.HEA");
-    EXPECT_EQ(header, header_with_date("REPORT.TXT", "1000", c.hex));
+    EXPECT_EQ(header, header_packet("REPORT.TXT", "1000", c.hex));
     // The length line shows the packet's length as always: 27 bytes here.
     EXPECT_NE(find_row("             length  : 27"), 0) << screen->dump();
   }
@@ -153,21 +144,22 @@ TEST_F(EncoderTest, ProgressLines) {
   ASSERT_EQ(encode("TEST.TXT"), 0);
   const int first = find_row("Writing header file  : YAPP.HEA");
   ASSERT_NE(first, 0) << screen->dump();
-  const char* expected[] = {
-      "Writing header file  : YAPP.HEA",
-      "             length  : 16",
-      "",
-      "Writing data file    : TEST.TXT",
-      "into output  file    : YAPP.OUT",
-      "             length  : 1000",
-      "256 byte  blocks     : 4/4",
-      "",
-      "Writing tailer       : 2",
-      "",
-      "OK !",
-  };
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(screen->row(first + i), expected[i]) << "line " << i + 1;
-  EXPECT_EQ(screen->row(first - 1), "Writing send req.    : YAPP.SND");
+  // The send request's line stands right above them.
+  EXPECT_TRUE(test::rows_are(*screen, first - 1,
+                             {
+                                 "Writing send req.    : YAPP.SND",
+                                 "Writing header file  : YAPP.HEA",
+                                 "             length  : 16",
+                                 "",
+                                 "Writing data file    : TEST.TXT",
+                                 "into output  file    : YAPP.OUT",
+                                 "             length  : 1000",
+                                 "256 byte  blocks     : 4/4",
+                                 "",
+                                 "Writing tailer       : 2",
+                                 "",
+                                 "OK !",
+                             }));
 }
 
 TEST_F(EncoderTest, SendRequest) {
@@ -387,12 +379,11 @@ TEST_F(EncoderRunTest, BlockSizeAndYappCEntriesShowAndTakeEffect) {
   ASSERT_EQ(dosfs::try_set_modification_time("A.TXT", dos_time::from_fields(kChristmas)),
             DosError::None);
   EXPECT_EQ(run("a.txt\r"), 0);
-  EXPECT_EQ(screen->row(8), "Yapp send description: FALSE");
-  EXPECT_EQ(screen->row(9), "Yapp send block size : 255");
-  EXPECT_EQ(screen->row(10), "Yapp send YappC      : TRUE");
-  EXPECT_EQ(screen->row(11), "File to send [?=help]: a.txt");
+  EXPECT_TRUE(test::rows_are(*screen, 8,
+                             {"Yapp send description: FALSE", "Yapp send block size : 255",
+                              "Yapp send YappC      : TRUE", "File to send [?=help]: a.txt"}));
   EXPECT_NE(screen->find_row("255 byte  blocks     : 3/3"), 0) << screen->dump();
-  EXPECT_EQ(read_file("YAPP.HEA"), header_with_date("A.TXT", "600", kChristmasHex));
+  EXPECT_EQ(read_file("YAPP.HEA"), header_packet("A.TXT", "600", kChristmasHex));
   EXPECT_EQ(read_file("YAPP.OUT"), (data_packets(data, true, 255) + Bytes{0x03, 0x01}));
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "program_run.h"
+#include "support/temp_dir.h"
 #include "support/test_support.h"
 #include "yapp/packet.h"
 
@@ -98,7 +99,7 @@ class FaultSweep : public test::TempDirTest {
       program.environment.emplace_back("VORN_FAIL_OTHER_FS", (work / s.other_file_system).string());
     }
     faults::RunResult result = faults::run(program, work, kLibrary, injection);
-    left = faults::files_below(work);
+    left = test::files_below(work);
     return result;
   }
 
@@ -370,7 +371,7 @@ TEST_F(FaultSweep, BatchRunOnAFullDiskEndsWithTheIoErrorCode) {
     EXPECT_EQ(r.standard_error, c.err);
     EXPECT_EQ(r.screen.find("OK !"), std::string::npos) << r.screen;
     if (*c.kept != '\0') {
-      const Files left = faults::files_below(work);
+      const Files left = test::files_below(work);
       EXPECT_EQ(left.count("YAPP.ERR"), 0u) << "a resume request was left";
       EXPECT_EQ(left.count("YAPPERR.$$$"), 0u) << "a part of a request was left";
       EXPECT_EQ(left.count("YAPP.BRK"), 0u);

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -179,17 +178,6 @@ RunResult run(const Program& program, const fs::path& directory, const fs::path&
   std::error_code ignored;
   fs::remove(count, ignored);
   return result;
-}
-
-std::map<std::string, Bytes> files_below(const fs::path& directory) {
-  std::map<std::string, Bytes> found;
-  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    found[fs::relative(entry.path(), directory).generic_string()] =
-        Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return found;
 }
 
 }  // namespace faults

@@ -6,13 +6,10 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace faults {
-
-using Bytes = std::vector<unsigned char>;
 
 struct Injection {
   long fail_at = 0;  // 0: count only
@@ -46,8 +43,5 @@ struct Program {
 // Gives up (and kills the program) after 20 seconds.
 RunResult run(const Program& program, const std::filesystem::path& directory,
               const std::filesystem::path& library = {}, const Injection& injection = {});
-
-// Every regular file below `directory`, by relative path, with its bytes.
-std::map<std::string, Bytes> files_below(const std::filesystem::path& directory);
 
 }  // namespace faults

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "program_run.h"
+#include "support/temp_dir.h"
 #include "support/test_support.h"
 #include "yapp/packet.h"
 
@@ -83,9 +84,14 @@ Scenario join(size_t partial, size_t size) {
 
 Scenario upload(size_t size) {
   const size_t packets = (size + 255) / 256;
-  return {
-      "upload",   kVornt, "DATA.BIN\r\r",        {{"DATA.BIN", sample_data(size, 23)}}, "YAPPOUT.$$$",
-      "DATA.BIN", 256,    size + 2 * packets + 2};
+  return {"upload",
+          kVornt,
+          "DATA.BIN\r\r",
+          {{"DATA.BIN", sample_data(size, 23)}},
+          "YAPPOUT.$$$",
+          "DATA.BIN",
+          256,
+          size + 2 * packets + 2};
 }
 
 class WriteModes : public test::TempDirTest {
@@ -101,7 +107,7 @@ class WriteModes : public test::TempDirTest {
     faults::Program program{s.program, {}, s.keys, {}, size_limit};
     if (through) program.environment.emplace_back("VORN_WRITE_THROUGH", "1");
     Outcome outcome{faults::run(program, work, kLibrary, injection), {}};
-    outcome.files = faults::files_below(work);
+    outcome.files = test::files_below(work);
     return outcome;
   }
 
@@ -210,7 +216,7 @@ TEST_F(WriteModes, RealFullDisk) {
   };
   const auto on_disk = [&] {
     std::map<std::string, Bytes> files;
-    for (auto& [name, bytes] : faults::files_below(disk)) files["disk/" + name] = std::move(bytes);
+    for (auto& [name, bytes] : test::files_below(disk)) files["disk/" + name] = std::move(bytes);
     return files;
   };
   Scenario decode = download(20000);

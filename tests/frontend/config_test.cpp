@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/program_end.h"
+#include "support/screen_rows.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -183,11 +184,12 @@ class ConfigFileTest : public test::TempDirTest {
     return text;
   }
 
+  // The screen from row 1 reads `rows`, then an empty row.
   void expect_rows(const test::ScriptedConsole& sc, const std::vector<std::string>& rows) {
-    for (size_t i = 0; i < rows.size(); ++i) {
-      EXPECT_EQ(sc.row(int(i) + 1), expand(rows[i])) << "row " << i + 1 << "\n" << sc.dump();
-    }
-    EXPECT_EQ(sc.row(int(rows.size()) + 1), "") << sc.dump();
+    test::Rows expected;
+    for (const std::string& row : rows) expected.push_back(expand(row));
+    expected.push_back("");
+    EXPECT_TRUE(test::rows_are(sc, 1, expected));
     EXPECT_EQ(sc.console.column(), 1);
     EXPECT_EQ(sc.console.row(), int(rows.size()) + 1);
     EXPECT_EQ(fs::current_path(), dir()) << "the current directory was not restored";

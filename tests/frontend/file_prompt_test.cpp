@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "frontend/run_end.h"
 #include "platform/program_end.h"
+#include "support/screen_rows.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +25,10 @@ namespace run_end = frontend::run_end;
 constexpr const char* kClosing = "....Press enter to continue.... OR ....ESC to stop program....";
 constexpr const char* kPause = "....Press enter to continue....";
 constexpr const char* kMaskPrompt = "ENTER to retry --- OR --- Dir_mask for directory : ";
+
+std::string not_found(const std::string& name) {
+  return "File   *" + name + "*   not found !";
+}
 
 // The exit code the program ends with; -1 when `body` returned instead. A
 // script that runs out ends it with 100.
@@ -90,10 +96,9 @@ class FilePromptTest : public test::TempDirTest {
 TEST_F(FilePromptTest, DecoderShowsDefaultAtColumn24UntilTheFirstKey) {
   test::ScriptedConsole sc;
   EXPECT_EQ(end_code([&] { choose_capture(sc); }), 100);  // waiting for the first key
-  EXPECT_EQ(static_cast<uint8_t>(sc.row(1)[0]), 0xD5) << sc.dump();
-  EXPECT_EQ(sc.row(2).substr(12, 11), "VornC V 1.3");
-  for (int row = 4; row <= 8; ++row) EXPECT_EQ(sc.row(row), "") << sc.dump();
-  EXPECT_EQ(sc.row(9), "File to process [or?]: YAPP.IN");
+  EXPECT_TRUE(test::rows_are(
+      sc, 1,
+      test::above(test::decoder_banner(), {"", "", "", "", "", "File to process [or?]: YAPP.IN"})));
   EXPECT_EQ(sc.console.column(), 24);
   EXPECT_EQ(sc.console.row(), 9);
 }
@@ -103,11 +108,9 @@ TEST_F(FilePromptTest, DecoderDefaultCarriesTheYappPath) {
   make_file("VORN.CFG", "WORK\r\n");
   test::ScriptedConsole sc;
   EXPECT_EQ(end_code([&] { choose_capture(sc); }), 100);
-  EXPECT_EQ(sc.row(5), "Reading VORN.CFG.....");
-  EXPECT_EQ(sc.row(6), "Path for YAPP files  : WORK\\");
-  EXPECT_EQ(sc.row(7), "");
-  EXPECT_EQ(sc.row(8), "");
-  EXPECT_EQ(sc.row(9), "File to process [or?]: WORK\\YAPP.IN");
+  EXPECT_TRUE(test::rows_are(sc, 5,
+                             {"Reading VORN.CFG.....", "Path for YAPP files  : WORK\\", "", "",
+                              "File to process [or?]: WORK\\YAPP.IN"}));
   EXPECT_EQ(sc.console.column(), 24);
 }
 
@@ -161,28 +164,6 @@ TEST_F(FilePromptTest, DecoderSearchesMixedCaseBak) {
   EXPECT_EQ(choose_capture(sc), "a.Bak");
 }
 
-TEST_F(FilePromptTest, DecoderNotFoundDialogue) {
-  test::ScriptedConsole sc;
-  sc.keys.type("NOPE\r");
-  EXPECT_EQ(end_code([&] { choose_capture(sc); }), 100);
-  EXPECT_EQ(sc.row(9), "File to process [or?]: NOPE");
-  EXPECT_EQ(sc.row(10), "");
-  EXPECT_EQ(sc.row(11), "File   *NOPE*   not found !");
-  EXPECT_EQ(sc.row(12), "");
-  EXPECT_EQ(sc.console.screen().row_text(13).substr(0, 51), kMaskPrompt);
-  EXPECT_EQ(sc.console.column(), 52);
-  EXPECT_EQ(sc.console.row(), 13);
-}
-
-TEST_F(FilePromptTest, DecoderEmptyMaskGivesANewPass) {
-  make_file("YAPP.IN", "capture");
-  test::ScriptedConsole sc;
-  sc.keys.type("NOPE\r\r\r");
-  EXPECT_EQ(choose_capture(sc), "YAPP.IN");
-  EXPECT_EQ(sc.keys.keys_left(), 0u);
-  EXPECT_EQ(sc.row(9), "File to process [or?]: YAPP.IN");
-}
-
 TEST_F(FilePromptTest, PlainDirectoryIsNotFoundButOneWithMoreBitsPasses) {
   make_dir("SUB");
   {
@@ -200,25 +181,6 @@ TEST_F(FilePromptTest, PlainDirectoryIsNotFoundButOneWithMoreBitsPasses) {
   test::ScriptedConsole sc;
   sc.keys.type("rodir\r");
   EXPECT_EQ(choose_capture(sc), "rodir");  // attribute 17: directory and read-only
-}
-
-TEST_F(FilePromptTest, HiddenFileIsFoundByNameButNotListed) {
-  make_file(".hidden", "x");
-  make_file("SEEN.TXT", "x");
-  {
-    test::ScriptedConsole sc;
-    sc.keys.type("NOPE\r*.*\r");
-    EXPECT_EQ(end_code([&] { choose_capture(sc); }), 100);  // at the closing question
-    EXPECT_EQ(sc.row(13), std::string(kMaskPrompt) + "*.*");
-    EXPECT_EQ(sc.row(14), "");
-    EXPECT_EQ(sc.row(15), "SEEN.TXT") << sc.dump();
-    EXPECT_EQ(sc.row(16), "");
-    EXPECT_EQ(sc.row(17), "");
-    EXPECT_EQ(sc.row(18), kClosing);
-  }
-  test::ScriptedConsole sc;
-  sc.keys.type(".hidden\r");
-  EXPECT_EQ(choose_capture(sc), ".hidden");
 }
 
 TEST_F(FilePromptTest, DecoderQuestionMarkShowsHelpThenNewPass) {
@@ -250,11 +212,9 @@ TEST_F(FilePromptTest, BrowserListsSevenNamesInFiveColumns) {
   sc.keys.type("x\r");
   file_prompt::directory_browser(sc.console, "*.TXT");
   EXPECT_EQ(sc.keys.keys_left(), 0u);
-  EXPECT_EQ(sc.row(5), names_row({"A1.TXT", "A2.TXT", "A3.TXT", "A4.TXT", "A5.TXT"})) << sc.dump();
-  EXPECT_EQ(sc.row(6), names_row({"A6.TXT", "A7.TXT"}));
-  EXPECT_EQ(sc.row(7), "");
-  EXPECT_EQ(sc.row(8), "");
-  EXPECT_EQ(sc.row(9), kClosing);
+  EXPECT_TRUE(test::rows_are(sc, 5,
+                             {names_row({"A1.TXT", "A2.TXT", "A3.TXT", "A4.TXT", "A5.TXT"}),
+                              names_row({"A6.TXT", "A7.TXT"}), "", "", kClosing}));
   EXPECT_EQ(sc.console.column(), 1);
   EXPECT_EQ(sc.console.row(), 10);
 }
@@ -264,10 +224,7 @@ TEST_F(FilePromptTest, BrowserEmptyListing) {
   sc.console.go_to(1, 15);
   sc.keys.type("\r");
   file_prompt::directory_browser(sc.console, "C:\\NO\\SUCH\\*.*");
-  EXPECT_EQ(sc.row(15), "");
-  EXPECT_EQ(sc.row(16), "");
-  EXPECT_EQ(sc.row(17), "");
-  EXPECT_EQ(sc.row(18), kClosing);
+  EXPECT_TRUE(test::rows_are(sc, 15, {"", "", "", kClosing}));
 }
 
 // From row 15 the listing scrolls; the rows are counted back from the closing
@@ -280,14 +237,9 @@ TEST_F(FilePromptTest, BrowserPausesAfterTheHundredthNameIgnoringEsc) {
   sc.keys.type("\x1b\r\r");  // Esc at the pause, Enter there, Enter at the end
   file_prompt::directory_browser(sc.console, "*.*");
   EXPECT_EQ(sc.keys.keys_left(), 0u);
-  EXPECT_EQ(sc.row(24), kClosing) << sc.dump();
-  EXPECT_EQ(sc.row(23), "");
-  EXPECT_EQ(sc.row(22), "");
-  EXPECT_EQ(sc.row(21), "");
-  EXPECT_EQ(sc.row(20), kPause);
-  EXPECT_EQ(sc.row(19), "");
-  EXPECT_EQ(sc.row(18), names_row(numbered_range(95, 5)));
-  EXPECT_EQ(sc.row(17), names_row(numbered_range(90, 5)));
+  EXPECT_TRUE(test::rows_are(sc, 17,
+                             {names_row(numbered_range(90, 5)), names_row(numbered_range(95, 5)),
+                              "", kPause, "", "", "", kClosing}));
 }
 
 TEST_F(FilePromptTest, BrowserPausesOnlyOnceInALongListing) {
@@ -297,33 +249,11 @@ TEST_F(FilePromptTest, BrowserPausesOnlyOnceInALongListing) {
   sc.keys.type("\r\r");  // one pause, then the closing question
   file_prompt::directory_browser(sc.console, "N*.TXT");
   EXPECT_EQ(sc.keys.keys_left(), 0u);
-  EXPECT_EQ(sc.row(24), kClosing) << sc.dump();
-  for (int row = 21; row <= 23; ++row) EXPECT_EQ(sc.row(row), "");
   // Rows 1 to 20 hold the last 20 rows of names, without a second pause.
-  for (int row = 1; row <= 20; ++row) {
-    EXPECT_EQ(sc.row(row), names_row(numbered_range(150 + 5 * (row - 1), 5))) << "row " << row;
-  }
-}
-
-TEST_F(FilePromptTest, EscAtTheClosingQuestionEndsWithExitCodeZero) {
-  make_file("SEEN.TXT", "x");
-  test::ScriptedConsole sc;
-  sc.keys.type("NOPE\r*.*\rq\x1b\r");
-  std::string last_words = "unset";
-  EXPECT_EQ(end_code([&] { choose_capture(sc); }, &last_words), 0);
-  EXPECT_EQ(last_words, "");
-  EXPECT_EQ(sc.keys.keys_left(), 1u);
-  EXPECT_EQ(sc.row(18), kClosing) << sc.dump();
-  EXPECT_EQ(sc.console.row(), 19);
-  EXPECT_EQ(sc.row(19), "");
-}
-
-TEST_F(FilePromptTest, EnterAtTheClosingQuestionGivesANewPass) {
-  make_file("YAPP.IN", "capture");
-  test::ScriptedConsole sc;
-  sc.keys.type("NOPE\r*.*\r\r\r");
-  EXPECT_EQ(choose_capture(sc), "YAPP.IN");
-  EXPECT_EQ(sc.keys.keys_left(), 0u);
+  test::Rows rows;
+  for (int first = 150; first < 250; first += 5)
+    rows.push_back(names_row(numbered_range(first, 5)));
+  EXPECT_TRUE(test::rows_are(sc, 1, test::above(rows, {"", "", "", kClosing})));
 }
 
 // ---- Encoder prompt ----
@@ -337,27 +267,15 @@ TEST_F(FilePromptTest, EncoderPromptFollowsTheConfigurationLines) {
   EXPECT_EQ(chosen.record.name, "F.TXT");
   EXPECT_EQ(chosen.record.attributes, 32);
   EXPECT_EQ(chosen.record.size, 5u);
-  EXPECT_EQ(static_cast<uint8_t>(sc.row(1)[0]), 0xD5) << sc.dump();
-  EXPECT_EQ(sc.row(2).substr(11, 11), "VORNT V 2.1");
-  EXPECT_EQ(sc.row(4), "");
-  EXPECT_EQ(sc.row(5), "Yapp send command    : YPUT");
-  EXPECT_EQ(sc.row(6), "Yapp send description: TRUE");
-  EXPECT_EQ(sc.row(7), "File to send [?=help]: f.txt");
+  EXPECT_TRUE(
+      test::rows_are(sc, 1,
+                     test::above(test::encoder_banner(),
+                                 {"", "Yapp send command    : YPUT", "Yapp send description: TRUE",
+                                  "File to send [?=help]: f.txt"})));
   EXPECT_EQ(sc.console.column(), 1);
   EXPECT_EQ(sc.console.row(), 8);
   EXPECT_EQ(own_steps_, 1);
   EXPECT_EQ(own_step_row_, 7);
-}
-
-TEST_F(FilePromptTest, EncoderNotFoundDialogueBelowThePrompt) {
-  test::ScriptedConsole sc;
-  sc.keys.type("nope\r");
-  EXPECT_EQ(end_code([&] { choose_to_send(sc); }), 100);
-  EXPECT_EQ(sc.row(7), "File to send [?=help]: nope");
-  EXPECT_EQ(sc.row(8), "");
-  EXPECT_EQ(sc.row(9), "File   *nope*   not found !");
-  EXPECT_EQ(sc.row(10), "");
-  EXPECT_EQ(sc.console.screen().row_text(11).substr(0, 51), kMaskPrompt);
 }
 
 // The own step runs once in every pass, with that pass's configuration.
@@ -424,26 +342,6 @@ TEST_F(FilePromptTest, EncoderSearchesALongerQuestionNameAfterHelp) {
   EXPECT_EQ(sc.row(1), " VORNT - short HELP:") << sc.dump();
 }
 
-// Names that cannot be found end in the not-found dialogue, whatever they
-// hold. (In the decoder a "?" always means help, a "*" a new pass.)
-TEST_F(FilePromptTest, BadNamesGoToTheNotFoundDialogue) {
-  make_dir("DIR");
-  make_file("DIR/YAPP.IN", "capture");
-  for (const std::string& name : {std::string("D:\\YAPP.IN"), std::string("NODIR\\YAPP.IN"),
-                                  std::string("DIR\\YAPP.IN\\X"), std::string(255, 'L')}) {
-    SCOPED_TRACE(name.substr(0, 20));
-    test::ScriptedConsole sc;
-    sc.keys.type(name + "\r");
-    EXPECT_EQ(end_code([&] { choose_capture(sc); }), 100);
-    // The echo of a 255-character name from column 24 takes four rows.
-    const int first = name.size() > 57 ? 14 : 11;
-    const std::string message = "File   *" + name + "*   not found !";
-    EXPECT_EQ(sc.console.screen().row_text(first),
-              message.substr(0, 80).append(80 - std::min<size_t>(80, message.size()), ' '));
-    EXPECT_EQ(sc.console.screen().row_text(sc.console.row()).substr(0, 51), kMaskPrompt);
-  }
-}
-
 TEST_F(FilePromptTest, MasksNamingMissingPlacesListNothing) {
   const std::string masks[] = {"D:\\*.*", "C:\\NO\\SUCH\\*.*", "N?\\*.*", std::string(255, 'M')};
   for (const std::string& mask : masks) {
@@ -451,8 +349,146 @@ TEST_F(FilePromptTest, MasksNamingMissingPlacesListNothing) {
     sc.console.go_to(1, 5);
     sc.keys.type("\r");
     file_prompt::directory_browser(sc.console, mask);
-    EXPECT_EQ(sc.row(5), "") << mask;
-    EXPECT_EQ(sc.row(8), kClosing) << mask;
+    EXPECT_TRUE(test::rows_are(sc, 5, {"", "", "", kClosing})) << mask;
+  }
+}
+
+// ---- Not-found dialogue, the same in both programs ----
+
+// Where the cursor ends, its row counted from the prompt row.
+struct Cursor {
+  int column;
+  int rows_down;
+};
+constexpr Cursor kAtTheMask = {52, 4};  // after the mask prompt below a name of one row
+constexpr Cursor kBelowThePrompt = {1, 1};
+constexpr Cursor kBelowTheClosingQuestion = {1, 10};
+
+// A name typed at the file prompt of either program and what follows it. The
+// screen at the end is told from the prompt row down; its first row is what
+// stands after the prompt's own text.
+struct NotFoundCase {
+  const char* name;
+  std::vector<std::string> files = {};  // made first; "D/F" makes directory D too
+  std::string keys;
+  bool then_yapp_in = false;  // after `keys`, a new pass chooses YAPP.IN
+  test::Rows rows;
+  int end = 100;            // as end_code gives it: -1 when a file was chosen
+  std::string chosen = {};  // the name chosen
+  Cursor cursor = kAtTheMask;
+  size_t keys_left = 0;
+};
+
+std::vector<NotFoundCase> not_found_cases() {
+  const std::string mask_row = kMaskPrompt;
+  // The dialogue under a name of one row, waiting for the mask.
+  const auto dialogue = [&](const std::string& name) {
+    return test::Rows{name, "", not_found(name), "", mask_row};
+  };
+  const test::Rows listing = {"NOPE", "", not_found("NOPE"), "", mask_row + "*.*", "", "SEEN.TXT",
+                              "",     "", kClosing,          ""};
+  const test::Rows new_pass = {"YAPP.IN", ""};
+  return {
+      {.name = "a name not found, as typed", .keys = "nope\r", .rows = dialogue("nope")},
+      {.name = "an empty mask gives a new pass",
+       .files = {"YAPP.IN"},
+       .keys = "NOPE\r\r",
+       .then_yapp_in = true,
+       .rows = new_pass,
+       .end = -1,
+       .chosen = "YAPP.IN",
+       .cursor = kBelowThePrompt},
+      {.name = "the listing leaves out a hidden file",
+       .files = {".hidden", "SEEN.TXT"},
+       .keys = "NOPE\r*.*\r",
+       .rows = listing,
+       .cursor = kBelowTheClosingQuestion},
+      {.name = "a hidden file is found by its name",
+       .files = {".hidden", "SEEN.TXT"},
+       .keys = ".hidden\r",
+       .rows = {".hidden", ""},
+       .end = -1,
+       .chosen = ".hidden",
+       .cursor = kBelowThePrompt},
+      // Nothing more is written, and the Enter after Esc is never read.
+      {.name = "Esc at the closing question ends the program",
+       .files = {"SEEN.TXT"},
+       .keys = "NOPE\r*.*\rq\x1b\r",
+       .rows = listing,
+       .end = 0,
+       .cursor = kBelowTheClosingQuestion,
+       .keys_left = 1},
+      {.name = "Enter at the closing question gives a new pass",
+       .files = {"YAPP.IN"},
+       .keys = "NOPE\r*.*\r\r",
+       .then_yapp_in = true,
+       .rows = new_pass,
+       .end = -1,
+       .chosen = "YAPP.IN",
+       .cursor = kBelowThePrompt},
+      // Names that cannot be found, whatever they hold. (Not "?" or "*": the
+      // decoder takes a name with "?" for help, one with "*" for a new pass.)
+      {.name = "a drive that is not there",
+       .files = {"DIR/YAPP.IN"},
+       .keys = "D:\\YAPP.IN\r",
+       .rows = dialogue("D:\\YAPP.IN")},
+      {.name = "a directory that is not there",
+       .files = {"DIR/YAPP.IN"},
+       .keys = "NODIR\\YAPP.IN\r",
+       .rows = dialogue("NODIR\\YAPP.IN")},
+      {.name = "a file taken for a directory",
+       .files = {"DIR/YAPP.IN"},
+       .keys = "DIR\\YAPP.IN\\X\r",
+       .rows = dialogue("DIR\\YAPP.IN\\X")},
+      // Echoed from column 24 the name takes four rows, and so does the message.
+      {.name = "a name of 255 characters",
+       .keys = std::string(255, 'L') + "\r",
+       .rows = {std::string(57, 'L'), std::string(80, 'L'), std::string(80, 'L'),
+                std::string(38, 'L'), "", "File   *" + std::string(72, 'L'), std::string(80, 'L'),
+                std::string(80, 'L'), std::string(23, 'L') + "*   not found !", "", mask_row},
+       .cursor = {52, 10}},
+  };
+}
+
+TEST_F(FilePromptTest, NotFoundDialogueInBothPrograms) {
+  struct Program {
+    const char* name;
+    std::string prompt;
+    int prompt_row;            // without a configuration file
+    std::string yapp_in_keys;  // choose YAPP.IN at a new pass
+    std::function<std::string(test::ScriptedConsole&)> choose;
+  };
+  const Program programs[] = {
+      {"decoder", "File to process [or?]: ", 9, "\r",  // its default
+       [&](test::ScriptedConsole& sc) { return choose_capture(sc); }},
+      {"encoder", "File to send [?=help]: ", 7, "YAPP.IN\r",
+       [&](test::ScriptedConsole& sc) { return choose_to_send(sc).typed_name; }},
+  };
+  for (const NotFoundCase& c : not_found_cases()) {
+    for (const Program& program : programs) {
+      SCOPED_TRACE(std::string(program.name) + ": " + c.name);
+      clear_dir();
+      for (const std::string& file : c.files) {
+        const size_t slash = file.find('/');
+        if (slash != std::string::npos) make_dir(file.substr(0, slash));
+        make_file(file, "x");
+      }
+      test::ScriptedConsole sc;
+      sc.keys.type(c.keys + (c.then_yapp_in ? program.yapp_in_keys : ""));
+      std::string chosen;
+      std::string last_words = "unset";
+      EXPECT_EQ(end_code([&] { chosen = program.choose(sc); }, &last_words), c.end);
+      EXPECT_EQ(chosen, c.chosen);
+      if (c.end == 0) {
+        EXPECT_EQ(last_words, "");
+      }
+      test::Rows rows = c.rows;
+      rows.front().insert(0, program.prompt);
+      EXPECT_TRUE(test::rows_are(sc, program.prompt_row, rows));
+      EXPECT_EQ(sc.console.column(), c.cursor.column);
+      EXPECT_EQ(sc.console.row(), program.prompt_row + c.cursor.rows_down);
+      EXPECT_EQ(sc.keys.keys_left(), c.keys_left);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/program_end.h"
+#include "support/screen_rows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -14,70 +15,35 @@ namespace console = platform::console;
 namespace help_screens = frontend::help_screens;
 using platform::program_end::RuntimeError;
 
-std::string times(int count, char c) {
-  return std::string(static_cast<size_t>(count), c);
+std::string blanks(int count) {
+  return std::string(static_cast<size_t>(count), ' ');
 }
 
-// A full 80-column screen row holding `text` from column 1.
-std::string screen_row(const std::string& text) {
-  return text + times(80 - int(text.size()), ' ');
-}
-
-struct BannerCase {
-  const char* program;
-  void (*show)(console::Console&);
-  std::vector<std::string> lines;
-};
-
-TEST(HelpScreens, BannersByteForByte) {
-  const std::string dots = times(4, '\xFA');
-  const std::vector<BannerCase> cases = {
-      {"decoder",
-       help_screens::show_decoder_banner,
-       {"\xD5" + times(43, '\xCD') + "\xBB",
-        "\xB3" + times(6, ' ') + dots + " " + "VornC V 1.3" + times(12, ' ') + dots +
-            times(5, ' ') + "\xBA",
-        "\xC0" + times(43, '\xC4') + "\xBD"}},
-      {"encoder",
-       help_screens::show_encoder_banner,
-       {"\xD5" + times(41, '\xCD') + "\xBB",
-        "\xB3" + times(4, ' ') + dots + "  " + "VORNT V 2.1" + times(12, ' ') + dots +
-            times(4, ' ') + "\xBA",
-        "\xC0" + times(41, '\xC4') + "\xBD"}},
-  };
-  for (const BannerCase& c : cases) {
-    SCOPED_TRACE(c.program);
-    test::ScriptedConsole sc;
-    c.show(sc.console);
-    const size_t width = c.lines[0].size();
-    for (int row = 1; row <= 3; ++row) {
-      EXPECT_EQ(c.lines[row - 1].size(), width);
-      EXPECT_EQ(sc.console.screen().row_text(row), screen_row(c.lines[row - 1])) << "row " << row;
-    }
-    EXPECT_EQ(sc.row(4), "");
-    EXPECT_EQ(sc.console.column(), 1);
-    EXPECT_EQ(sc.console.row(), 5);
-  }
-  EXPECT_EQ(cases[0].lines[0].size(), 45u);
-  EXPECT_EQ(cases[1].lines[0].size(), 43u);
-}
-
+// A row of a help screen and its length, blanks at either end counted.
 struct HelpRow {
   int row;
   std::string text;
   size_t length;
 };
 
-struct HelpCase {
+// A program's two screens: the banner, whose rows are all `banner_width` long,
+// and the help screen, whose rows not listed are empty.
+struct ProgramScreens {
   const char* program;
-  void (*show)(console::Console&);
-  int last_row;
-  std::vector<HelpRow> rows;  // rows not listed are empty
+  void (*show_banner)(console::Console&);
+  const test::Rows& banner;
+  size_t banner_width;
+  void (*show_help)(console::Console&);
+  int help_last_row;
+  std::vector<HelpRow> help;
 };
 
-std::vector<HelpCase> help_cases() {
+std::vector<ProgramScreens> programs() {
   return {
       {"decoder",
+       help_screens::show_decoder_banner,
+       test::decoder_banner(),
+       45,
        help_screens::show_decoder_help,
        22,
        {
@@ -96,9 +62,12 @@ std::vector<HelpCase> help_cases() {
            {18, "  Option S standard Yapp and NO RESUME files in case of error.", 62},
            {19, "  Option J for joining the previous data to resume data. Always", 63},
            {20, "  ONLY with YappC protocol.", 27},
-           {22, times(47, ' ') + "press a key...", 61},
+           {22, blanks(47) + "press a key...", 61},
        }},
       {"encoder",
+       help_screens::show_encoder_banner,
+       test::encoder_banner(),
+       43,
        help_screens::show_encoder_help,
        20,
        {
@@ -118,49 +87,60 @@ std::vector<HelpCase> help_cases() {
             77},
            {16, "       ^-chr means control character ^F = ctrl(F) that is printed", 65},
            {17, "       with other color, or inverse in Baycom screen.", 53},
-           {20, times(51, ' ') + "press a key..", 64},
+           {20, blanks(51) + "press a key..", 64},
        }},
   };
 }
 
+// The whole help screen: its rows, and `typed` on the row below the text.
+test::Rows help_screen(const ProgramScreens& p, const std::string& typed = "") {
+  test::Rows rows(console::kRows);
+  for (const HelpRow& r : p.help) rows[r.row - 1] = r.text;
+  rows[p.help_last_row] = typed;
+  return rows;
+}
+
+TEST(HelpScreens, BannersByteForByte) {
+  for (const ProgramScreens& p : programs()) {
+    SCOPED_TRACE(p.program);
+    for (const std::string& line : p.banner) EXPECT_EQ(line.size(), p.banner_width);
+    test::ScriptedConsole sc;
+    p.show_banner(sc.console);
+    EXPECT_TRUE(test::rows_are(sc, 1, test::above(p.banner, {""})));
+    EXPECT_EQ(sc.console.column(), 1);
+    EXPECT_EQ(sc.console.row(), 5);
+  }
+}
+
 TEST(HelpScreens, RowsCharacterForCharacter) {
-  for (const HelpCase& c : help_cases()) {
-    SCOPED_TRACE(c.program);
+  for (const ProgramScreens& p : programs()) {
+    SCOPED_TRACE(p.program);
+    for (const HelpRow& r : p.help) EXPECT_EQ(r.text.size(), r.length) << "row " << r.row;
     test::ScriptedConsole sc;
     sc.console.write("old text");
     sc.keys.type("\r");
-    c.show(sc.console);
-    std::vector<std::string> expected(26);
-    for (const HelpRow& r : c.rows) {
-      EXPECT_EQ(r.text.size(), r.length) << "row " << r.row;
-      expected[r.row] = r.text;
-    }
-    for (int row = 1; row <= 25; ++row) {
-      EXPECT_EQ(sc.console.screen().row_text(row), screen_row(expected[row])) << "row " << row;
-    }
+    p.show_help(sc.console);
+    EXPECT_TRUE(test::rows_are(sc, 1, help_screen(p)));
     // Enter on the row below the text leaves the cursor one row further down.
-    EXPECT_EQ(sc.console.row(), c.last_row + 2);
+    EXPECT_EQ(sc.console.row(), p.help_last_row + 2);
     EXPECT_EQ(sc.console.column(), 1);
     EXPECT_EQ(sc.keys.keys_left(), 0u);
   }
 }
 
 TEST(HelpScreens, OnlyEnterLeavesAndOtherKeysEcho) {
-  for (const HelpCase& c : help_cases()) {
-    SCOPED_TRACE(c.program);
+  for (const ProgramScreens& p : programs()) {
+    SCOPED_TRACE(p.program);
     test::ScriptedConsole sc;
     sc.keys.type("q x");
     try {
-      c.show(sc.console);
+      p.show_help(sc.console);
       ADD_FAILURE() << "the help screen returned without Enter";
     } catch (const RuntimeError& error) {
       // The script ran out while the help was waiting.
       EXPECT_EQ(error.code, platform::DosError::ReadFault);
     }
-    EXPECT_EQ(sc.row(c.last_row + 1), "q x");
-    EXPECT_EQ(sc.row(c.last_row), c.rows.back().text);
-    EXPECT_EQ(sc.row(1),
-              c.rows.front().text.substr(0, c.rows.front().text.find_last_not_of(' ') + 1));
+    EXPECT_TRUE(test::rows_are(sc, 1, help_screen(p, "q x")));
   }
 }
 

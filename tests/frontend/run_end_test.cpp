@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dosfs.h"
+#include "support/screen_rows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -30,9 +31,8 @@ TEST_F(RunEndTest, FatalStopLeavesTheCounterLineThenAnEmptyLineThenBellAndMessag
     return FatalStop{"Trying to write, not able ! (disc full??)", Outcome::IoError};
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(s.row(1), "256 byte blocks      : 4/2");
-  EXPECT_EQ(s.row(2), "");
-  EXPECT_EQ(s.row(3), "Trying to write, not able ! (disc full??)");
+  EXPECT_TRUE(test::rows_are(
+      s, 1, {"256 byte blocks      : 4/2", "", "Trying to write, not able ! (disc full??)"}));
   EXPECT_EQ(s.console.row(), 4);
   EXPECT_EQ(s.console.column(), 1);
   EXPECT_EQ(s.console.screen().bells(), 1u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/program_end.h"
+#include "support/screen_rows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -27,16 +28,15 @@ TEST(Console, ScrollsAtTheBottom) {
     s.console.end_line();
   }
   // The 25th line end scrolled the screen by one row.
-  EXPECT_EQ(s.row(1), "line 2");
-  EXPECT_EQ(s.row(24), "line 25");
-  EXPECT_EQ(s.row(25), "");
+  test::Rows lines;
+  for (int i = 2; i <= 25; ++i) lines.push_back("line " + std::to_string(i));
+  EXPECT_TRUE(test::rows_are(s, 1, test::above(lines, {""})));
   EXPECT_EQ(s.console.row(), 25);
   EXPECT_EQ(s.console.column(), 1);
   // Writing past column 80 of the last row scrolls as well.
   s.console.write(std::string(81, 'z'));
-  EXPECT_EQ(s.row(24), std::string(80, 'z'));
-  EXPECT_EQ(s.row(25), "z");
-  EXPECT_EQ(s.row(1), "line 3");
+  lines.erase(lines.begin());
+  EXPECT_TRUE(test::rows_are(s, 1, test::above(lines, {std::string(80, 'z'), "z"})));
 }
 
 TEST(Console, GoToOutsideTheScreenIsIgnored) {
@@ -182,7 +182,8 @@ TEST(Console, ReadLineIsCutToItsMaximum) {
   const std::string line = s.console.read_line(255);
   EXPECT_EQ(line, std::string(255, 'n'));
   // 255 characters echoed from column 1 fill three rows and 15 columns.
-  EXPECT_EQ(s.row(4), std::string(15, 'n'));
+  const std::string full_row(80, 'n');
+  EXPECT_TRUE(test::rows_are(s, 1, {full_row, full_row, full_row, std::string(15, 'n')}));
   EXPECT_EQ(s.console.row(), 5);
 }
 

@@ -17,13 +17,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/dosfs_host.h"
 #include "platform/dosfs_test.h"
+#include "support/child_status.h"
 
 namespace {
 
@@ -34,25 +34,7 @@ namespace fs = std::filesystem;
 
 using test::Bytes;
 using test::DosFsTest;
-
-// Runs `body` in a child process and gives its result as the child's exit
-// status: 0 for what the body calls success, 128 for a stop or an exception,
-// 256 + the signal number for a child ended by a signal.
-int status_in_child(const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    int result = 128;
-    try {
-      result = body();
-    } catch (...) {
-    }
-    _exit(result);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 256 + WTERMSIG(status);
-}
+using test::status_in_child;
 
 TEST_F(DosFsTest, AttributesFollowLinksAndModeBits) {
   make_file("target.txt", "abc");
@@ -235,12 +217,10 @@ TEST_F(DosFsTest, ExactNamesNeedNoListingOfTheDirectory) {
 }
 
 // Runs a program with the fault library preloaded and `environment` set;
-// gives its exit status, or -1.
+// gives its status as status_in_child does.
 int run_preloaded(const std::vector<std::string>& arguments,
                   const std::vector<std::pair<std::string, std::string>>& environment) {
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
+  return status_in_child([&] {
     setenv("LD_PRELOAD", FAIL_CALL_LIBRARY, 1);
     setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
@@ -249,11 +229,8 @@ int run_preloaded(const std::vector<std::string>& arguments,
       argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+    return 127;
+  });
 }
 
 // The move by copy, forced on one file system by the fault library (which

@@ -29,6 +29,7 @@
 #include "platform/cp437.h"
 #include "platform/program_end.h"
 #include "platform/utf8.h"
+#include "support/screen_rows.h"
 
 namespace {
 
@@ -523,9 +524,13 @@ TEST(Terminal, PaintsWhatTheModelHolds) {
       const console::Screen& screen = console.screen();
       const int top = first_shown_row(screen, size.rows);
       const int shown = std::min(size.rows, console::kRows - top + 1);
+      test::Rows painted;
+      test::Rows model;
       for (int row = 1; row <= shown; ++row) {
-        EXPECT_EQ(vt.row(row), expected_row(screen, top + row - 1, size.columns)) << "row " << row;
+        painted.push_back(vt.row(row));
+        model.push_back(expected_row(screen, top + row - 1, size.columns));
       }
+      EXPECT_TRUE(test::rows_are(painted, 1, model));
       EXPECT_EQ(vt.cursor_row(), screen.row() - top + 1);
       EXPECT_EQ(vt.cursor_column(), std::min(screen.column(), size.columns));
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace fs = std::filesystem;
 
@@ -30,88 +29,8 @@ std::string dos_path(const fs::path& host_path) {
   return host_path.has_root_name() ? host_path.string() : "C:" + host_path.string();
 }
 
-Bytes bytes_of(std::string_view text) {
-  return Bytes(text.begin(), text.end());
-}
-
-std::string text_of(const Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
-
-Bytes sample_data(size_t n, uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes data(n);
-  for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(i % 3 == 0 ? i : random());
-  return data;
-}
-
-Bytes header_packet(std::string_view name, std::string_view size_text) {
-  Bytes out = {0x01, static_cast<uint8_t>(name.size() + size_text.size() + 2)};
-  out.insert(out.end(), name.begin(), name.end());
-  out.push_back(0x00);
-  out.insert(out.end(), size_text.begin(), size_text.end());
-  out.push_back(0x00);
-  return out;
-}
-
-Bytes data_packets(const Bytes& data, bool yappc, size_t packet_size) {
-  Bytes out;
-  for (size_t at = 0; at < data.size(); at += packet_size) {
-    const size_t n = std::min(packet_size, data.size() - at);
-    out.push_back(0x02);
-    out.push_back(static_cast<uint8_t>(n % 256));
-    unsigned sum = 0;
-    for (size_t i = at; i < at + n; ++i) {
-      out.push_back(data[i]);
-      sum += data[i];
-    }
-    if (yappc) out.push_back(static_cast<uint8_t>(sum % 256));
-  }
-  return out;
-}
-
-Bytes capture_of(std::string_view name, const Bytes& data, bool yappc,
-                 std::string_view text_before) {
-  return bytes_of(text_before) + header_packet(name, std::to_string(data.size())) +
-         data_packets(data, yappc) + Bytes{0x03, 0x01} + bytes_of("\r\n73 de BBS>\r\n");
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-TempDirTest::TempDirTest() : previous_(fs::current_path()) {
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (;;) {
-    dir_ = fs::temp_directory_path() / ("vorn-test-" + std::to_string(random()));
-    if (fs::create_directory(dir_)) break;
-  }
-  dir_ = fs::canonical(dir_);
-  fs::current_path(dir_);
-}
-
-TempDirTest::~TempDirTest() {
-  fs::current_path(previous_);
-  clear_dir();
-  std::error_code ignored;
-  fs::remove_all(dir_, ignored);
-}
-
-void TempDirTest::clear_dir() {
-  std::error_code ignored;
-  // Read-only files and directories must be writable again to be removed.
-  for (auto it = fs::recursive_directory_iterator(dir_, ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  }
-  for (const auto& entry : fs::directory_iterator(dir_, ignored))
-    fs::remove_all(entry.path(), ignored);
-}
-
 void TempDirTest::make_file(const std::string& host_path, const Bytes& data, bool read_only) {
-  const fs::path path = dir_ / utf8_path(host_path);
+  const fs::path path = dir() / utf8_path(host_path);
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()),
@@ -129,21 +48,21 @@ void TempDirTest::make_file(const std::string& host_path, std::string_view text,
 }
 
 void TempDirTest::make_dir(const std::string& host_path) {
-  fs::create_directories(dir_ / utf8_path(host_path));
+  fs::create_directories(dir() / utf8_path(host_path));
 }
 
 bool TempDirTest::exists(const std::string& host_path) const {
-  return fs::exists(fs::symlink_status(dir_ / utf8_path(host_path)));
+  return fs::exists(fs::symlink_status(dir() / utf8_path(host_path)));
 }
 
 Bytes TempDirTest::read_file(const std::string& host_path) const {
-  std::ifstream in(dir_ / utf8_path(host_path), std::ios::binary);
+  std::ifstream in(dir() / utf8_path(host_path), std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> TempDirTest::list(const std::string& host_dir) const {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_ / utf8_path(host_dir))) {
+  for (const auto& entry : fs::directory_iterator(dir() / utf8_path(host_dir))) {
     names.push_back(utf8_of(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());

@@ -1,5 +1,8 @@
-// Shared test helpers: a temporary working directory, small file helpers, and
-// a scripted console.
+// Shared test helpers on GoogleTest: a fixture in a temporary working
+// directory with small file helpers, a scripted console, and the programs'
+// command lines run in-process. The packet builders and the temporary
+// directory come from the test kit below it (support/packets.h,
+// support/temp_dir.h).
 #pragma once
 
 #include <cstdint>
@@ -14,31 +17,11 @@
 
 #include "frontend/command_line.h"
 #include "platform/console.h"
+#include "support/packets.h"
 #include "support/scripted_backend.h"
+#include "support/temp_dir.h"
 
 namespace test {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes bytes_of(std::string_view text);
-std::string text_of(const Bytes& bytes);
-
-// `n` bytes of varied content (all 256 byte values occur), fixed by `seed`.
-Bytes sample_data(size_t n, uint32_t seed = 1);
-
-// A header packet as a BBS sends it: SOH, length, name, NUL, size text, NUL.
-Bytes header_packet(std::string_view name, std::string_view size_text);
-
-// The data packets carrying `data` in packets of `packet_size` bytes (the last
-// one shorter), each with the YappC checksum when `yappc`.
-Bytes data_packets(const Bytes& data, bool yappc, size_t packet_size = 256);
-
-// A capture as the terminal records a download: BBS text, the header packet,
-// the data packets, the end-of-file packet and more text.
-Bytes capture_of(std::string_view name, const Bytes& data, bool yappc,
-                 std::string_view text_before = "");
-
-Bytes operator+(Bytes a, const Bytes& b);
 
 // A host path as DOS names it: on a POSIX host drive C is the root, so
 // "/tmp/x" is "C:/tmp/x"; a Windows path keeps its drive.
@@ -49,24 +32,21 @@ std::string dos_path(const std::filesystem::path& host_path);
 // removed afterwards.
 class TempDirTest : public ::testing::Test {
  protected:
-  TempDirTest();
-  ~TempDirTest() override;
-
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const { return temp_.path(); }
   // Host paths are relative to dir(), in UTF-8.
   void make_file(const std::string& host_path, const Bytes& data, bool read_only = false);
   void make_file(const std::string& host_path, std::string_view text, bool read_only = false);
   void make_dir(const std::string& host_path);
   bool exists(const std::string& host_path) const;
   // Removes everything in the directory, read-only files included.
-  void clear_dir();
+  void clear_dir() { temp_.clear(); }
   Bytes read_file(const std::string& host_path) const;
   // Host names in a directory (relative to dir()), sorted.
   std::vector<std::string> list(const std::string& host_dir = ".") const;
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path dir_;
+  TempDir temp_;
+  CurrentDirectory current_{temp_.path()};  // goes first, before the directory
 };
 
 // A console on a scripted backend; the screen is read back as 25 rows.
