@@ -37,6 +37,20 @@ TEST(HeaderSearch, StxBeyondTheBytesAtHandIsNotAccepted) {
   EXPECT_TRUE(decoder::find_header(capture));
 }
 
+// A terminal that strips control bytes takes the header's SOH, its length
+// byte (here 14), its NULs and the packets' STX with them: nothing is left to
+// find, whatever the text around it.
+TEST(HeaderSearch, CaptureWithItsControlBytesStrippedHasNoHeader) {
+  const Bytes capture = bytes_of("Ready to send....... \x05\x01\r\n") +
+                        header_packet("TEST.TXT", "1000") + kStx + Bytes(300, 'd');
+  Bytes stripped;
+  for (const uint8_t byte : capture) {
+    if (byte >= 32 || byte == '\r' || byte == '\n') stripped.push_back(byte);
+  }
+  ASSERT_TRUE(decoder::find_header(capture));
+  EXPECT_FALSE(decoder::find_header(stripped));
+}
+
 TEST(HeaderSearch, LaterHeaderAfterOneWhoseSizeDoesNotConvert) {
   const Bytes capture = header_packet("BAD.TXT", "10O0") + bytes_of("\x02 junk ") +
                         header_packet("GOOD.TXT", "77") + kStx;
