@@ -96,9 +96,12 @@ class FollowTest : public test::TempDirTest {
   }
   // The files a batch run with `args` leaves for the capture `capture`
   // (written at once), and its exit code.
-  std::pair<std::map<std::string, Bytes>, int> batch_files(const Bytes& capture,
-                                                           const std::vector<std::string>& args) {
+  // (with the work files `others` beside it)
+  std::pair<std::map<std::string, Bytes>, int> batch_files(
+      const Bytes& capture, const std::vector<std::string>& args,
+      const std::map<std::string, Bytes>& others = {}) {
     clear_dir();
+    for (const auto& [name, bytes] : others) make_file(name, bytes);
     make_file("YAPP.IN", capture);
     const int exit_code = test::vornc(args).exit_code;
     auto all = files();
@@ -136,6 +139,25 @@ TEST_F(FollowTest, DecodesAsThePacketsComeInBothForms) {
     EXPECT_EQ(r.out.find('\r'), std::string::npos);
     clear_dir();
   }
+}
+
+// A resumption that YAPP.BRK and YAPP.ERR wait for is joined by -m auto as in
+// a batch run: the capture is read to its end-of-file packet first.
+TEST_F(FollowTest, AResumptionIsJoinedByItself) {
+  const Bytes data = sample_data(3000, 15);
+  const Bytes capture = header_packet("A.TXT", "3000") +
+                        data_packets(Bytes(data.begin() + 512, data.end()), true) +
+                        test::kEndOfTransfer;
+  const std::map<std::string, Bytes> work = {{"YAPP.BRK", test::first_bytes(data, 512)},
+                                             {"YAPP.ERR", test::resume_request(512)}};
+  const auto [expected, expected_code] = batch_files(capture, {"YAPP.IN"}, work);
+  for (const auto& [name, bytes] : work) make_file(name, bytes);
+  const Result r = follow_writing(capture, {"--follow", "--idle=5"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(expected_code, 0);
+  EXPECT_EQ(files(), expected);
+  EXPECT_EQ(read_file("A.TXT"), data);
+  EXPECT_FALSE(exists("YAPP.BRK"));
 }
 
 TEST_F(FollowTest, ACaptureThatStopsEndsAfterTheIdleTime) {
