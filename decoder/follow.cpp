@@ -17,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBarCells = 20;
 
 std::string rate_text(double bytes_per_second) {
+  bytes_per_second = std::min(bytes_per_second, 1e12);
   if (bytes_per_second < 1000) {
     return std::to_string(static_cast<long long>(bytes_per_second + 0.5)) + " B/s";
   }
@@ -66,20 +67,22 @@ void Follow::await_header(dosfs::File& capture, uint64_t start, Mode mode,
     uint64_t seen = capture.position();
     const std::optional<Header> header = find_header(std::span(start_bytes_).first(got));
     if (header) {
+      bool settled = mode != Mode::Auto || header->empty_file;
+      if (!settled) {
+        capture.seek(start + header->header_size);
+        const size_t in_window = capture.read_block(window_);
+        seen = std::max(seen, capture.position());
+        settled = in_window == window_.size() ||
+                  capture_scan::settled_form(std::span(window_).first(in_window),
+                                             header->announced_length);
+      }
       if (!header_seen_) {
+        // The rate counts the bytes that come from now on.
         header_seen_ = true;
         header_time_ = Clock::now();
         first_seen_ = std::max(seen_, seen);
       }
-      if (mode != Mode::Auto || header->empty_file) return;
-      capture.seek(start + header->header_size);
-      const size_t in_window = capture.read_block(window_);
-      seen = std::max(seen, capture.position());
-      if (in_window == window_.size() ||
-          capture_scan::settled_form(std::span(window_).first(in_window),
-                                     header->announced_length)) {
-        return;
-      }
+      if (settled) return;
     } else if (got == start_bytes_.size()) {
       return;  // no header where the search looks: the decoder says so
     } else if (!told_waiting_) {
@@ -146,8 +149,10 @@ std::string Follow::progress_text() const {
   const int64_t count = d.counted_length;
   const int percent =
       total <= 0 ? 100 : static_cast<int>(std::min<int64_t>(count, total) * 100 / total);
+  // Over a moment the rate means nothing (a capture that was all there).
   const double seconds = std::chrono::duration<double>(Clock::now() - header_time_).count();
-  const double rate = seconds > 0 ? static_cast<double>(seen_ - first_seen_) / seconds : 0;
+  const uint64_t grown = seen_ > first_seen_ ? seen_ - first_seen_ : 0;
+  const double rate = seconds >= 0.25 ? static_cast<double>(grown) / seconds : 0;
   std::string text(bare_name(d.decoded_name));
   text += ": " + std::to_string(count) + " of " + std::to_string(total) + " bytes, " +
           std::to_string(percent) + "%, " + rate_text(rate);

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -279,8 +280,12 @@ TEST_F(FollowTest, OnATerminalOneLineWithABar) {
   ASSERT_NE(last, std::string::npos) << r.out;
   const size_t end = r.out.find('\n', last);
   ASSERT_NE(end, std::string::npos) << r.out;
-  EXPECT_NE(r.out.substr(last, end - last).find(" [####################]"), std::string::npos)
-      << r.out;
+  // The rate in bytes or kilobytes a second, then the full bar; blanks may
+  // follow where a longer line stood.
+  EXPECT_TRUE(std::regex_match(
+      r.out.substr(last, end - last),
+      std::regex(R"(\rA\.TXT: 1000 of 1000 bytes, 100%, [0-9]+(\.[0-9])? k?B/s \[#{20}\] *)")))
+      << r.out.substr(last, end - last);
   EXPECT_EQ(r.out.substr(end + 1, 23), "Capture file type    : ");
 }
 
