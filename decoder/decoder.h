@@ -99,9 +99,10 @@ frontend::run_end::End decode_capture(platform::console::Console& console, Decod
 // join. Gives how the run ended.
 frontend::run_end::End decode(platform::console::Console& console, Decoder& decoder);
 
-// vornc's command line: --help, --version and usage errors; with a capture or
-// --mode a batch run; with neither, `interactive` runs the full-screen program
-// with the configuration file to read. Gives the exit code.
+// vornc's command line: --help, --version and usage errors; with a capture,
+// --mode, --all or --follow a batch run; with none of them, `interactive` runs
+// the full-screen program with the configuration file to read. Gives the exit
+// code.
 int run_command_line(int argc, char** argv, const frontend::command_line::Streams& streams,
                      const std::function<int(std::string_view config_file)>& interactive);
 
