@@ -175,10 +175,13 @@ End break_report_end(console::Console& console, const Decoder& decoder) {
 // The backup name, now or, for a caller that decodes more transfers of the
 // capture, once it is done with them.
 void give_backup_name(Decoder& decoder) {
-  if (decoder.defer_backup) {
-    decoder.backup_due = true;
-  } else {
+  if (!decoder.defer_backup) {
     backup_rename(decoder);
+  } else if (keeps_capture_name(decoder)) {
+    // Told now, while the decoded file still bears its name.
+    decoder.backup_refused = true;
+  } else {
+    decoder.backup_due = true;
   }
 }
 

@@ -76,6 +76,7 @@ struct Decoder {
   uint64_t start = 0;                // the capture's offset where this transfer's bytes begin
   bool defer_backup = false;         // the caller gives the capture its backup name at the end
   bool backup_due = false;           // with defer_backup: this transfer's run would have given it
+  bool backup_refused = false;       // ... or would not, its decoded file bearing it
   uint64_t end_position = 0;         // after the last packet, once a transfer decoded completely
   follow::Follow* follow = nullptr;  // the capture grows while it is decoded
 };

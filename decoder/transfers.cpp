@@ -125,6 +125,7 @@ run_end::End decode_transfers(platform::console::Console& console, Decoder& deco
   decoder.defer_backup = true;
   run_end::End end = decode(console, decoder);
   bool backup_due = decoder.backup_due;
+  bool backup_refused = decoder.backup_refused;
   Buffer buffer{};
   while (all && decoded_completely(end)) {
     if (decoder.follow) decoder.follow->end_transfer();
@@ -137,13 +138,15 @@ run_end::End decode_transfers(platform::console::Console& console, Decoder& deco
     decoder.start = *start;
     end = decode(console, decoder);
     backup_due = backup_due || decoder.backup_due;
+    backup_refused = backup_refused || decoder.backup_refused;
   }
   if (decoder.follow) decoder.follow->end_transfer();
   if (!all && decoded_completely(end)) {
     const int64_t further = count_further_transfers(decoder, decoder.end_position);
     if (further > 0) console.write_line(further_transfers_line(further));
   }
-  if (backup_due) backup_rename(decoder);
+  // A decoded file that bears the backup name is never erased for it.
+  if (backup_due && !backup_refused) backup_rename(decoder);
   return end;
 }
 

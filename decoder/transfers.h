@@ -19,7 +19,8 @@ namespace decoder {
 // resumption of YAPP.BRK. Without `all`, a transfer that decoded completely
 // is followed by a line that tells how many more the capture holds. The
 // capture gets its backup name once, at the end, when any transfer's own run
-// would have given it one. `decoder` holds the last transfer's state.
+// would have given it one and none decoded a file under that name.
+// `decoder` holds the last transfer's state.
 frontend::run_end::End decode_transfers(platform::console::Console& console, Decoder& decoder,
                                         bool all);
 

@@ -119,6 +119,27 @@ TEST_F(AllTransfersTest, AStopInALaterTransferIsTheRunsEnd) {
   EXPECT_TRUE(exists("YAPP.BAK"));
 }
 
+// A transfer whose file bears the capture's backup name keeps the capture's
+// name in its own run; the run over all transfers erases it for no backup
+// either.
+TEST_F(AllTransfersTest, ADecodedFileUnderTheBackupNameIsKept) {
+  first.name = "CAPTURE.BAK";
+  make_file("CAPTURE", first.bytes() + second.bytes());
+  const auto r = vornc({"--all", "CAPTURE"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file("CAPTURE.BAK"), first.data);
+  EXPECT_EQ(read_file("B.TXT"), second.data);
+  EXPECT_EQ(read_file("CAPTURE"), first.bytes() + second.bytes());
+  // In the other order too: the later transfer's file bears the name.
+  clear_dir();
+  second.name = "CAPTURE.BAK";
+  first.name = "A.TXT";
+  make_file("CAPTURE", first.bytes() + second.bytes());
+  EXPECT_EQ(vornc({"--all", "CAPTURE"}).exit_code, 0);
+  EXPECT_EQ(read_file("CAPTURE.BAK"), second.data);
+  EXPECT_TRUE(exists("CAPTURE"));
+}
+
 TEST_F(AllTransfersTest, AJoinIsTheFirstTransferOnlyAndTheOthersAreYappC) {
   const Bytes rest(first.data.begin() + 512, first.data.end());
   make_file("YAPP.IN", header_packet("A.TXT", "1000") + data_packets(rest, true) + kAfter +
