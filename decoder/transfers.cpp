@@ -99,8 +99,8 @@ std::string further_transfers_line(int64_t count) {
          (count == 1 ? " more transfer" : " more transfers") + ": decode it again with --all";
 }
 
-int64_t count_further_transfers(const Decoder& decoder, uint64_t end_position) {
-  dosfs::File capture = dosfs::open_read(decoder.capture_name);
+int64_t count_further_transfers(std::string_view capture_name, uint64_t end_position) {
+  dosfs::File capture = dosfs::open_read(capture_name);
   Buffer buffer{};
   int64_t count = 0;
   std::optional<uint64_t> end = end_position;
@@ -113,7 +113,26 @@ int64_t count_further_transfers(const Decoder& decoder, uint64_t end_position) {
   return count;
 }
 
+namespace {
+
+// Without --all: the one transfer as decode() gives it, its capture renamed
+// there; then the line that tells of the others, read from the capture
+// under the name it bears now.
+run_end::End decode_first(platform::console::Console& console, Decoder& decoder) {
+  const run_end::End end = decode(console, decoder);
+  if (decoder.follow) decoder.follow->end_transfer();
+  if (!decoded_completely(end)) return end;
+  const std::string capture =
+      keeps_capture_name(decoder) ? decoder.capture_name : backup_name(decoder.capture_name);
+  const int64_t further = count_further_transfers(capture, decoder.end_position);
+  if (further > 0) console.write_line(further_transfers_line(further));
+  return end;
+}
+
+}  // namespace
+
 run_end::End decode_transfers(platform::console::Console& console, Decoder& decoder, bool all) {
+  if (!all) return decode_first(console, decoder);
   // Each later transfer starts from the run's settings, not from what the
   // one before found out.
   Decoder settings = make_decoder({decoder.yapp_path, decoder.decoded_path}, decoder.capture_name);
@@ -127,7 +146,7 @@ run_end::End decode_transfers(platform::console::Console& console, Decoder& deco
   bool backup_due = decoder.backup_due;
   bool backup_refused = decoder.backup_refused;
   Buffer buffer{};
-  while (all && decoded_completely(end)) {
+  while (decoded_completely(end)) {
     if (decoder.follow) decoder.follow->end_transfer();
     const std::optional<uint64_t> start = next_transfer(settings, decoder.end_position, buffer);
     if (!start) break;
@@ -141,10 +160,6 @@ run_end::End decode_transfers(platform::console::Console& console, Decoder& deco
     backup_refused = backup_refused || decoder.backup_refused;
   }
   if (decoder.follow) decoder.follow->end_transfer();
-  if (!all && decoded_completely(end)) {
-    const int64_t further = count_further_transfers(decoder, decoder.end_position);
-    if (further > 0) console.write_line(further_transfers_line(further));
-  }
   // A decoded file that bears the backup name is never erased for it.
   if (backup_due && !backup_refused) backup_rename(decoder);
   return end;
