@@ -31,6 +31,10 @@ _vorn_values()
         --config)
             _vorn_files "$2"
             ;;
+        --idle)
+            # Seconds: the default, and the one minute a short time-out is.
+            _vorn_words '60 120' "$2"
+            ;;
         -d | --description)
             # Free text: nothing to offer.
             COMPREPLY=()
@@ -58,7 +62,7 @@ _vorn()
 
     local options
     case $program in
-        vornc) options='--config= --mode= --help --version -m -h -V' ;;
+        vornc) options='--all --config= --follow --idle= --mode= --help --version -m -h -V' ;;
         vornt) options='--block-size= --config= --description= --no-description --yappc --help --version -b -d -h -V' ;;
         *) return 0 ;;
     esac

@@ -1,6 +1,7 @@
 #include "decoder/capture_scan.h"
 
 #include <optional>
+#include <utility>
 
 #include "yapp/packet.h"
 
@@ -21,6 +22,7 @@ struct Reading {
   bool any_packet = false;
   bool checksums_hold = true;
   State state = State::Going;
+  bool ran_out = false;  // held at the end of the bytes at hand, which more bytes may change
 };
 
 size_t data_length(uint8_t length_byte) {
@@ -28,13 +30,18 @@ size_t data_length(uint8_t length_byte) {
 }
 
 // How a reading ends at its boundary, or nothing when a packet starts there.
-std::optional<State> end_at_boundary(const Reading& r, std::span<const uint8_t> bytes,
+std::optional<State> end_at_boundary(Reading& r, std::span<const uint8_t> bytes,
                                      int32_t announced_length) {
-  if (r.at == bytes.size()) return State::Held;
+  if (r.at == bytes.size()) {
+    r.ran_out = true;
+    return State::Held;
+  }
   if (bytes[r.at] == packet::kEtx) {
-    if (r.at + 1 == bytes.size() || bytes[r.at + 1] == packet::kEndOfFileSecond) {
+    if (r.at + 1 == bytes.size()) {
+      r.ran_out = true;
       return State::Held;
     }
+    if (bytes[r.at + 1] == packet::kEndOfFileSecond) return State::Held;
     return State::Stopped;
   }
   // The decoder reads at least one packet and stops where the data reach the
@@ -52,12 +59,14 @@ void read_packet(Reading& r, std::span<const uint8_t> bytes, int32_t announced_l
   // A packet cut by the end of the bytes at hand holds as far as it goes.
   if (r.at + 1 == bytes.size()) {
     r.state = State::Held;
+    r.ran_out = true;
     return;
   }
   const size_t n = data_length(bytes[r.at + 1]);
   const size_t after = r.at + 2 + n + r.checksum_bytes;
   if (after > bytes.size()) {
     r.state = State::Held;
+    r.ran_out = true;
     return;
   }
   if (r.checksum_bytes == 1 &&
@@ -71,7 +80,10 @@ void read_packet(Reading& r, std::span<const uint8_t> bytes, int32_t announced_l
 
 }  // namespace
 
-Form read_forms(std::span<const uint8_t> packets, int32_t announced_length) {
+namespace {
+
+// Both readings side by side, and whether one ran out of bytes on the way.
+std::pair<Form, bool> read_both(std::span<const uint8_t> packets, int32_t announced_length) {
   Reading yappc{.checksum_bytes = 1};
   Reading standard{.checksum_bytes = 0};
   while (yappc.state == State::Going || standard.state == State::Going) {
@@ -79,11 +91,24 @@ Form read_forms(std::span<const uint8_t> packets, int32_t announced_length) {
     if (standard.state == State::Going) read_packet(standard, packets, announced_length);
     const bool yappc_stopped = yappc.state == State::Stopped;
     const bool standard_stopped = standard.state == State::Stopped;
-    if (yappc_stopped && standard_stopped) return Form::Neither;
-    if (standard_stopped) return Form::YappC;
-    if (yappc_stopped) return Form::Standard;
+    const bool ran_out = yappc.ran_out || standard.ran_out;
+    if (yappc_stopped && standard_stopped) return {Form::Neither, ran_out};
+    if (standard_stopped) return {Form::YappC, ran_out};
+    if (yappc_stopped) return {Form::Standard, ran_out};
   }
-  return yappc.checksums_hold ? Form::Alike : Form::Standard;
+  return {yappc.checksums_hold ? Form::Alike : Form::Standard, yappc.ran_out || standard.ran_out};
+}
+
+}  // namespace
+
+Form read_forms(std::span<const uint8_t> packets, int32_t announced_length) {
+  return read_both(packets, announced_length).first;
+}
+
+std::optional<Form> settled_form(std::span<const uint8_t> packets, int32_t announced_length) {
+  const auto [form, ran_out] = read_both(packets, announced_length);
+  if (ran_out) return std::nullopt;
+  return form;
 }
 
 Form read_forms(dosfs::File& capture, std::span<uint8_t> buffer, size_t first_packet,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/dosfs.h"
@@ -32,6 +33,11 @@ enum class Form : uint8_t {
 // end-of-file packet or the end of the bytes may follow. Any other byte at a
 // boundary stops it.
 Form read_forms(std::span<const uint8_t> packets, int32_t announced_length);
+
+// The same for the first bytes of a window that may still grow: the form
+// when no byte after `packets` can change it (neither reading ran out of
+// bytes before the other decided), else nothing.
+std::optional<Form> settled_form(std::span<const uint8_t> packets, int32_t announced_length);
 
 // The same on the capture: reads the window from `first_packet` through
 // `buffer` (kWindowBytes at least) and leaves the capture positioned there

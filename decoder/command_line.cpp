@@ -1,11 +1,14 @@
 // vornc's command line, GNU style, and its batch run.
 #include <getopt.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "decoder/decoder.h"
+#include "decoder/follow.h"
+#include "decoder/transfers.h"
 #include "frontend/file_prompt.h"
 #include "frontend/help_screens.h"
 #include "platform/dos_names.h"
@@ -20,20 +23,29 @@ constexpr char kHelp[] =
     "Usage: vornc [OPTION]... [CAPTURE]\n"
     "Decode a terminal's capture of a YAPP or YappC download into the file it carries.\n"
     "\n"
-    "With no CAPTURE and no --mode, vornc runs full-screen and asks for the capture.\n"
-    "With them it decodes CAPTURE (default YAPP.IN under the YAPP path) without the\n"
-    "console: the screen's lines go to standard output, a failure to standard error.\n"
+    "With no CAPTURE and none of --mode, --all and --follow, vornc runs full-screen\n"
+    "and asks for the capture.\n"
+    "With any of them it decodes CAPTURE (default YAPP.IN under the YAPP path)\n"
+    "without the console: the screen's lines go to standard output, a failure to\n"
+    "standard error.\n"
     "\n"
     "  -m, --mode=MODE    auto (the default, also a): the form the capture's packets\n"
     "                     follow, and the join when YAPP.BRK, YAPP.ERR and the\n"
     "                     capture agree; c YappC, s standard YAPP, j join YAPP.BRK\n"
     "                     in front of a resumed YappC transfer\n"
+    "      --all          decode every transfer of the capture, each into its own\n"
+    "                     file; the first that fails ends the run\n"
+    "      --follow       decode the capture while the terminal is still writing\n"
+    "                     it, with the progress on standard output; Ctrl-C ends\n"
+    "                     the capture where it stands\n"
+    "      --idle=SECONDS with --follow: the capture ends after SECONDS without\n"
+    "                     new bytes (default 120)\n"
     "      --config=FILE  read FILE instead of VORN.CFG\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
-    "Exit status of a run with CAPTURE or --mode:\n"
-    "  0   decoded completely\n"
+    "Exit status of a run from a script (CAPTURE, --mode, --all or --follow):\n"
+    "  0   decoded completely (with --all: every transfer)\n"
     "  1   the transfer broke off or arrived damaged; the break report was made\n"
     "  64  usage error\n"
     "  65  no YAPP header, packets that do not follow one another, a standard\n"
@@ -58,8 +70,15 @@ using run_end::End;
 using run_end::FatalStop;
 using run_end::Outcome;
 
+constexpr int kAllOption = command_line::kConfigOption + 1;
+constexpr int kFollowOption = command_line::kConfigOption + 2;
+constexpr int kIdleOption = command_line::kConfigOption + 3;
+
 struct Options {
   std::optional<Mode> mode;
+  bool all = false;
+  bool follow = false;
+  std::optional<int> idle_seconds;
   command_line::ConfigFile config_file;
   std::optional<std::string> capture;
 };
@@ -88,20 +107,41 @@ std::optional<Mode> mode_of(std::string_view text) {
   }
 }
 
+// SECONDS of --idle: a whole number of 1 to a day.
+std::optional<int> idle_of(std::string_view text) {
+  int seconds = 0;
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+  }
+  if (seconds < 1 || seconds > follow::kMaxIdleSeconds) return std::nullopt;
+  return seconds;
+}
+
 // The capture of a batch run, decoded as the interactive run would after the
 // same answers.
-End decode_batch(console::Console& console, const Options& options) {
+End decode_batch(console::Console& console, const Options& options,
+                 const command_line::Streams& streams) {
   const config::DecoderConfig config =
       config::read_decoder_config(console, options.config_file.name);
   Decoder decoder = make_decoder(
       config, options.capture.value_or(work_files::under(config.yapp_path, work_files::kCapture)));
+  std::optional<follow::Follow> following;
+  if (options.follow) {
+    following.emplace(
+        streams.out, streams.out_is_terminal,
+        std::chrono::seconds(options.idle_seconds.value_or(follow::kDefaultIdleSeconds)));
+    decoder.follow = &*following;
+    static_cast<void>(following->await_file(decoder.capture_name));
+  }
   if (!file_prompt::find_existing(decoder.capture_name)) {
     return FatalStop{"File   *" + decoder.capture_name + "*   not found !", Outcome::NoInput,
                      decoder.capture_name};
   }
   decoder.mode = options.mode.value_or(Mode::Auto);
   decoder.from_script = true;
-  const End end = decode(console, decoder);
+  const End end = decode_transfers(console, decoder, options.all);
   decoder.counter.show_as_it_stands(console);
   return end;
 }
@@ -113,6 +153,9 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
   static const option kLong[] = {
       {"mode", required_argument, nullptr, 'm'},
       {"config", required_argument, nullptr, command_line::kConfigOption},
+      {"all", no_argument, nullptr, kAllOption},
+      {"follow", no_argument, nullptr, kFollowOption},
+      {"idle", required_argument, nullptr, kIdleOption},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -134,7 +177,24 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
               streams, kProgram, "invalid mode '" + std::string(optarg) + "': use auto, c, s or j");
         }
         break;
+      case kAllOption:
+        options.all = true;
+        break;
+      case kFollowOption:
+        options.follow = true;
+        break;
+      case kIdleOption:
+        options.idle_seconds = idle_of(optarg);
+        if (!options.idle_seconds) {
+          return command_line::usage_error(streams, kProgram,
+                                           "invalid idle time '" + command_line::printable(optarg) +
+                                               "': use 1 to 86400 seconds");
+        }
+        break;
     }
+  }
+  if (options.idle_seconds && !options.follow) {
+    return command_line::usage_error(streams, kProgram, "option '--idle' needs --follow");
   }
   if (argc - optind > 1) {
     return command_line::usage_error(streams, kProgram, "too many operands: one capture at a time");
@@ -160,9 +220,12 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
           command_line::check_config_file(streams, kProgram, options.config_file)) {
     return *missing;
   }
-  if (!options.capture && !options.mode) return interactive(options.config_file.name);
-  return command_line::run_batch(
-      streams, kProgram, [&](console::Console& console) { return decode_batch(console, options); });
+  if (!options.capture && !options.mode && !options.all && !options.follow) {
+    return interactive(options.config_file.name);
+  }
+  return command_line::run_batch(streams, kProgram, [&](console::Console& console) {
+    return decode_batch(console, options, streams);
+  });
 }
 
 }  // namespace decoder

@@ -4,9 +4,11 @@
 
 #include "decoder/block_decoder.h"
 #include "decoder/capture_scan.h"
+#include "decoder/follow.h"
 #include "decoder/header_search.h"
 #include "decoder/recovery.h"
 #include "decoder/resume_match.h"
+#include "decoder/transfers.h"
 #include "frontend/file_prompt.h"
 #include "platform/dos_names.h"
 #include "platform/routines.h"
@@ -88,6 +90,8 @@ Mode ask_mode(console::Console& console) {
 }
 
 void show_info_lines(console::Console& console, Decoder& decoder, const Header& header) {
+  // The bytes before this transfer's data, from where its bytes begin.
+  const uint64_t removed = header.header_size - decoder.start;
   console.write("Capture file type    : ");
   console.write_line(checksum_bytes(decoder.mode) == 1 ? "YappC" : "Yapp");
   console.end_line();
@@ -97,7 +101,7 @@ void show_info_lines(console::Console& console, Decoder& decoder, const Header& 
   console.end_line();
   console.end_line();
   console.write("Removing header      : ");
-  console.write_number(static_cast<long long>(header.header_size));
+  console.write_number(static_cast<long long>(removed));
   console.end_line();
   console.end_line();
   console.write("256 byte blocks      : ");
@@ -168,6 +172,19 @@ End break_report_end(console::Console& console, const Decoder& decoder) {
                   checksum_bytes(decoder.mode) == 1 ? kChecksumLine : kLengthLine};
 }
 
+// The backup name, now or, for a caller that decodes more transfers of the
+// capture, once it is done with them.
+void give_backup_name(Decoder& decoder) {
+  if (!decoder.defer_backup) {
+    backup_rename(decoder);
+  } else if (keeps_capture_name(decoder)) {
+    // Told now, while the decoded file still bears its name.
+    decoder.backup_refused = true;
+  } else {
+    decoder.backup_due = true;
+  }
+}
+
 // The header's date on the decoded file, now closed. A courtesy: a time the
 // host does not take leaves the file with the time of its writing, and the
 // bytes, which are what the verdict tells, are not touched.
@@ -179,7 +196,7 @@ void give_file_time(const Decoder& decoder) {
 // The length verdict after a decoding that went through, and what follows it:
 // the break report for a total short of the announced length; otherwise the
 // recovery files of a join removed and the capture given its backup name.
-End verdict(console::Console& console, const Decoder& decoder) {
+End verdict(console::Console& console, Decoder& decoder) {
   console.end_line();
   console.write("Counted length       : ");
   console.write_number(decoder.counted_length);
@@ -196,18 +213,18 @@ End verdict(console::Console& console, const Decoder& decoder) {
     console.write_line("!");
   }
   if (decoder.mode == Mode::Join) remove_recovery_files(decoder);
-  backup_rename(decoder);
+  give_backup_name(decoder);
   if (complete) return Finished{};
   return Finished{Outcome::BadInput, decoder.capture_name, "File size is too BIG!"};
 }
 
 // The data decoded before the packet that failed or never came go to the
 // break report.
-End break_at_packet(console::Console& console, const Decoder& decoder, dosfs::File& capture,
+End break_at_packet(console::Console& console, Decoder& decoder, dosfs::File& capture,
                     dosfs::File& decoded) {
   decoded.close();
   capture.close();
-  backup_rename(decoder);
+  give_backup_name(decoder);
   return break_report_end(console, decoder);
 }
 
@@ -237,6 +254,7 @@ End after_blocks(console::Console& console, Decoder& decoder, BlockEnd end, dosf
     case BlockEnd::DataEnded:
       break;
   }
+  decoder.end_position = capture.position();
   decoded.close();
   capture.close();
   return verdict(console, decoder);
@@ -356,7 +374,7 @@ Decoder make_decoder(const config::DecoderConfig& config, std::string capture_na
 End decode_capture(console::Console& console, Decoder& decoder) {
   decoder.mode = ask_mode(console);
   console.end_line();
-  return decode(console, decoder);
+  return decode_transfers(console, decoder, false);
 }
 
 End decode(console::Console& console, Decoder& decoder) {
@@ -369,12 +387,17 @@ End decode(console::Console& console, Decoder& decoder) {
   }
 
   dosfs::File capture = dosfs::open_read(decoder.capture_name);
+  // A capture still being written: the header's bytes, and the first
+  // packets that tell its form, are there or will never come.
+  if (decoder.follow) decoder.follow->await_start(capture, decoder);
+  capture.seek(decoder.start);
   const size_t count = capture.read_block(std::span(decoder.buffer).first(kHeaderSearchBytes));
-  const std::optional<Header> header = find_header(std::span(decoder.buffer).first(count));
+  std::optional<Header> header = find_header(std::span(decoder.buffer).first(count));
   if (!header) {
     return FatalStop{"Header is not complete !   File : " + decoder.capture_name, Outcome::BadInput,
                      decoder.capture_name};
   }
+  header->header_size += decoder.start;
   // Cut as DOS cuts a name: trailing blanks and dots of each part dropped,
   // so that the file made is the file shown and found again later.
   const std::string name = platform::dos_names::cut_name(header->name);
@@ -387,6 +410,8 @@ End decode(console::Console& console, Decoder& decoder) {
   // answer that contradicts them; a few packets, read again afterwards.
   const Form form = capture_scan::read_forms(capture, decoder.buffer, header->header_size,
                                              header->announced_length);
+  // From here on a read at the end of a growing capture waits for more.
+  if (decoder.follow) decoder.follow->await_packets(capture);
   const bool chosen = decoder.mode == Mode::Auto;
   if (chosen) {
     if (auto stop = choose_form(decoder, *header, form)) return *stop;

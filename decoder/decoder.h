@@ -22,6 +22,10 @@
 
 namespace decoder {
 
+namespace follow {
+class Follow;
+}  // namespace follow
+
 // The header search reads 2000 bytes, the join step copies 2001 at a time, a
 // data packet takes at most 257.
 inline constexpr size_t kPacketBufferSize = 2001;
@@ -66,6 +70,15 @@ struct Decoder {
   std::optional<WriteFailure> write_failure;      // the first write to the decoded file that failed
   std::optional<platform::dos_time::DosDateTime>
       file_time;  // the header's date, for the decoded file
+
+  // One transfer among several in a capture (transfers.h), or a capture
+  // that is still being written (follow.h).
+  uint64_t start = 0;                // the capture's offset where this transfer's bytes begin
+  bool defer_backup = false;         // the caller gives the capture its backup name at the end
+  bool backup_due = false;           // with defer_backup: this transfer's run would have given it
+  bool backup_refused = false;       // ... or would not, its decoded file bearing it
+  uint64_t end_position = 0;         // after the last packet, once a transfer decoded completely
+  follow::Follow* follow = nullptr;  // the capture grows while it is decoded
 };
 
 // The state of a run on `capture_name` with the paths of `config`, before the
@@ -78,16 +91,19 @@ int run(platform::console::Console& console, std::string_view config_file);
 int run(platform::console::Console& console);
 
 // Everything after the capture file has been chosen: the mode question, then
-// decode().
+// decode_transfers() without --all: decode() and the line that tells of
+// further transfers in the capture.
 frontend::run_end::End decode_capture(platform::console::Console& console, Decoder& decoder);
 
-// Everything after the mode is known: the header, the decoding, the verdict
-// and the files of a break or a join. Gives how the run ended.
+// Everything after the mode is known: the header (searched from
+// decoder.start on), the decoding, the verdict and the files of a break or a
+// join. Gives how the run ended.
 frontend::run_end::End decode(platform::console::Console& console, Decoder& decoder);
 
-// vornc's command line: --help, --version and usage errors; with a capture or
-// --mode a batch run; with neither, `interactive` runs the full-screen program
-// with the configuration file to read. Gives the exit code.
+// vornc's command line: --help, --version and usage errors; with a capture,
+// --mode, --all or --follow a batch run; with none of them, `interactive` runs
+// the full-screen program with the configuration file to read. Gives the exit
+// code.
 int run_command_line(int argc, char** argv, const frontend::command_line::Streams& streams,
                      const std::function<int(std::string_view config_file)>& interactive);
 

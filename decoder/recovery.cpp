@@ -63,14 +63,17 @@ std::string backup_name(std::string_view capture_name) {
   return std::string(kept) + "." + std::string(work_files::kBackupExtension);
 }
 
-void backup_rename(const Decoder& decoder) {
+bool keeps_capture_name(const Decoder& decoder) {
   const std::string backup = backup_name(decoder.capture_name);
   // A capture chosen as "x.Bak" already bears its backup name, and a decoded
   // file called like the backup must not be erased for it.
-  if ((decoder.capture && decoder.capture->is(backup)) ||
-      dosfs::same_file(backup, decoder.decoded_name)) {
-    return;
-  }
+  return (decoder.capture && decoder.capture->is(backup)) ||
+         dosfs::same_file(backup, decoder.decoded_name);
+}
+
+void backup_rename(const Decoder& decoder) {
+  if (keeps_capture_name(decoder)) return;
+  const std::string backup = backup_name(decoder.capture_name);
   delete_if_exists(backup);
   dosfs::rename(decoder.capture_name, backup);
 }

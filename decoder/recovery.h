@@ -25,6 +25,10 @@ std::string backup_name(std::string_view capture_name);
 // file, the capture keeps its name.
 void backup_rename(const Decoder& decoder);
 
+// True when backup_rename leaves the capture's name as it is: the capture
+// bears its backup name already, or the decoded file bears it.
+bool keeps_capture_name(const Decoder& decoder);
+
 // The run-time error backup_rename would end in, known before anything is
 // written: an older file under the backup name that cannot be erased (code 5
 // "at erase"), or a backup name DOS cannot hold (code 5 "at rename").

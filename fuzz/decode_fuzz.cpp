@@ -233,6 +233,7 @@ struct Loop {
   End end = End::Reached;
   Bytes written;  // data of the packets taken, in order
   int64_t packets = 0;
+  size_t end_at = 0;  // in the stream, after the last packet taken
 };
 
 // The packet loop on `stream` (which starts at the first STX): at least one
@@ -268,6 +269,7 @@ Loop run_loop(const Bytes& stream, int checksum_bytes, int64_t start,
                         stream.begin() + static_cast<ptrdiff_t>(data + taken));
     ++loop.packets;
     at = data + arrived;
+    loop.end_at = at;
   } while (!announced || start + static_cast<int64_t>(loop.written.size()) != *announced);
   return ended(End::Reached);
 }
@@ -298,6 +300,10 @@ struct Expected {
   int64_t packets = 0;
   std::map<std::string, Bytes> files;
   std::string form_line;  // the last row, below the end's own, when the answer contradicts
+  // After OK ! a line may tell of further transfers only when the
+  // end-of-file packet follows the last packet and an SOH stands in the 2000
+  // bytes after it, where the next header would be.
+  bool further_possible = false;
 };
 
 class Model {
@@ -338,6 +344,16 @@ class Model {
     decoded.insert(decoded.end(), loop.written.begin(), loop.written.end());
     e_.counted += static_cast<int64_t>(loop.written.size());
     e_.packets = loop.packets;
+    if (loop.end == End::Reached) {
+      const Bytes& stream = c_.stream;
+      const size_t after = loop.end_at + 2;
+      e_.further_possible =
+          after <= stream.size() && stream[loop.end_at] == 0x03 &&
+          stream[loop.end_at + 1] == 0x01 &&
+          std::find(stream.begin() + static_cast<ptrdiff_t>(after),
+                    stream.begin() + static_cast<ptrdiff_t>(std::min(stream.size(), after + 2000)),
+                    0x01) != stream.end();
+    }
     switch (loop.end) {
       case End::ShortRead:
         // A YappC transfer broken off between packets keeps what arrived.
@@ -533,12 +549,23 @@ class Checker {
       case Outcome::ChecksumBreak:
       case Outcome::ShortBreak:
         return break_lines();
-      case Outcome::Ok:
-        that(last_rows(3) ==
-                 std::vector<std::string>{"Counted length       : " + std::to_string(e_.counted),
-                                          "", "OK !"},
-             "OK ! follows the counted length");
+      case Outcome::Ok: {
+        std::vector<std::string> rows = last_rows(4);
+        if (!rows.empty() && rows.back().starts_with("The capture holds ")) {
+          const std::string& line = rows.back();
+          that(e_.further_possible, "further transfers are told only where a header can follow");
+          that(line.ends_with(" more transfer: decode it again with --all") ||
+                   line.ends_with(" more transfers: decode it again with --all"),
+               "the further transfers' line names --all");
+          rows.pop_back();
+        }
+        rows.erase(rows.begin(), rows.end() - std::min<ptrdiff_t>(3, std::ssize(rows)));
+        that(
+            rows == std::vector<std::string>{"Counted length       : " + std::to_string(e_.counted),
+                                             "", "OK !"},
+            "OK ! follows the counted length");
         return;
+      }
       case Outcome::TooBig:
         return message("File size is too BIG!");
     }

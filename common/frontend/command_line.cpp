@@ -20,7 +20,8 @@ namespace frontend::command_line {
 using run_end::Outcome;
 
 Streams standard_streams() {
-  return {platform::standard_streams::write_output, platform::standard_streams::write_error};
+  return {platform::standard_streams::write_output, platform::standard_streams::write_error,
+          platform::standard_streams::output_is_terminal()};
 }
 
 int exit_code_of(Outcome outcome) {

@@ -27,6 +27,7 @@ using Sink = std::function<bool(std::string_view)>;
 struct Streams {
   Sink out;
   Sink err;
+  bool out_is_terminal = false;  // a line on `out` may be rewritten in place
 };
 
 // Sinks that write to the process's standard output and standard error.

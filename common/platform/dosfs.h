@@ -108,6 +108,16 @@ class File {
   // from the host only once.
   void seek(uint64_t offset);
   void rewind() { seek(0); }
+  // The offset of the next byte read.
+  uint64_t position() const;
+
+  // For a file another program is still writing: a read that meets the end
+  // of the bytes there calls `more` with the number of bytes read from the
+  // host so far, and tries again when it says true (it has waited for more
+  // bytes to come), or takes the end when it says false. An empty handler:
+  // the end is the end.
+  using EndHandler = std::function<bool(uint64_t bytes_read)>;
+  void on_end(EndHandler more);
 
   // Text files: lines end with CR LF, LF or CR when read, CR LF when written.
   // A line without its end, at most max_length characters, the rest of the line

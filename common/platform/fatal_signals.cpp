@@ -15,7 +15,34 @@ constexpr size_t kMaxHooks = 4;
 std::array<std::atomic<Hook>, kMaxHooks> g_hooks{};
 bool g_installed = false;
 
+std::atomic<bool> g_catching{false};
+std::atomic<bool> g_interrupted{false};
+
+// The hook that keeps the handlers in place while Ctrl-C is caught.
+void no_hook() {}
+
 }  // namespace
+
+bool note_interrupt() {
+  if (!g_catching.load()) return false;
+  g_interrupted.store(true);
+  return true;
+}
+
+void catch_interrupt() {
+  g_interrupted.store(false);
+  g_catching.store(true);
+  add_hook(no_hook);
+}
+
+void stop_catching_interrupt() {
+  g_catching.store(false);
+  remove_hook(no_hook);
+}
+
+bool interrupted() {
+  return g_interrupted.load();
+}
 
 void run_hooks() {
   for (size_t i = kMaxHooks; i-- > 0;) {

@@ -21,4 +21,14 @@ void remove_hook(Hook hook);
 void hold();
 void release();
 
+// While caught, Ctrl-C (SIGINT; on Windows Ctrl-C and Ctrl-Break) ends no
+// program and runs no hook: it is only noted, for interrupted() to tell, so
+// that the program can end its work as it chooses. The other signals end the
+// program as before. Caught from catch_interrupt() to the matching
+// stop_catching_interrupt(); pairs do not nest.
+void catch_interrupt();
+void stop_catching_interrupt();
+// True once Ctrl-C came while caught (since catch_interrupt()).
+bool interrupted();
+
 }  // namespace platform::fatal_signals

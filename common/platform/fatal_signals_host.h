@@ -18,4 +18,8 @@ namespace platform::fatal_signals {
 // Every hook, the latest added first; async-signal-safe.
 void run_hooks();
 
+// For the handlers: true when Ctrl-C is to be noted rather than end the
+// program, and then noted. Async-signal-safe.
+bool note_interrupt();
+
 }  // namespace platform::fatal_signals

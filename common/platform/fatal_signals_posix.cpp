@@ -14,7 +14,23 @@ struct sigaction g_previous[std::size(kSignals)];
 int g_held = 0;
 sigset_t g_mask_before_hold;
 
+void on_signal(int signal_number);
+
+// The handler for one signal, ended by its first delivery.
+void set_handler(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(signal_number, &action, nullptr);
+}
+
 void on_signal(int signal_number) {
+  if (signal_number == SIGINT && fatal_signals::note_interrupt()) {
+    // Noted only: the handler goes back in for the next one.
+    set_handler(SIGINT);
+    return;
+  }
   fatal_signals::run_hooks();
   // SA_RESETHAND has put the default action back; the signal, blocked while
   // this handler runs, takes it on return.
@@ -28,11 +44,7 @@ bool install() {
     sigaction(kSignals[i], nullptr, &g_previous[i]);
     // A signal the parent told us to ignore (nohup, a background job) stays ignored.
     if (g_previous[i].sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(kSignals[i], &action, nullptr);
+    set_handler(kSignals[i]);
   }
   return true;
 }

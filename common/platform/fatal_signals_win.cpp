@@ -21,6 +21,8 @@ BOOL WINAPI on_event(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
   }
+  // Noted only, and handled: the process goes on.
+  if (event != CTRL_CLOSE_EVENT && fatal_signals::note_interrupt()) return TRUE;
   ::AcquireSRWLockExclusive(&g_lock);
   g_holder = ::GetCurrentThreadId();
   fatal_signals::run_hooks();

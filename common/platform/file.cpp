@@ -84,7 +84,10 @@ size_t File::read_block(std::span<uint8_t> buffer) {
   }
   size_t done = 0;
   while (done < buffer.size()) {
-    if (s.position == s.length && !fill_buffer()) break;
+    if (s.position == s.length && !fill_buffer()) {
+      if (s.at_end && s.at_end(s.file_position)) continue;
+      break;
+    }
     const size_t n = std::min(s.length - s.position, buffer.size() - done);
     std::memcpy(buffer.data() + done, s.buffer.data() + s.position, n);
     s.position += n;
@@ -181,6 +184,15 @@ void File::seek(uint64_t offset) {
   if (failed(sought)) program_end::runtime_error_stop(sought, where("seek", s.name));
   s.position = s.length = 0;
   s.file_position = offset;
+}
+
+uint64_t File::position() const {
+  if (!state_) return 0;
+  return state_->file_position - state_->length + state_->position;
+}
+
+void File::on_end(EndHandler more) {
+  open_state("read").at_end = std::move(more);
 }
 
 std::string File::read_line(size_t max_length) {

@@ -28,6 +28,7 @@ struct File::State {
   uint64_t mark = 0;
   std::unique_ptr<Gathered> gathered;  // null when writes go through
   bool write_failed = false;           // a write went to on_failure; no more are taken
+  EndHandler at_end;                   // set by on_end(): the file may still grow
 
   ~State();
 };

@@ -11,4 +11,8 @@ namespace platform::standard_streams {
 bool write_output(std::string_view text);
 bool write_error(std::string_view text);
 
+// True when standard output is a terminal (a console window on Windows), on
+// which a line may be rewritten in place.
+bool output_is_terminal();
+
 }  // namespace platform::standard_streams

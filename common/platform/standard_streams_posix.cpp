@@ -32,4 +32,8 @@ bool write_error(std::string_view text) {
   return write_all(STDERR_FILENO, text);
 }
 
+bool output_is_terminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
 }  // namespace platform::standard_streams

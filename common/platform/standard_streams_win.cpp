@@ -27,4 +27,9 @@ bool write_error(std::string_view text) {
   return write_all(STD_ERROR_HANDLE, text);
 }
 
+bool output_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 }  // namespace platform::standard_streams

@@ -2,6 +2,10 @@
 // to its end-of-file packet.
 #include "decoder/capture_scan.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
+
 #include <gtest/gtest.h>
 
 #include "decoder/decoder_test.h"
@@ -50,6 +54,38 @@ class ReadForms : public ::testing::TestWithParam<FormCase> {};
 TEST_P(ReadForms, Table) {
   const FormCase& c = GetParam();
   EXPECT_EQ(capture_scan::read_forms(c.packets, c.announced), c.form);
+}
+
+// The bytes of a window that is still growing: a form given as settled is
+// the one the whole window gives, at every length the bytes reach.
+TEST_P(ReadForms, SettledFormIsTheWholeWindowsForm) {
+  const FormCase& c = GetParam();
+  const size_t window = std::min(c.packets.size(), capture_scan::kWindowBytes);
+  const std::span<const uint8_t> bytes(c.packets.data(), window);
+  const Form whole = capture_scan::read_forms(bytes, c.announced);
+  for (size_t n = 0; n <= window; ++n) {
+    const std::optional<Form> settled = capture_scan::settled_form(bytes.first(n), c.announced);
+    if (settled) {
+      EXPECT_EQ(*settled, whole) << n << " bytes";
+    }
+  }
+}
+
+TEST(SettledForm, ComesWithTheFirstPackets) {
+  const Bytes yappc = data_packets(k1000, true) + kEndOfTransfer;
+  const Bytes standard = data_packets(k1000, false) + kEndOfTransfer;
+  // The standard reading of YappC packets stops at the first checksum byte,
+  // the YappC reading of standard packets at the second packet's length
+  // byte; the other reading must then have read its second packet whole,
+  // or more bytes could stop it at the same packet.
+  EXPECT_EQ(capture_scan::settled_form(first_bytes(yappc, 2 * 259), 1000), Form::YappC);
+  EXPECT_EQ(capture_scan::settled_form(first_bytes(standard, 2 * 258), 1000), Form::Standard);
+  EXPECT_EQ(capture_scan::settled_form(first_bytes(yappc, 2 * 259 - 1), 1000), std::nullopt);
+  EXPECT_EQ(capture_scan::settled_form(first_bytes(standard, 258 + 2), 1000), std::nullopt);
+  EXPECT_EQ(capture_scan::settled_form(first_bytes(yappc, 100), 1000), std::nullopt);
+  // A whole small transfer with its end-of-file packet is settled.
+  const Bytes small = data_packets(bytes_of("ab"), false) + Bytes{0x03, 0x01};
+  EXPECT_EQ(capture_scan::settled_form(small, 2), capture_scan::read_forms(small, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -96,11 +96,15 @@ expect "--no-description" vornt --no
 expect_one_of --config= --config -- vornc --con
 expect_one_of --config= --config -- vornt --con
 expect "--help" vornc --h
-expect "--config=${nl}--help${nl}--mode=${nl}--version" vornc --
+expect "--all${nl}--config=${nl}--follow${nl}--help${nl}--idle=${nl}--mode=${nl}--version" vornc --
+expect "--all" vornc --a
+expect "--follow" vornc --f
+expect_one_of --idle= --idle -- vornc --i
+expect "" vornt --all
 expect "" vornt --mo
 expect "" vornc --desc
 complete_words vornc -
-for option in --config= --mode= --help --version -m -h -V; do
+for option in --all --config= --follow --idle= --mode= --help --version -m -h -V; do
   grep -qx -- "$option" <<<"$reply" || fail "'vornc -' lacks $option"
 done
 grep -qx -- --description= <<<"$reply" && fail "'vornc -' offers vornt's --description="
@@ -127,6 +131,12 @@ expect "auto${nl}c${nl}j${nl}s" vornc --config=x --mode ""
 expect "--mode=c" vornc --mode=c
 # vornt has no -m: its word is an operand.
 expect "" vornt -m c
+
+# --idle takes seconds.
+expect "120${nl}60" vornc --idle ""
+expect "120" vornc --follow --idle = 1
+expect "--idle=60" vornc --idle=6
+expect "" vornt --idle = 6
 
 # --config takes a file name.
 expect "radio.cfg${nl}report.txt" vornc --config = r

@@ -1,6 +1,7 @@
 #include "platform/dosfs.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -367,6 +368,34 @@ TEST_F(DosFsTest, BinaryBlocks) {
   in.rewind();
   ASSERT_EQ(in.read_block({&one, 1}), 1u);
   EXPECT_EQ(one, data[0]);
+}
+
+// A file still being written: a read at its end asks the handler, which
+// here appends the next bytes itself, as the writer would, and then says to
+// take the end. The position counts every byte read.
+TEST_F(DosFsTest, AReadAtTheEndOfAGrowingFileAsksTheHandler) {
+  make_file("GROW.IN", Bytes{1, 2, 3});
+  dosfs::File in = dosfs::open_read("GROW.IN");
+  std::vector<uint64_t> asked;
+  in.on_end([&](uint64_t bytes_read) {
+    asked.push_back(bytes_read);
+    if (asked.size() > 2) return false;
+    std::ofstream(dir() / "GROW.IN", std::ios::binary | std::ios::app) << '\x04';
+    return true;
+  });
+  uint8_t buffer[8] = {};
+  EXPECT_EQ(in.read_block({buffer, 2}), 2u);
+  EXPECT_EQ(in.position(), 2u);
+  // One byte there, two appended one at a time, then the end is taken.
+  EXPECT_EQ(in.read_block(buffer), 3u);
+  EXPECT_EQ((Bytes(buffer, buffer + 3)), (Bytes{3, 4, 4}));
+  EXPECT_EQ(asked, (std::vector<uint64_t>{3, 4, 5}));
+  EXPECT_EQ(in.position(), 5u);
+  // Without a handler the end is the end at once.
+  in.on_end({});
+  EXPECT_EQ(in.read_block(buffer), 0u);
+  in.seek(1);
+  EXPECT_EQ(in.position(), 1u);
 }
 
 TEST_F(DosFsTest, GatheredWritesAreOutBeforeAnyOperationOnAName) {

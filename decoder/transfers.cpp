@@ -1,0 +1,168 @@
+#include "decoder/transfers.h"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "decoder/capture_scan.h"
+#include "decoder/follow.h"
+#include "decoder/header_search.h"
+#include "decoder/recovery.h"
+#include "yapp/packet.h"
+
+namespace decoder {
+
+namespace {
+
+namespace dosfs = platform::dosfs;
+namespace packet = yapp::packet;
+namespace run_end = frontend::run_end;
+using capture_scan::Form;
+using Buffer = std::array<uint8_t, kPacketBufferSize>;
+
+bool decoded_completely(const run_end::End& end) {
+  return run_end::outcome_of(end) == run_end::Outcome::Done;
+}
+
+// Whether the end-of-file packet stands at `position`.
+bool end_of_file_at(dosfs::File& capture, uint64_t position, Buffer& buffer) {
+  capture.seek(position);
+  const size_t got = capture.read_block(std::span(buffer).first(2));
+  return got == 2 && buffer[0] == packet::kEtx && buffer[1] == packet::kEndOfFileSecond;
+}
+
+// The header of a transfer whose bytes begin at `start`, with its size
+// counted from the capture's start.
+std::optional<Header> header_at(dosfs::File& capture, uint64_t start, Buffer& buffer) {
+  capture.seek(start);
+  const size_t got = capture.read_block(std::span(buffer).first(kHeaderSearchBytes));
+  std::optional<Header> header = find_header(std::span(buffer).first(got));
+  if (header) header->header_size += start;
+  return header;
+}
+
+// Where the packets of `header`'s transfer, read with `checksum` bytes after
+// each packet's data, reach its announced length; nothing when they do not.
+std::optional<uint64_t> end_of_packets(dosfs::File& capture, const Header& header, size_t checksum,
+                                       Buffer& buffer) {
+  capture.seek(header.header_size);
+  int64_t count = 0;
+  do {
+    if (capture.read_block(std::span(buffer).first(2)) < 2 || buffer[0] != packet::kStx) {
+      return std::nullopt;
+    }
+    const size_t data = buffer[1] == 0 ? packet::kMaxData : buffer[1];
+    if (capture.read_block(std::span(buffer).first(data + checksum)) < data + checksum) {
+      return std::nullopt;
+    }
+    count += static_cast<int64_t>(data);
+  } while (count < header.announced_length);
+  if (count != header.announced_length) return std::nullopt;
+  return capture.position();
+}
+
+// Where a transfer's last packet ends, read in the form its packets show.
+std::optional<uint64_t> end_of_transfer(dosfs::File& capture, const Header& header,
+                                        Buffer& buffer) {
+  if (header.empty_file) return header.header_size;
+  const Form form =
+      capture_scan::read_forms(capture, buffer, header.header_size, header.announced_length);
+  for (const size_t checksum : {size_t{1}, size_t{0}}) {
+    if ((form == Form::YappC && checksum == 0) || (form == Form::Standard && checksum == 1) ||
+        form == Form::Neither) {
+      continue;
+    }
+    const std::optional<uint64_t> end = end_of_packets(capture, header, checksum, buffer);
+    if (end && end_of_file_at(capture, *end, buffer)) return end;
+  }
+  return std::nullopt;
+}
+
+// The start of the transfer that follows the one ended at `end_position`:
+// after its end-of-file packet, when a header stands in the bytes there. A
+// capture still being written is waited for.
+std::optional<uint64_t> next_transfer(const Decoder& next, uint64_t end_position, Buffer& buffer) {
+  dosfs::File capture = dosfs::open_read(next.capture_name);
+  if (next.follow) next.follow->await_packets(capture);
+  if (!end_of_file_at(capture, end_position, buffer)) return std::nullopt;
+  const uint64_t start = end_position + 2;
+  if (next.follow) next.follow->await_header(capture, start, next.mode, next.capture_name);
+  if (!header_at(capture, start, buffer)) return std::nullopt;
+  return start;
+}
+
+}  // namespace
+
+std::string further_transfers_line(int64_t count) {
+  return "The capture holds " + std::to_string(count) +
+         (count == 1 ? " more transfer" : " more transfers") + ": decode it again with --all";
+}
+
+int64_t count_further_transfers(std::string_view capture_name, uint64_t end_position) {
+  dosfs::File capture = dosfs::open_read(capture_name);
+  Buffer buffer{};
+  int64_t count = 0;
+  std::optional<uint64_t> end = end_position;
+  while (end && end_of_file_at(capture, *end, buffer)) {
+    const std::optional<Header> header = header_at(capture, *end + 2, buffer);
+    if (!header) break;
+    ++count;
+    end = end_of_transfer(capture, *header, buffer);
+  }
+  return count;
+}
+
+namespace {
+
+// Without --all: the one transfer as decode() gives it, its capture renamed
+// there; then the line that tells of the others, read from the capture
+// under the name it bears now.
+run_end::End decode_first(platform::console::Console& console, Decoder& decoder) {
+  const run_end::End end = decode(console, decoder);
+  if (decoder.follow) decoder.follow->end_transfer();
+  if (!decoded_completely(end)) return end;
+  const std::string capture =
+      keeps_capture_name(decoder) ? decoder.capture_name : backup_name(decoder.capture_name);
+  const int64_t further = count_further_transfers(capture, decoder.end_position);
+  if (further > 0) console.write_line(further_transfers_line(further));
+  return end;
+}
+
+}  // namespace
+
+run_end::End decode_transfers(platform::console::Console& console, Decoder& decoder, bool all) {
+  if (!all) return decode_first(console, decoder);
+  // Each later transfer starts from the run's settings, not from what the
+  // one before found out.
+  Decoder settings = make_decoder({decoder.yapp_path, decoder.decoded_path}, decoder.capture_name);
+  settings.mode = decoder.mode == Mode::Join ? Mode::YappC : decoder.mode;
+  settings.from_script = decoder.from_script;
+  settings.follow = decoder.follow;
+  settings.defer_backup = true;
+
+  decoder.defer_backup = true;
+  run_end::End end = decode(console, decoder);
+  bool backup_due = decoder.backup_due;
+  bool backup_refused = decoder.backup_refused;
+  Buffer buffer{};
+  while (decoded_completely(end)) {
+    if (decoder.follow) decoder.follow->end_transfer();
+    const std::optional<uint64_t> start = next_transfer(settings, decoder.end_position, buffer);
+    if (!start) break;
+    // A run from a script writes its lines at the end: the blocks line of
+    // the transfer before ends in its count.
+    if (decoder.from_script) decoder.counter.show_as_it_stands(console);
+    decoder = settings;
+    decoder.start = *start;
+    end = decode(console, decoder);
+    backup_due = backup_due || decoder.backup_due;
+    backup_refused = backup_refused || decoder.backup_refused;
+  }
+  if (decoder.follow) decoder.follow->end_transfer();
+  // A decoded file that bears the backup name is never erased for it.
+  if (backup_due && !backup_refused) backup_rename(decoder);
+  return end;
+}
+
+}  // namespace decoder

@@ -1,0 +1,200 @@
+// A capture of several transfers: --all decodes each into its own file with
+// its own lines until one breaks; without it, the line that tells how many
+// more the capture holds.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decoder/decoder_test.h"
+#include "decoder/transfers.h"
+
+namespace {
+
+using test::Bytes;
+using test::bytes_of;
+using test::data_packets;
+using test::header_packet;
+using test::resume_request;
+using test::sample_data;
+using test::vornc;
+using test::operator+;
+
+// What follows every transfer here: the end-of-file packet and the BBS's
+// prompt, 14 bytes.
+const Bytes kAfter = Bytes{0x03, 0x01} + bytes_of("\r\n73 de BBS>\r\n");
+
+// One transfer as a capture holds it: text, header, packets, end of file.
+struct Transfer {
+  std::string name;
+  Bytes data;
+  bool yappc = true;
+  std::string text_before;
+  Bytes bytes() const {
+    return bytes_of(text_before) + header_packet(name, std::to_string(data.size())) +
+           data_packets(data, yappc) + kAfter;
+  }
+  // Capture bytes before its first data packet, counted from where its own
+  // bytes begin: what "Removing header" shows for it.
+  size_t header_size() const {
+    return text_before.size() + header_packet(name, std::to_string(data.size())).size();
+  }
+};
+
+// The batch lines of a transfer that decoded completely.
+std::string ok_lines(const Transfer& t, size_t removed, const char* form = "YappC") {
+  const size_t blocks = (t.data.size() + 255) / 256;
+  return std::string("Capture file type    : ") + form + "\n" + "Writing file         : " + t.name +
+         "\n" + "Received length      : " + std::to_string(t.data.size()) + "\n" +
+         "Removing header      : " + std::to_string(removed) + "\n" +
+         "256 byte blocks      : " + std::to_string(blocks) + "/" + std::to_string(blocks) + "\n" +
+         "Counted length       : " + std::to_string(t.data.size()) + "\n" + "OK !\n";
+}
+
+class AllTransfersTest : public test::DecoderTest {
+ protected:
+  Transfer first{"A.TXT", sample_data(1000, 1), true, "BBS text\r\n"};
+  Transfer second{"B.TXT", sample_data(600, 2), true, "B.TXT follows\r\n"};
+  Transfer third{"C.TXT", sample_data(300, 3), true, ""};
+};
+
+TEST_F(AllTransfersTest, EveryTransferIntoItsOwnFileInItsOwnForm) {
+  second.yappc = false;  // -m auto chooses for each transfer
+  make_file("YAPP.IN", first.bytes() + second.bytes() + third.bytes());
+  const auto r = vornc({"--all"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  // The later transfers' headers lie behind the previous end-of-file packet
+  // and the prompt after it.
+  EXPECT_EQ(r.out, ok_lines(first, first.header_size()) +
+                       ok_lines(second, 14 + second.header_size(), "Yapp") +
+                       ok_lines(third, 14 + third.header_size()));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file("A.TXT"), first.data);
+  EXPECT_EQ(read_file("B.TXT"), second.data);
+  EXPECT_EQ(read_file("C.TXT"), third.data);
+  EXPECT_FALSE(exists("YAPP.IN"));
+  EXPECT_TRUE(exists("YAPP.BAK"));
+}
+
+TEST_F(AllTransfersTest, TheFirstThatBreaksEndsTheRunWithItsBreakReport) {
+  Bytes damaged = second.bytes();
+  // The checksum byte of the second packet: behind the text, the header, one
+  // packet of 259 bytes and the STX, length byte and 256 data bytes.
+  damaged[second.header_size() + 259 + 2 + 256] ^= 0xFF;
+  make_file("YAPP.IN", first.bytes() + damaged + third.bytes());
+  const auto r = vornc({"--all"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, ok_lines(first, first.header_size()) +
+                       "Capture file type    : YappC\n"
+                       "Writing file         : B.TXT\n"
+                       "Received length      : 600\n"
+                       "Removing header      : " +
+                       std::to_string(14 + second.header_size()) +
+                       "\n"
+                       "256 byte blocks      : 3/1\n"
+                       "Checksum error!!    ->YAPP.ERR created\n"
+                       "Partial file        ->YAPP.BRK created\n"
+                       "Length               : 256\n");
+  EXPECT_EQ(r.err, "vornc: YAPP.IN: Checksum error!!    ->YAPP.ERR created\n");
+  EXPECT_EQ(read_file("A.TXT"), first.data);
+  EXPECT_EQ(read_file("YAPP.BRK"), test::first_bytes(second.data, 256));
+  EXPECT_EQ(read_file("YAPP.ERR"), resume_request(256));
+  EXPECT_FALSE(exists("B.TXT"));
+  EXPECT_FALSE(exists("C.TXT"));
+  EXPECT_TRUE(exists("YAPP.BAK"));
+}
+
+TEST_F(AllTransfersTest, AStopInALaterTransferIsTheRunsEnd) {
+  // The second transfer, standard YAPP, is cut inside its second packet:
+  // the capture ends early. The first was decoded completely, so the capture
+  // gets its backup name all the same.
+  const Bytes cut = bytes_of(second.text_before) + header_packet("B.TXT", "600") +
+                    test::first_bytes(data_packets(second.data, false), 300);
+  make_file("YAPP.IN", first.bytes() + cut);
+  const auto r = vornc({"--all"});
+  EXPECT_EQ(r.exit_code, 65) << r.out;
+  EXPECT_EQ(r.err, "vornc: YAPP.IN: All bytes requested not received (disc error??)\n");
+  EXPECT_EQ(read_file("A.TXT"), first.data);
+  EXPECT_EQ(read_file("B.TXT"), test::first_bytes(second.data, 296));
+  EXPECT_TRUE(exists("YAPP.BAK"));
+}
+
+// A transfer whose file bears the capture's backup name keeps the capture's
+// name in its own run; the run over all transfers erases it for no backup
+// either.
+TEST_F(AllTransfersTest, ADecodedFileUnderTheBackupNameIsKept) {
+  first.name = "CAPTURE.BAK";
+  make_file("CAPTURE", first.bytes() + second.bytes());
+  const auto r = vornc({"--all", "CAPTURE"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file("CAPTURE.BAK"), first.data);
+  EXPECT_EQ(read_file("B.TXT"), second.data);
+  EXPECT_EQ(read_file("CAPTURE"), first.bytes() + second.bytes());
+  // In the other order too: the later transfer's file bears the name.
+  clear_dir();
+  second.name = "CAPTURE.BAK";
+  first.name = "A.TXT";
+  make_file("CAPTURE", first.bytes() + second.bytes());
+  EXPECT_EQ(vornc({"--all", "CAPTURE"}).exit_code, 0);
+  EXPECT_EQ(read_file("CAPTURE.BAK"), second.data);
+  EXPECT_TRUE(exists("CAPTURE"));
+}
+
+TEST_F(AllTransfersTest, AJoinIsTheFirstTransferOnlyAndTheOthersAreYappC) {
+  const Bytes rest(first.data.begin() + 512, first.data.end());
+  make_file("YAPP.IN", header_packet("A.TXT", "1000") + data_packets(rest, true) + kAfter +
+                           second.bytes() + third.bytes());
+  make_file("YAPP.BRK", test::first_bytes(first.data, 512));
+  make_file("YAPP.ERR", resume_request(512));
+  const auto r = vornc({"--all", "-m", "j"});
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
+  EXPECT_EQ(read_file("A.TXT"), first.data);
+  EXPECT_EQ(read_file("B.TXT"), second.data);
+  EXPECT_EQ(read_file("C.TXT"), third.data);
+  EXPECT_FALSE(exists("YAPP.BRK"));
+  EXPECT_FALSE(exists("YAPP.ERR"));
+  EXPECT_NE(r.out.find(ok_lines(second, 14 + second.header_size())), std::string::npos) << r.out;
+}
+
+TEST_F(AllTransfersTest, WithoutAllOneLineTellsOfTheOthers) {
+  Bytes damaged = second.bytes();
+  damaged[second.header_size() + 259 + 2 + 256] ^= 0xFF;  // counted all the same
+  const struct {
+    Bytes capture;
+    std::string line;
+  } cases[] = {
+      {first.bytes() + damaged + third.bytes(),
+       "The capture holds 2 more transfers: decode it again with --all\n"},
+      {first.bytes() + third.bytes(),
+       "The capture holds 1 more transfer: decode it again with --all\n"},
+      // Text after the end-of-file packet with no header in it, and a
+      // second header with no end-of-file packet before it: no line.
+      {first.bytes() + bytes_of("More text\r\n"), ""},
+      {test::first_bytes(first.bytes(), first.bytes().size() - kAfter.size()) + third.bytes(), ""},
+  };
+  for (const auto& c : cases) {
+    clear_dir();
+    make_file("YAPP.IN", c.capture);
+    const auto r = vornc({"YAPP.IN"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, ok_lines(first, first.header_size()) + c.line);
+    EXPECT_EQ(list(), (std::vector<std::string>{"A.TXT", "YAPP.BAK"}));
+  }
+  // The interactive run shows it below "OK !".
+  clear_dir();
+  make_file("YAPP.IN", first.bytes() + damaged + third.bytes());
+  EXPECT_EQ(decode("c"), 0);
+  const int ok = screen->find_row("OK !");
+  ASSERT_GT(ok, 0) << screen->dump();
+  EXPECT_EQ(row(ok + 1), "The capture holds 2 more transfers: decode it again with --all");
+  EXPECT_TRUE(exists("YAPP.BAK"));
+}
+
+TEST(FurtherTransfersLine, CountsInWords) {
+  EXPECT_EQ(decoder::further_transfers_line(1),
+            "The capture holds 1 more transfer: decode it again with --all");
+  EXPECT_EQ(decoder::further_transfers_line(3),
+            "The capture holds 3 more transfers: decode it again with --all");
+}
+
+}  // namespace
