@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "decoder/damage.h"
 #include "decoder/decoder.h"
 #include "frontend/file_prompt.h"
 #include "frontend/help_screens.h"
+#include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "yapp/work_files.h"
 
@@ -20,19 +22,24 @@ constexpr char kHelp[] =
     "Usage: vornc [OPTION]... [CAPTURE]\n"
     "Decode a terminal's capture of a YAPP or YappC download into the file it carries.\n"
     "\n"
-    "With no CAPTURE and no --mode, vornc runs full-screen and asks for the capture.\n"
-    "With them it decodes CAPTURE (default YAPP.IN under the YAPP path) without the\n"
+    "With no CAPTURE and no option but --config, vornc runs full-screen and asks for\n"
+    "the capture. Otherwise it decodes CAPTURE (default YAPP.IN under the YAPP path) without the\n"
     "console: the screen's lines go to standard output, a failure to standard error.\n"
     "\n"
     "  -m, --mode=MODE    auto (the default, also a): the form the capture's packets\n"
     "                     follow, and the join when YAPP.BRK, YAPP.ERR and the\n"
     "                     capture agree; c YappC, s standard YAPP, j join YAPP.BRK\n"
     "                     in front of a resumed YappC transfer\n"
+    "      --diagnose     report the capture's form, header, packets and damage,\n"
+    "                     writing nothing; status 0 when it decodes as it is\n"
+    "      --repair       undo the damage that can be undone exactly (lf-after-cr,\n"
+    "                     cr-before-lf, header-late) and keep the result only when\n"
+    "                     every packet, checksum and the count check\n"
     "      --config=FILE  read FILE instead of VORN.CFG\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
-    "Exit status of a run with CAPTURE or --mode:\n"
+    "Exit status of a run without the console:\n"
     "  0   decoded completely\n"
     "  1   the transfer broke off or arrived damaged; the break report was made\n"
     "  64  usage error\n"
@@ -44,6 +51,10 @@ constexpr char kHelp[] =
     "  73  the decoded file cannot be created, or the capture is a work file\n"
     "  74  the disk is full, or a read, write, rename or erase failed (standard\n"
     "      output too)\n"
+    "With --diagnose, 0 when the capture decodes as it is and 65 when it does not.\n"
+    "A failed decode names each damage that explains it on standard error\n"
+    "(\"vornc: YAPP.IN: damage: lf-after-cr: ...\"); --repair stops with 65 when\n"
+    "its repair does not check, writing nothing.\n"
     "\n"
     "See vornc(1) and vorn.cfg(5).\n";
 
@@ -58,8 +69,14 @@ using run_end::End;
 using run_end::FatalStop;
 using run_end::Outcome;
 
+// Long options without a short form, after kConfigOption.
+constexpr int kDiagnoseOption = command_line::kConfigOption + 1;
+constexpr int kRepairOption = command_line::kConfigOption + 2;
+
 struct Options {
   std::optional<Mode> mode;
+  bool diagnose = false;
+  bool repair = false;
   command_line::ConfigFile config_file;
   std::optional<std::string> capture;
 };
@@ -90,7 +107,8 @@ std::optional<Mode> mode_of(std::string_view text) {
 
 // The capture of a batch run, decoded as the interactive run would after the
 // same answers.
-End decode_batch(console::Console& console, const Options& options) {
+End decode_batch(console::Console& console, const Options& options,
+                 std::vector<std::string>& damage_lines, std::string& capture_name) {
   const config::DecoderConfig config =
       config::read_decoder_config(console, options.config_file.name);
   Decoder decoder = make_decoder(
@@ -101,8 +119,12 @@ End decode_batch(console::Console& console, const Options& options) {
   }
   decoder.mode = options.mode.value_or(Mode::Auto);
   decoder.from_script = true;
-  const End end = decode(console, decoder);
+  if (options.diagnose) return damage::diagnose(console, decoder);
+  const End end =
+      options.repair ? damage::decode_with_repair(console, decoder) : decode(console, decoder);
   decoder.counter.show_as_it_stands(console);
+  damage_lines = decoder.damage_lines;
+  capture_name = decoder.capture_name;
   return end;
 }
 
@@ -113,6 +135,8 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
   static const option kLong[] = {
       {"mode", required_argument, nullptr, 'm'},
       {"config", required_argument, nullptr, command_line::kConfigOption},
+      {"diagnose", no_argument, nullptr, kDiagnoseOption},
+      {"repair", no_argument, nullptr, kRepairOption},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -133,6 +157,12 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
           return command_line::usage_error(
               streams, kProgram, "invalid mode '" + std::string(optarg) + "': use auto, c, s or j");
         }
+        break;
+      case kDiagnoseOption:
+        options.diagnose = true;
+        break;
+      case kRepairOption:
+        options.repair = true;
         break;
     }
   }
@@ -160,9 +190,25 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
           command_line::check_config_file(streams, kProgram, options.config_file)) {
     return *missing;
   }
-  if (!options.capture && !options.mode) return interactive(options.config_file.name);
-  return command_line::run_batch(
-      streams, kProgram, [&](console::Console& console) { return decode_batch(console, options); });
+  if (options.diagnose && options.repair) {
+    return command_line::usage_error(streams, kProgram,
+                                     "--diagnose writes nothing: it takes no --repair");
+  }
+  if (!options.capture && !options.mode && !options.diagnose && !options.repair) {
+    return interactive(options.config_file.name);
+  }
+  std::vector<std::string> damage_lines;
+  std::string capture_name;
+  const int status = command_line::run_batch(streams, kProgram, [&](console::Console& console) {
+    return decode_batch(console, options, damage_lines, capture_name);
+  });
+  // Below the line of the end they explain.
+  for (const std::string& line : damage_lines) {
+    streams.err(std::string(kProgram) + ": " +
+                command_line::printable(platform::cp437::to_utf8(capture_name)) + ": " + line +
+                "\n");
+  }
+  return status;
 }
 
 }  // namespace decoder

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frontend/block_counter.h"
 #include "frontend/command_line.h"
@@ -66,6 +67,13 @@ struct Decoder {
   std::optional<WriteFailure> write_failure;      // the first write to the decoded file that failed
   std::optional<platform::dos_time::DosDateTime>
       file_time;  // the header's date, for the decoded file
+  // --repair: the copy of the capture with its damage undone, read in its
+  // place, and what the repair did, for the line before "OK !".
+  std::string read_name;
+  std::string repaired;
+  // A run from a script: the damage named after a failed decode, for
+  // standard error.
+  std::vector<std::string> damage_lines;
 };
 
 // The state of a run on `capture_name` with the paths of `config`, before the

@@ -258,7 +258,9 @@ TEST_F(DecoderBatchTest, OutcomesAndTheirExitCodes) {
        {{"CAP", header_packet("A.TXT", "1000") + Bytes{0x02, 0x10}}},
        {"-ms", "CAP"},
        1,
-       "vornc: CAP: Length   error!!    ->Try again!\n",
+       "vornc: CAP: Length   error!!    ->Try again!\n"
+       "vornc: CAP: damage: ends-early: the capture ends at byte 15, in packet 1 (0 of 1000 "
+       "bytes): close it after the end-of-file packet\n",
        "support RESUME !"},
       {"no header",
        {{"YAPP.IN", test::bytes_of("just text\r\n")}},
