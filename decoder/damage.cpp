@@ -250,6 +250,9 @@ struct Check {
   size_t broke_at = 0;
   bool around_ends_view = false;
   bool checksum_failed = false;
+  // Ok, but what follows the packet that reached the count is neither the
+  // end-of-file packet nor the view's end: `around` holds it as a break.
+  bool nothing_after = true;
 };
 
 int rank(Check::End end) {
@@ -318,6 +321,12 @@ Check check_view(dosfs::File& file, const View& view, size_t checksum_bytes) {
   do {
     if (!read_packet(check, cursor, checksum_bytes)) return check;
   } while (check.data != check.header->announced_length);
+  const size_t after = cursor.ensure(2);
+  const uint8_t* p = cursor.data();
+  if (after > 0 && !(p[0] == packet::kEtx && (after == 1 || p[1] == packet::kEndOfFileSecond))) {
+    note_break(check, cursor);
+    check.nothing_after = false;
+  }
   check.end = Check::End::Ok;
   return check;
 }
@@ -593,7 +602,7 @@ void name_lasting_damage(Analysis& analysis, dosfs::File& file, const Stats& sta
     return;
   }
   for (const auto& [check, c] : raw) {
-    if (check.end != Check::End::Broken) continue;
+    if (check.end != Check::End::Broken && check.nothing_after) continue;
     if (holds_no_high_byte(stats)) {
       if (auto why = high_bit_at(check, c)) {
         found.push_back(finding("high-bit-cleared", "no byte above 127, yet " + *why +
@@ -630,28 +639,32 @@ bool decodes(const Check& check, Mode mode, size_t c) {
   return check.form == (c == 1 ? Form::YappC : Form::Standard);
 }
 
-// The forms an undone view is read in: in an auto run, the one the capture's
-// own framing shows when it shows one (a damaged YappC packet still frames as
-// YappC, and a byte dropped from it must not make it pass for standard YAPP).
-std::vector<size_t> view_forms(const std::vector<std::pair<Check, size_t>>& raw, Mode mode) {
-  const std::optional<Form> form = raw.front().first.form;
-  if (mode == Mode::Auto && form == Form::YappC) return {1};
-  if (mode == Mode::Auto && form == Form::Standard) return {0};
-  return forms_of(mode);
+// Whether a reading in the form with `c` checksum bytes is the one an auto
+// run takes: the framing of the packets' start shows that form.
+bool form_fits(const Check& check, Mode mode, size_t c) {
+  const bool empty = check.header && check.header->empty_file;
+  return mode != Mode::Auto || empty || check.form == Form::Alike ||
+         check.form == (c == 1 ? Form::YappC : Form::Standard);
+}
+
+// How far a reading got; one in a form its framing does not show got no
+// further than a break.
+int rank_in(const Check& check, Mode mode, size_t c) {
+  const int reached = rank(check.end);
+  return form_fits(check, mode, c) ? reached : std::min(reached, rank(Check::End::Broken));
 }
 
 // Whether an undone view, read in the form with `c` checksum bytes, explains
 // more than the capture as it is: it reads further (more packets that check,
-// or a header where there was none) and, in an auto run, its own framing
+// or a header where there was none), the end-of-file packet or the end
+// follows where it reaches the count, and, in an auto run, its own framing
 // shows that form.
 bool explains(const Check& view, const std::vector<std::pair<Check, size_t>>& raw, Mode mode,
               size_t c) {
-  if (rank(view.end) < rank(Check::End::EndedEarly)) return false;
-  const bool empty = view.header && view.header->empty_file;
-  if (mode == Mode::Auto && !empty && view.form != Form::Alike &&
-      view.form != (c == 1 ? Form::YappC : Form::Standard)) {
-    return false;
-  }
+  if (rank(view.end) < rank(Check::End::EndedEarly) || !form_fits(view, mode, c)) return false;
+  // Reaching the count proves little in standard YAPP unless the transfer
+  // ends there.
+  if (!view.nothing_after) return false;
   for (const auto& [check, form_c] : raw) {
     if (form_c != c || check.end == Check::End::NoHeader) continue;
     if (view.packets <= check.packets && view.end != Check::End::Ok) return false;
@@ -747,7 +760,7 @@ Analysis analyse(std::string_view name, Mode mode) {
   const Check* best = &raw.front().first;
   size_t best_c = raw.front().second;
   for (const auto& [check, c] : raw) {
-    if (rank(check.end) > rank(best->end)) {
+    if (rank_in(check, mode, c) > rank_in(*best, mode, best_c)) {
       best = &check;
       best_c = c;
     }
@@ -757,7 +770,7 @@ Analysis analyse(std::string_view name, Mode mode) {
   int checked_undos = 0;
   for (const View& view : views_to_try(stats)) {
     bool checks = false;
-    for (size_t c : view_forms(raw, mode)) {
+    for (size_t c : forms) {
       Check check = check_view(file, view, c);
       if (!explains(check, raw, mode, c)) continue;
       checks = checks || check.end == Check::End::Ok;
@@ -767,7 +780,7 @@ Analysis analyse(std::string_view name, Mode mode) {
     if (checks) ++checked_undos;
   }
   for (size_t i = 0; i < undone.size(); ++i) {
-    if (rank(undone[i].first.end) > rank(best->end)) {
+    if (rank(undone[i].first.end) > rank_in(*best, mode, best_c)) {
       best = &undone[i].first;
       best_c = undone[i].second;
       best_view = undone_views[i];
@@ -950,14 +963,20 @@ End diagnose(console::Console& console, const Decoder& decoder) {
 }
 
 End decode_with_repair(console::Console& console, Decoder& decoder) {
-  const Analysis analysis = analyse(decoder.capture_name, decoder.mode);
-  if (analysis.decodes_as_is || (!analysis.repair && analysis.repair_fails.empty()) ||
-      decoder.mode == Mode::Join) {
+  // A join is decoded as it comes: its header announces more than its
+  // packets carry, which no repair is about.
+  if (decoder.mode == Mode::Join || find_partial_data(decoder.yapp_path)) {
     return decode(console, decoder);
   }
+  const Analysis analysis = analyse(decoder.capture_name, decoder.mode);
+  if (analysis.decodes_as_is) return decode(console, decoder);
   if (!analysis.repair) {
-    End end = FatalStop{"Not repaired: " + analysis.repair_fails, Outcome::BadInput,
-                        decoder.capture_name};
+    std::string why = analysis.repair_fails;
+    if (why.empty()) {
+      why = analysis.findings.empty() ? "no damage found that it undoes"
+                                      : "the damage found cannot be undone";
+    }
+    End end = FatalStop{"Not repaired: " + why, Outcome::BadInput, decoder.capture_name};
     add_lines(console, decoder, end, damage_lines(analysis, false));
     return end;
   }

@@ -92,12 +92,11 @@ frontend::run_end::End name_damage(platform::console::Console& console, Decoder&
 // disk; finished when it decodes as it is, else the end of a bad input.
 frontend::run_end::End diagnose(platform::console::Console& console, const Decoder& decoder);
 
-// --repair: the capture decoded as it is when it decodes so; else through a
-// work file holding the capture with its undoable damage undone, when that
-// is proved to check, the run showing "Repaired" before "OK !"; else, when
-// undoable damage was found but does not give a transfer that checks, a stop
-// that says why, with nothing written; else the decode as it is, damage
-// named.
+// --repair: the capture decoded as it is when it decodes so (and always in a
+// join, or when YAPP.BRK waits for one); else through a work file holding the
+// capture with its undoable damage undone, when that is proved to check, the
+// run showing "Repaired" before "OK !"; else a stop that says why, with the
+// damage named and nothing written.
 frontend::run_end::End decode_with_repair(platform::console::Console& console, Decoder& decoder);
 
 }  // namespace decoder::damage
