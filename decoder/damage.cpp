@@ -790,6 +790,9 @@ Analysis analyse(std::string_view name, Mode mode) {
   // tell which damage it took.
   if (best_view.undo != Undo::None && checked_undos > 1) return analysis;
   if (best->header) take_header(analysis, *best, best_c);
+  // The form is the capture's own, as an auto run decides it.
+  const Check& as_is = raw.front().first;
+  analysis.form = as_is.header && !as_is.late ? as_is.form : std::nullopt;
   if (rank(best->end) >= rank(Check::End::EndedEarly)) {
     name_view(analysis, best_view, *best, stats);
     if (analysis.repair) {

@@ -341,4 +341,187 @@ INSTANTIATE_TEST_SUITE_P(Decoder, DamageTable, ::testing::ValuesIn(cases()),
                            return name;
                          });
 
+// A YappC capture of REPORT.TXT (1000 bytes, dated 2026-12-24 18:30) whose
+// first packet holds a CR, as FBB sends it: the header with its date.
+Bytes dated_capture(const Bytes& data) {
+  const uint32_t date = ((2026 - 1980) << 9 | 12 << 5 | 24) << 16 | (18 << 11 | 30 << 5);
+  const std::vector<uint8_t> header = yapp::packet::make_header("REPORT.TXT", 1000, date);
+  return bytes_of(kBbsText) + Bytes(header.begin(), header.end()) + test::data_packets(data, true) +
+         test::kEndOfTransfer;
+}
+
+Bytes data_with_cr() {
+  Bytes data = sample_data(1000, 9);
+  data[10] = kCr;
+  data[11] = 'A';
+  return data;
+}
+
+class DiagnoseTest : public test::TempDirTest {};
+
+TEST_F(DiagnoseTest, LinesAndStatus) {
+  const Bytes data = data_with_cr();
+  const Bytes clean = dated_capture(data);
+  struct Row {
+    const char* name;
+    Bytes capture;
+    std::string out;
+    int status;
+  };
+  const auto crs = static_cast<size_t>(std::count(clean.begin(), clean.end(), kCr));
+  const Row rows[] = {
+      {"clean", clean,
+       "Capture file type    : YappC\n"
+       "File name            : REPORT.TXT\n"
+       "Received length      : 1000\n"
+       "File date            : 2026-12-24 18:30:00\n"
+       "Data packets         : 4\n"
+       "Decodes as it is     : yes\n",
+       0},
+      // The LF after the CR in the first packet breaks both readings there.
+      {"lf-after-cr", lf_after_cr(clean),
+       "Capture file type    : neither YappC nor standard YAPP\n"
+       "File name            : REPORT.TXT\n"
+       "Received length      : 1000\n"
+       "File date            : 2026-12-24 18:30:00\n"
+       "Data packets         : 4\n"
+       "Damage               : lf-after-cr: a LF after every CR (TNC AUTOLF): set AUTOLF OFF; "
+       "vornc --repair undoes it\n"
+       "Repair               : lf-after-cr, " +
+           std::to_string(crs) +
+           " bytes removed\n"
+           "Decodes as it is     : no\n",
+       65},
+      {"ends early", Bytes(clean.begin(), clean.begin() + 600),
+       "Capture file type    : YappC\n"
+       "File name            : REPORT.TXT\n"
+       "Received length      : 1000\n"
+       "File date            : 2026-12-24 18:30:00\n"
+       "Data packets         : 2\n"
+       "Damage               : ends-early: the capture ends at byte 600, in packet 3 (512 of 1000 "
+       "bytes): close it after the end-of-file packet\n"
+       "Decodes as it is     : no\n",
+       65},
+      {"no header", bytes_of("just text\r"),
+       "Capture file type    : unknown: the header is not where the decoder looks\n"
+       "Header               : not found\n"
+       "Decodes as it is     : no\n",
+       65},
+  };
+  for (const Row& row : rows) {
+    clear_dir();
+    make_file("YAPP.IN", row.capture);
+    const test::CommandLineResult r = test::vornc({"--diagnose", "YAPP.IN"});
+    EXPECT_EQ(r.out, row.out) << row.name;
+    EXPECT_EQ(r.exit_code, row.status) << row.name;
+    EXPECT_EQ(r.err, row.status == 0 ? "" : "vornc: YAPP.IN: does not decode as it is\n")
+        << row.name;
+    // Nothing written, nothing renamed.
+    EXPECT_EQ(list(), std::vector<std::string>{"YAPP.IN"}) << row.name;
+    EXPECT_EQ(read_file("YAPP.IN"), row.capture) << row.name;
+  }
+  // The default capture, and batch only: a missing capture is status 66.
+  clear_dir();
+  const test::CommandLineResult missing = test::vornc({"--diagnose"});
+  EXPECT_EQ(missing.exit_code, 66);
+  EXPECT_EQ(missing.err, "vornc: YAPP.IN: File   *YAPP.IN*   not found !\n");
+  const test::CommandLineResult both = test::vornc({"--diagnose", "--repair"});
+  EXPECT_EQ(both.exit_code, 64);
+}
+
+class DamageLinesTest : public test::DecoderTest {};
+
+// The capture opened early: the stop's message, then the damage below it.
+// The header follows 89 BBS lines of 34 bytes and the 21 bytes of kBbsText.
+TEST_F(DamageLinesTest, InteractiveStopThenTheDamage) {
+  make_file("YAPP.IN", header_late(dated_capture(data_with_cr())));
+  EXPECT_EQ(decode("C"), 0);
+  const int stop = screen->find_row("Header is not complete !   File : YAPP.IN");
+  ASSERT_GT(stop, 0) << screen->dump();
+  EXPECT_EQ(row(stop + 1) + row(stop + 2),
+            "damage: header-late: the header stands at byte 3047, past the first 2000: open the "
+            "capture just before the download; vornc --repair undoes it");
+  EXPECT_EQ(row(stop + 3), "");
+  // The screen above is the stop's, as without the line.
+  EXPECT_EQ(row(stop - 1), "");
+  EXPECT_EQ(list(), std::vector<std::string>{"YAPP.IN"});
+}
+
+// A TNC's AUTOLF in mode C: the break report, then the damage below it.
+TEST_F(DamageLinesTest, InteractiveBreakReportThenTheDamage) {
+  make_file("YAPP.IN", lf_after_cr(dated_capture(data_with_cr())));
+  EXPECT_EQ(decode("C"), 0);
+  const int length = screen->find_row("Length               : 0");
+  ASSERT_GT(length, 0) << screen->dump();
+  EXPECT_EQ(row(length - 2), "Checksum error!!    ->YAPP.ERR created");
+  EXPECT_EQ(row(length + 1) + row(length + 2),
+            "damage: lf-after-cr: a LF after every CR (TNC AUTOLF): set AUTOLF OFF; vornc "
+            "--repair undoes it");
+  // Named from the capture under its backup name, which the break gave it.
+  EXPECT_TRUE(exists("YAPP.BAK"));
+}
+
+TEST_F(DamageLinesTest, BatchLinesOnStandardError) {
+  make_file("YAPP.IN", lf_after_cr(dated_capture(data_with_cr())));
+  const test::CommandLineResult r = test::vornc({"YAPP.IN"});
+  EXPECT_EQ(r.exit_code, 65);
+  EXPECT_EQ(r.err,
+            "vornc: YAPP.IN: The capture reads neither as YappC nor as standard YAPP: try -m c or "
+            "-m s\n"
+            "vornc: YAPP.IN: damage: lf-after-cr: a LF after every CR (TNC AUTOLF): set AUTOLF "
+            "OFF; vornc --repair undoes it\n");
+}
+
+// A repair that does not check writes nothing: the decoded file of an
+// earlier run, the saved partial data and its request stay as they were.
+TEST_F(DamageLinesTest, RepairThatDoesNotCheckLeavesTheDisk) {
+  const Bytes capture = dated_capture(data_with_cr());
+  const Bytes damaged = lf_after_cr(Bytes(capture.begin(), capture.begin() + 700));
+  make_file("YAPP.IN", damaged);
+  make_file("REPORT.TXT", "an earlier decode");
+  make_file("YAPP.ERR", "an earlier request");
+  const test::CommandLineResult r = test::vornc({"--repair", "-m", "c", "YAPP.IN"});
+  EXPECT_EQ(r.exit_code, 65) << r.out << r.err;
+  EXPECT_EQ(r.err,
+            "vornc: YAPP.IN: Not repaired: the capture ends inside the transfer\n"
+            "vornc: YAPP.IN: damage: lf-after-cr: a LF after every CR (TNC AUTOLF): set AUTOLF "
+            "OFF\n"
+            "vornc: YAPP.IN: damage: ends-early: the capture ends at byte " +
+                std::to_string(damaged.size()) +
+                ", in packet 3 (512 of 1000 bytes): close it after the end-of-file packet\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(list(), (std::vector<std::string>{"REPORT.TXT", "YAPP.ERR", "YAPP.IN"}));
+  EXPECT_EQ(test::text_of(read_file("REPORT.TXT")), "an earlier decode");
+  EXPECT_EQ(read_file("YAPP.IN"), damaged);
+}
+
+// A repair that checks replaces the decoded file as a decode does, and
+// leaves no work file.
+TEST_F(DamageLinesTest, RepairThatChecks) {
+  const Bytes data = data_with_cr();
+  const Bytes damaged = lf_after_cr(header_late(dated_capture(data)));
+  make_file("YAPP.IN", damaged);
+  make_file("REPORT.TXT", "an earlier decode");
+  const test::CommandLineResult r = test::vornc({"--repair", "YAPP.IN"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const size_t header_at = 3000 + kBbsText.size();
+  const size_t removed = damaged.size() - (dated_capture(data).size() - kBbsText.size());
+  EXPECT_EQ(r.out,
+            "Capture file type    : YappC\n"
+            "Writing file         : REPORT.TXT\n"
+            "Received length      : 1000\n"
+            "Removing header      : 27\n"
+            "256 byte blocks      : 4/4\n"
+            "Counted length       : 1000\n"
+            "Repaired             : lf-after-cr, header-late, " +
+                std::to_string(removed) +
+                " bytes removed\n"
+                "OK !\n");
+  EXPECT_GT(removed, header_at);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file("REPORT.TXT"), data);
+  EXPECT_EQ(read_file("YAPP.BAK"), damaged);
+  EXPECT_EQ(list(), (std::vector<std::string>{"REPORT.TXT", "YAPP.BAK"}));
+}
+
 }  // namespace
