@@ -58,7 +58,7 @@ _vorn()
 
     local options
     case $program in
-        vornc) options='--config= --mode= --help --version -m -h -V' ;;
+        vornc) options='--config= --diagnose --mode= --repair --help --version -m -h -V' ;;
         vornt) options='--block-size= --config= --description= --no-description --yappc --help --version -b -d -h -V' ;;
         *) return 0 ;;
     esac

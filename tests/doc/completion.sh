@@ -96,7 +96,11 @@ expect "--no-description" vornt --no
 expect_one_of --config= --config -- vornc --con
 expect_one_of --config= --config -- vornt --con
 expect "--help" vornc --h
-expect "--config=${nl}--help${nl}--mode=${nl}--version" vornc --
+expect "--config=${nl}--diagnose${nl}--help${nl}--mode=${nl}--repair${nl}--version" vornc --
+expect "--diagnose" vornc --di
+expect "--repair" vornc --re
+expect "radio.cfg${nl}report.txt" vornc --diagnose r
+expect "radio.cfg${nl}report.txt" vornc --repair -m c r
 expect "" vornt --mo
 expect "" vornc --desc
 complete_words vornc -
