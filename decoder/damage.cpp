@@ -46,6 +46,7 @@ class ViewReader {
 
   // Up to out.size() bytes of the view; 0 at its end.
   size_t read(std::span<uint8_t> out) {
+    if (view_.undo == Undo::None) return read_as_is(out);
     size_t put = 0;
     while (put < out.size()) {
       if (cooked_at_ == cooked_.size()) {
@@ -64,15 +65,26 @@ class ViewReader {
   uint64_t removed() const { return removed_; }
 
  private:
-  void emit(uint8_t byte) {
-    if (skipped_ < view_.skip) {
-      ++skipped_;
-      return;
+  // The capture as it is, straight into `out`: the pass every failed or
+  // diagnosed capture gets first, at the speed of reading it.
+  size_t read_as_is(std::span<uint8_t> out) {
+    for (;;) {
+      const size_t got = file_.read_block(out);
+      if (got == 0 || skipped_ >= view_.skip) return got;
+      const size_t dropped = static_cast<size_t>(std::min<uint64_t>(got, view_.skip - skipped_));
+      skipped_ += dropped;
+      if (dropped < got) {
+        std::memmove(out.data(), out.data() + dropped, got - dropped);
+        return got - dropped;
+      }
     }
-    cooked_.push_back(byte);
   }
 
-  // The next raw block through the view into cooked_; false at the end.
+  void emit(uint8_t byte) { cooked_.push_back(byte); }
+  void emit(const uint8_t* from, const uint8_t* to) { cooked_.insert(cooked_.end(), from, to); }
+
+  // The next raw block through the view into cooked_, the bytes still to be
+  // skipped passed over; false at the end.
   bool cook() {
     cooked_.clear();
     cooked_at_ = 0;
@@ -80,44 +92,79 @@ class ViewReader {
     if (got == 0) {
       if (pending_cr_) emit(kCr);
       pending_cr_ = false;
-      return !cooked_.empty();
+    } else if (view_.undo == Undo::LfAfterCr) {
+      drop_lf_after_cr(got);
+    } else if (view_.undo == Undo::CrBeforeLf) {
+      drop_cr_before_lf(got);
+    } else {
+      for (size_t i = 0; i < got; ++i) take_line_break(raw_[i]);
     }
-    for (size_t i = 0; i < got; ++i) take(raw_[i]);
-    return true;
+    if (skipped_ < view_.skip) {
+      const auto dropped =
+          static_cast<size_t>(std::min<uint64_t>(cooked_.size(), view_.skip - skipped_));
+      skipped_ += dropped;
+      cooked_at_ = dropped;
+    }
+    return got > 0 || !cooked_.empty();
   }
 
-  void take(uint8_t b) {
-    switch (view_.undo) {
-      case Undo::None:
-        emit(b);
+  // Every LF right after a CR left out, the block copied in runs between.
+  void drop_lf_after_cr(size_t got) {
+    const uint8_t* at = raw_.data();
+    const uint8_t* end = at + got;
+    if (prev_cr_ && *at == kLf) {
+      ++removed_;
+      ++at;
+    }
+    prev_cr_ = false;
+    while (at < end) {
+      const auto* cr = static_cast<const uint8_t*>(std::memchr(at, kCr, end - at));
+      if (cr == nullptr) {
+        emit(at, end);
         return;
-      case Undo::LfAfterCr:
-        if (prev_cr_ && b == kLf) {
-          prev_cr_ = false;
-          ++removed_;
-          return;
-        }
-        prev_cr_ = b == kCr;
-        emit(b);
+      }
+      emit(at, cr + 1);
+      at = cr + 1;
+      if (at == end) {
+        prev_cr_ = true;
+      } else if (*at == kLf) {
+        ++removed_;
+        ++at;
+      }
+    }
+  }
+
+  // Every CR right before a LF left out; a CR at the block's end waits for
+  // the next block's first byte.
+  void drop_cr_before_lf(size_t got) {
+    const uint8_t* at = raw_.data();
+    const uint8_t* end = at + got;
+    if (pending_cr_) {
+      pending_cr_ = false;
+      if (*at == kLf) {
+        ++removed_;
+      } else {
+        emit(kCr);
+      }
+    }
+    if (end[-1] == kCr) {
+      pending_cr_ = true;
+      --end;
+    }
+    while (at < end) {
+      const auto* lf = static_cast<const uint8_t*>(std::memchr(at, kLf, end - at));
+      if (lf == nullptr) {
+        emit(at, end);
         return;
-      case Undo::CrBeforeLf:
-        if (pending_cr_) {
-          pending_cr_ = false;
-          if (b == kLf) {
-            ++removed_;
-          } else {
-            emit(kCr);
-          }
-        }
-        if (b == kCr) {
-          pending_cr_ = true;
-          return;
-        }
-        emit(b);
-        return;
-      case Undo::LineBreaks:
-        take_line_break(b);
-        return;
+      }
+      if (lf > at && lf[-1] == kCr) {
+        emit(at, lf - 1);
+        ++removed_;
+      } else {
+        emit(at, lf);
+      }
+      emit(kLf);
+      at = lf + 1;
     }
   }
 
@@ -153,7 +200,7 @@ class ViewReader {
   size_t cooked_at_ = 0;
   uint64_t skipped_ = 0;
   uint64_t removed_ = 0;
-  bool prev_cr_ = false;
+  bool prev_cr_ = false;     // the last byte of the block before was a CR
   bool pending_cr_ = false;  // a CR held until the next byte tells whether it is kept
   size_t column_ = 0;
 };
