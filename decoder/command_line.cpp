@@ -23,8 +23,9 @@ constexpr char kHelp[] =
     "Decode a terminal's capture of a YAPP or YappC download into the file it carries.\n"
     "\n"
     "With no CAPTURE and no option but --config, vornc runs full-screen and asks for\n"
-    "the capture. Otherwise it decodes CAPTURE (default YAPP.IN under the YAPP path) without the\n"
-    "console: the screen's lines go to standard output, a failure to standard error.\n"
+    "the capture. Otherwise it decodes CAPTURE (default YAPP.IN under the YAPP path)\n"
+    "without the console: the screen's lines go to standard output, a failure to\n"
+    "standard error.\n"
     "\n"
     "  -m, --mode=MODE    auto (the default, also a): the form the capture's packets\n"
     "                     follow, and the join when YAPP.BRK, YAPP.ERR and the\n"
@@ -53,8 +54,8 @@ constexpr char kHelp[] =
     "      output too)\n"
     "With --diagnose, 0 when the capture decodes as it is and 65 when it does not.\n"
     "A failed decode names each damage that explains it on standard error\n"
-    "(\"vornc: YAPP.IN: damage: lf-after-cr: ...\"); --repair stops with 65 when\n"
-    "its repair does not check, writing nothing.\n"
+    "(\"vornc: YAPP.IN: damage: lf-after-cr: ...\"). --repair stops with 65, writing\n"
+    "nothing, when it finds nothing it can undo or its repair does not check.\n"
     "\n"
     "See vornc(1) and vorn.cfg(5).\n";
 

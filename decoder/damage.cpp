@@ -800,6 +800,12 @@ Analysis analyse(std::string_view name, Mode mode) {
       return analysis;
     }
   }
+  // A resumed transfer carries less than its header announces: no damage
+  // is read into that.
+  if (mode == Mode::Join) {
+    if (raw.front().first.header) take_header(analysis, raw.front().first, 1);
+    return analysis;
+  }
   const Stats stats = read_stats(file);
   // The view that reads furthest: the capture as it is first, then each
   // undoing its bytes allow; a tie keeps the earlier.

@@ -41,8 +41,9 @@ TEST(DecoderCommandLine, HelpAndVersion) {
     const auto r = vornc({option});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out.rfind("Usage: vornc [OPTION]... [CAPTURE]\n", 0), 0u) << r.out;
-    for (const char* part : {"--mode=MODE", "auto (the default", "--config=FILE", "--help",
-                             "--version", "  66  the capture", "See vornc(1)"}) {
+    for (const char* part :
+         {"--mode=MODE", "auto (the default", "--config=FILE", "--help", "--version",
+          "  66  the capture", "See vornc(1)", "--diagnose", "--repair", "damage: lf-after-cr"}) {
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(r.err, "");
