@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <span>
-
-#include <cctype>
 
 #include "decoder/capture_scan.h"
 #include "decoder/recovery.h"
 #include "platform/dos_time.h"
+#include "platform/program_end.h"
 #include "platform/routines.h"
 #include "yapp/packet.h"
 #include "yapp/work_files.h"
@@ -870,10 +870,20 @@ bool write_view(std::string_view name, const View& repair, std::string_view targ
   dosfs::File out = dosfs::create(target);
   std::vector<uint8_t> block(kBlockBytes);
   bool whole = true;
-  for (size_t got; whole && (got = reader.read(block)) > 0;) {
-    whole = out.write_block(std::span(block).first(got)) == got;
+  try {
+    for (size_t got; whole && (got = reader.read(block)) > 0;) {
+      whole = out.write_block(std::span(block).first(got)) == got;
+    }
+    out.close();
+  } catch (const platform::program_end::RuntimeError&) {
+    // No half copy left behind.
+    out = dosfs::File();
+    try {
+      platform::routines::delete_if_exists(target);
+    } catch (const platform::program_end::RuntimeError&) {
+    }
+    throw;
   }
-  out.close();
   if (!whole) platform::routines::delete_if_exists(target);
   return whole;
 }

@@ -524,4 +524,32 @@ TEST_F(DamageLinesTest, RepairThatChecks) {
   EXPECT_EQ(list(), (std::vector<std::string>{"REPORT.TXT", "YAPP.BAK"}));
 }
 
+// The views are undone a block of 64 KiB at a time: a CR as the last byte of
+// a block, its LF the first of the next, is undone as one inside a block.
+TEST_F(DamageLinesTest, UndoneAcrossTheReadBlocks) {
+  const size_t block = 65536;
+  const Bytes data = sample_data(100000, 4);
+  for (const auto& [token, transform] :
+       {std::pair<std::string, Transform>{"lf-after-cr", lf_after_cr},
+        std::pair<std::string, Transform>{"cr-before-lf", cr_before_lf}}) {
+    const Bytes first = transform(capture_of("UP.ZIP", data, true, kBbsText));
+    // The pair of a CR or LF to stand at the block's end, moved there by more
+    // BBS text (the header stays within its first 2000 bytes).
+    size_t pair = block - 1;
+    while (!(first[pair] == kCr && first[pair + 1] == kLf)) --pair;
+    ASSERT_GT(pair + 1800, block - 1) << token;
+    const std::string text = std::string(block - 1 - pair, 'x') + kBbsText;
+    const Bytes damaged = transform(capture_of("UP.ZIP", data, true, text));
+    ASSERT_EQ(damaged[block - 1], kCr) << token;
+    ASSERT_EQ(damaged[block], kLf) << token;
+    clear_dir();
+    make_file("YAPP.IN", damaged);
+    EXPECT_EQ(tokens_of(damage::analyse("YAPP.IN", decoder::Mode::Auto)),
+              std::set<std::string>{token});
+    const test::CommandLineResult r = test::vornc({"--repair", "YAPP.IN"});
+    EXPECT_EQ(r.exit_code, 0) << token << r.err;
+    EXPECT_EQ(read_file("UP.ZIP"), data) << token;
+  }
+}
+
 }  // namespace
