@@ -719,6 +719,20 @@ bool explains(const Check& view, const std::vector<std::pair<Check, size_t>>& ra
   return true;
 }
 
+// Whether a view with the line breaks taken out, though it breaks later (a
+// line end of the capture's own can stand at the width), reads packets that
+// check well past the break of the capture as it is: two more in YappC,
+// whose checksums prove them, eight more in standard YAPP.
+bool reads_much_further(const Check& view, const std::vector<std::pair<Check, size_t>>& raw,
+                        size_t c) {
+  if (!view.header || view.late) return false;
+  for (const auto& [check, form_c] : raw) {
+    if (form_c != c || check.end == Check::End::NoHeader) continue;
+    return view.packets >= check.packets + (c == 1 ? 2 : 8);
+  }
+  return false;
+}
+
 std::vector<View> views_to_try(const Stats& stats) {
   std::vector<View> views;
   if (stats.cr_then_lf) views.push_back(View{.undo = Undo::LfAfterCr});
@@ -821,10 +835,14 @@ Analysis analyse(std::string_view name, Mode mode) {
   std::vector<std::pair<Check, size_t>> undone;
   std::vector<View> undone_views;
   int checked_undos = 0;
+  std::optional<View> far_lines;
   for (const View& view : views_to_try(stats)) {
     bool checks = false;
     for (size_t c : forms) {
       Check check = check_view(file, view, c);
+      if (view.undo == Undo::LineBreaks && reads_much_further(check, raw, c)) {
+        far_lines = view;
+      }
       if (!explains(check, raw, mode, c)) continue;
       checks = checks || check.end == Check::End::Ok;
       undone.emplace_back(std::move(check), c);
@@ -860,6 +878,10 @@ Analysis analyse(std::string_view name, Mode mode) {
     return analysis;
   }
   if (best->late) name_view(analysis, View{}, *best, stats);
+  if (far_lines) {
+    name_view(analysis, *far_lines, Check{}, stats);
+    return analysis;
+  }
   name_lasting_damage(analysis, file, stats, raw);
   return analysis;
 }

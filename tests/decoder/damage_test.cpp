@@ -81,9 +81,9 @@ Bytes controls_dropped(const Bytes& in) {
   return mapped(in, [](uint8_t b) { return b < 0x20 && b != kCr && b != kLf ? -1 : b; });
 }
 
-// A terminal that breaks lines: CR LF before the byte that would stand in
-// column 65 (a CR or LF starts the count again).
-Bytes line_breaks(const Bytes& in) {
+// A terminal that breaks lines: CR LF (or LF alone) before the byte that
+// would stand in column 65 (a CR or LF starts the count again).
+Bytes broken_lines(const Bytes& in, bool with_cr) {
   Bytes out;
   size_t column = 0;
   for (uint8_t b : in) {
@@ -91,7 +91,7 @@ Bytes line_breaks(const Bytes& in) {
       column = 0;
     } else {
       if (column == 64) {
-        out.push_back(kCr);
+        if (with_cr) out.push_back(kCr);
         out.push_back(kLf);
         column = 0;
       }
@@ -100,6 +100,12 @@ Bytes line_breaks(const Bytes& in) {
     out.push_back(b);
   }
   return out;
+}
+Bytes line_breaks(const Bytes& in) {
+  return broken_lines(in, true);
+}
+Bytes lf_line_breaks(const Bytes& in) {
+  return broken_lines(in, false);
 }
 
 // The capture opened long before the download: 3000 bytes of BBS lines.
@@ -150,6 +156,7 @@ const std::vector<Damage>& damages() {
       {"xon-xoff-dropped", "xon-xoff-dropped", xon_xoff_dropped},
       {"controls-dropped", "controls-dropped", controls_dropped},
       {"line-breaks-inserted", "line-breaks-inserted", line_breaks},
+      {"lf line breaks", "line-breaks-inserted", lf_line_breaks},
   };
   return all;
 }
