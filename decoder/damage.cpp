@@ -389,39 +389,53 @@ struct Stats {
   uint64_t at_longest_by_lf = 0;  // of them, ended by a LF
 };
 
+// A run of bytes without CR or LF ends at `b`, a line end.
+void end_run(Stats& stats, uint64_t run, uint8_t b) {
+  if (run > stats.longest) {
+    stats.longest = run;
+    stats.at_longest = 0;
+    stats.at_longest_by_lf = 0;
+  }
+  if (run == stats.longest && run > 0) {
+    ++stats.at_longest;
+    if (b == kLf) ++stats.at_longest_by_lf;
+  }
+}
+
+// One pass, counting every byte; the line ends, which are few, are looked at
+// one by one.
 Stats read_stats(dosfs::File& file) {
   Stats stats;
   std::vector<uint8_t> block(kBlockBytes);
   file.rewind();
-  uint8_t previous = 0;
-  size_t run = 0;
+  uint8_t last = 0;        // of the block before
+  bool cr_at_end = false;  // the block before ended in a CR
+  uint64_t run_start = 0;
   for (size_t got; (got = file.read_block(block)) > 0;) {
+    if (cr_at_end && block[0] != kLf) stats.cr_then_lf = false;
+    cr_at_end = false;
     for (size_t i = 0; i < got; ++i) {
       const uint8_t b = block[i];
       ++stats.counts[b];
-      if (previous == kCr && stats.size > 0 && b != kLf) stats.cr_then_lf = false;
-      if (b == kLf && (stats.size == 0 || previous != kCr)) stats.lf_after_cr = false;
-      if (b == kCr || b == kLf) {
-        if (run > stats.longest) {
-          stats.longest = run;
-          stats.at_longest = 0;
-          stats.at_longest_by_lf = 0;
-        }
-        if (run == stats.longest && run > 0) {
-          ++stats.at_longest;
-          if (b == kLf) ++stats.at_longest_by_lf;
-        }
-        run = 0;
-      } else {
-        ++run;
+      if (b != kCr && b != kLf) continue;
+      const uint64_t at = stats.size + i;
+      end_run(stats, at - run_start, b);
+      run_start = at + 1;
+      if (b == kLf) {
+        const uint8_t previous = i > 0 ? block[i - 1] : last;
+        if (at == 0 || previous != kCr) stats.lf_after_cr = false;
+      } else if (i + 1 == got) {
+        cr_at_end = true;
+      } else if (block[i + 1] != kLf) {
+        stats.cr_then_lf = false;
       }
-      previous = b;
-      ++stats.size;
     }
+    last = block[got - 1];
+    stats.size += got;
   }
-  if (previous == kCr && stats.size > 0) stats.cr_then_lf = false;
-  if (run > stats.longest) {
-    stats.longest = run;
+  if (cr_at_end) stats.cr_then_lf = false;
+  if (stats.size - run_start > stats.longest) {
+    stats.longest = static_cast<size_t>(stats.size - run_start);
     stats.at_longest = 0;
   }
   if (stats.counts[kCr] == 0) stats.cr_then_lf = false;
