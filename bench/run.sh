@@ -40,6 +40,8 @@
 # lie in the read buffer, checksums checked, the data written in writes of 256
 # KiB as the programs gather them. The row "a write per 256 bytes" copies the
 # file with one write call per 256 bytes: what one host write per packet costs.
+# The row "vornc --diagnose" reads the YappC capture and writes nothing; its
+# floor is that of decoding it.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -248,6 +250,8 @@ for size in "${sizes[@]}"; do
   add_job floor_c "$d/c" "" FLOOR.BIN "" "" file "$floor" decode C YAPP.IN FLOOR.BIN
   add_job vornc_c "$d/c" '\rC' FILE.BIN restore_capture "" file "$vornc"
   add_job vornc_c_wt "$d/c" '\rC' FILE.BIN restore_capture VORN_WRITE_THROUGH=1 file "$vornc"
+  # Reads only: nothing to remove, nothing to check but its status 0.
+  add_job vornc_diagnose "$d/c" "" DIAGNOSE.OUT "" "" none "$vornc" --diagnose YAPP.IN
   add_job floor_j "$d/j" "" FLOOR.BIN "" "" file "$floor" decode C YAPP.IN FLOOR.BIN PARTIAL
   add_job vornc_j "$d/j" '\rJ' FILE.BIN restore_join "" file "$vornc"
 
@@ -266,6 +270,7 @@ for size in "${sizes[@]}"; do
   add_row "floor of vornc mode C" floor_c cp_c floor_c
   add_row "vornc mode C" vornc_c cp_c floor_c
   add_row "vornc mode C, one write per call" vornc_c_wt cp_c floor_c
+  add_row "vornc --diagnose (YappC)" vornc_diagnose cp_c floor_c
   add_row "floor of vornc mode J" floor_j cp_c floor_j
   add_row "vornc mode J" vornc_j cp_c floor_j
 

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "decoder/damage.h"
 #include "decoder/decoder.h"
 #include "decoder/follow.h"
 #include "decoder/transfers.h"
 #include "frontend/file_prompt.h"
 #include "frontend/help_screens.h"
+#include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "yapp/work_files.h"
 
@@ -23,9 +25,8 @@ constexpr char kHelp[] =
     "Usage: vornc [OPTION]... [CAPTURE]\n"
     "Decode a terminal's capture of a YAPP or YappC download into the file it carries.\n"
     "\n"
-    "With no CAPTURE and none of --mode, --all and --follow, vornc runs full-screen\n"
-    "and asks for the capture.\n"
-    "With any of them it decodes CAPTURE (default YAPP.IN under the YAPP path)\n"
+    "With no CAPTURE and no option but --config, vornc runs full-screen and asks for\n"
+    "the capture. Otherwise it decodes CAPTURE (default YAPP.IN under the YAPP path)\n"
     "without the console: the screen's lines go to standard output, a failure to\n"
     "standard error.\n"
     "\n"
@@ -40,11 +41,16 @@ constexpr char kHelp[] =
     "                     the capture where it stands\n"
     "      --idle=SECONDS with --follow: the capture ends after SECONDS without\n"
     "                     new bytes (default 120)\n"
+    "      --diagnose     report the capture's form, header, packets and damage,\n"
+    "                     writing nothing; status 0 when it decodes as it is\n"
+    "      --repair       undo the damage that can be undone exactly (lf-after-cr,\n"
+    "                     cr-before-lf, header-late) and keep the result only when\n"
+    "                     every packet, checksum and the count check\n"
     "      --config=FILE  read FILE instead of VORN.CFG\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
-    "Exit status of a run from a script (CAPTURE, --mode, --all or --follow):\n"
+    "Exit status of a run without the console:\n"
     "  0   decoded completely (with --all: every transfer)\n"
     "  1   the transfer broke off or arrived damaged; the break report was made\n"
     "  64  usage error\n"
@@ -56,6 +62,10 @@ constexpr char kHelp[] =
     "  73  the decoded file cannot be created, or the capture is a work file\n"
     "  74  the disk is full, or a read, write, rename or erase failed (standard\n"
     "      output too)\n"
+    "With --diagnose, 0 when the capture decodes as it is and 65 when it does not.\n"
+    "A failed decode names each damage that explains it on standard error\n"
+    "(\"vornc: YAPP.IN: damage: lf-after-cr: ...\"). --repair stops with 65, writing\n"
+    "nothing, when it finds nothing it can undo or its repair does not check.\n"
     "\n"
     "See vornc(1) and vorn.cfg(5).\n";
 
@@ -70,15 +80,20 @@ using run_end::End;
 using run_end::FatalStop;
 using run_end::Outcome;
 
+// Long options without a short form, after kConfigOption.
 constexpr int kAllOption = command_line::kConfigOption + 1;
 constexpr int kFollowOption = command_line::kConfigOption + 2;
 constexpr int kIdleOption = command_line::kConfigOption + 3;
+constexpr int kDiagnoseOption = command_line::kConfigOption + 4;
+constexpr int kRepairOption = command_line::kConfigOption + 5;
 
 struct Options {
   std::optional<Mode> mode;
   bool all = false;
   bool follow = false;
   std::optional<int> idle_seconds;
+  bool diagnose = false;
+  bool repair = false;
   command_line::ConfigFile config_file;
   std::optional<std::string> capture;
 };
@@ -122,7 +137,8 @@ std::optional<int> idle_of(std::string_view text) {
 // The capture of a batch run, decoded as the interactive run would after the
 // same answers.
 End decode_batch(console::Console& console, const Options& options,
-                 const command_line::Streams& streams) {
+                 const command_line::Streams& streams, std::vector<std::string>& damage_lines,
+                 std::string& capture_name) {
   const config::DecoderConfig config =
       config::read_decoder_config(console, options.config_file.name);
   Decoder decoder = make_decoder(
@@ -141,8 +157,12 @@ End decode_batch(console::Console& console, const Options& options,
   }
   decoder.mode = options.mode.value_or(Mode::Auto);
   decoder.from_script = true;
-  const End end = decode_transfers(console, decoder, options.all);
+  if (options.diagnose) return damage::diagnose(console, decoder);
+  const End end = options.repair ? damage::decode_with_repair(console, decoder)
+                                 : decode_transfers(console, decoder, options.all);
   decoder.counter.show_as_it_stands(console);
+  damage_lines = decoder.damage_lines;
+  capture_name = decoder.capture_name;
   return end;
 }
 
@@ -156,6 +176,8 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
       {"all", no_argument, nullptr, kAllOption},
       {"follow", no_argument, nullptr, kFollowOption},
       {"idle", required_argument, nullptr, kIdleOption},
+      {"diagnose", no_argument, nullptr, kDiagnoseOption},
+      {"repair", no_argument, nullptr, kRepairOption},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -191,6 +213,12 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
                                                "': use 1 to 86400 seconds");
         }
         break;
+      case kDiagnoseOption:
+        options.diagnose = true;
+        break;
+      case kRepairOption:
+        options.repair = true;
+        break;
     }
   }
   if (options.idle_seconds && !options.follow) {
@@ -220,12 +248,32 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
           command_line::check_config_file(streams, kProgram, options.config_file)) {
     return *missing;
   }
-  if (!options.capture && !options.mode && !options.all && !options.follow) {
+  if (options.diagnose && options.repair) {
+    return command_line::usage_error(streams, kProgram,
+                                     "--diagnose writes nothing: it takes no --repair");
+  }
+  if ((options.diagnose || options.repair) && (options.all || options.follow)) {
+    return command_line::usage_error(
+        streams, kProgram,
+        std::string(options.diagnose ? "--diagnose" : "--repair") +
+            " reads one transfer of a finished capture: it takes no --all or --follow");
+  }
+  if (!options.capture && !options.mode && !options.all && !options.follow && !options.diagnose &&
+      !options.repair) {
     return interactive(options.config_file.name);
   }
-  return command_line::run_batch(streams, kProgram, [&](console::Console& console) {
-    return decode_batch(console, options, streams);
+  std::vector<std::string> damage_lines;
+  std::string capture_name;
+  const int status = command_line::run_batch(streams, kProgram, [&](console::Console& console) {
+    return decode_batch(console, options, streams, damage_lines, capture_name);
   });
+  // Below the line of the end they explain.
+  for (const std::string& line : damage_lines) {
+    streams.err(std::string(kProgram) + ": " +
+                command_line::printable(platform::cp437::to_utf8(capture_name)) + ": " + line +
+                "\n");
+  }
+  return status;
 }
 
 }  // namespace decoder

@@ -4,6 +4,7 @@
 
 #include "decoder/block_decoder.h"
 #include "decoder/capture_scan.h"
+#include "decoder/damage.h"
 #include "decoder/follow.h"
 #include "decoder/header_search.h"
 #include "decoder/recovery.h"
@@ -206,6 +207,7 @@ End verdict(console::Console& console, Decoder& decoder) {
   give_file_time(decoder);
   const bool complete = decoder.counted_length == decoder.announced_length;
   if (complete) {
+    if (!decoder.repaired.empty()) console.write_line("Repaired             : " + decoder.repaired);
     console.write_line("OK !");
   } else {
     console.write("File size is too BIG");
@@ -361,6 +363,20 @@ End with_form_line(console::Console& console, const Decoder& decoder, End end, F
   return end;
 }
 
+// The ends of a decoding that failed on the capture's bytes, which the
+// damage a terminal or TNC does may explain.
+bool is_decode_failure(const End& end) {
+  if (const auto* finished = std::get_if<Finished>(&end)) {
+    return finished->outcome == Outcome::Broken;
+  }
+  const auto* stop = std::get_if<FatalStop>(&end);
+  return stop && stop->outcome == Outcome::BadInput &&
+         (stop->message == kNoStart || stop->message == kShortRead ||
+          stop->message == kReadsNeither || stop->message.starts_with("Header is not complete"));
+}
+
+End decode_as_chosen(console::Console& console, Decoder& decoder);
+
 }  // namespace
 
 Decoder make_decoder(const config::DecoderConfig& config, std::string capture_name) {
@@ -378,6 +394,21 @@ End decode_capture(console::Console& console, Decoder& decoder) {
 }
 
 End decode(console::Console& console, Decoder& decoder) {
+  const Mode asked = decoder.mode;
+  End end = decode_as_chosen(console, decoder);
+  // The damage is read from a whole capture that has stopped growing: not
+  // for a later transfer of one (it starts past the capture's start) nor for
+  // a capture still being written.
+  if (asked == Mode::Join || decoder.mode == Mode::Join || !decoder.read_name.empty() ||
+      decoder.start != 0 || decoder.follow || !is_decode_failure(end)) {
+    return end;
+  }
+  return damage::name_damage(console, decoder, asked, std::move(end));
+}
+
+namespace {
+
+End decode_as_chosen(console::Console& console, Decoder& decoder) {
   // Found once: every later step that must tell the capture from another file
   // asks this.
   decoder.capture = dosfs::locate(decoder.capture_name);
@@ -386,7 +417,8 @@ End decode(console::Console& console, Decoder& decoder) {
                      decoder.capture_name};
   }
 
-  dosfs::File capture = dosfs::open_read(decoder.capture_name);
+  dosfs::File capture =
+      dosfs::open_read(decoder.read_name.empty() ? decoder.capture_name : decoder.read_name);
   // A capture still being written: the header's bytes, and the first
   // packets that tell its form, are there or will never come.
   if (decoder.follow) decoder.follow->await_start(capture, decoder);
@@ -463,6 +495,8 @@ End decode(console::Console& console, Decoder& decoder) {
     throw;
   }
 }
+
+}  // namespace
 
 int run(console::Console& console, std::string_view config_file) {
   return run_end::run_program(console, [&] {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frontend/block_counter.h"
 #include "frontend/command_line.h"
@@ -79,6 +80,14 @@ struct Decoder {
   bool backup_refused = false;       // ... or would not, its decoded file bearing it
   uint64_t end_position = 0;         // after the last packet, once a transfer decoded completely
   follow::Follow* follow = nullptr;  // the capture grows while it is decoded
+
+  // --repair: the copy of the capture with its damage undone, read in its
+  // place, and what the repair did, for the line before "OK !".
+  std::string read_name;
+  std::string repaired;
+  // A run from a script: the damage named after a failed decode, for
+  // standard error.
+  std::vector<std::string> damage_lines;
 };
 
 // The state of a run on `capture_name` with the paths of `config`, before the

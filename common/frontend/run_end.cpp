@@ -45,6 +45,7 @@ void show_end(platform::console::Console& console, const End& end) {
     console.write(static_cast<char>(platform::console::kBell));
     console.write_line(stop->message);
     if (!stop->next_line.empty()) console.write_line(stop->next_line);
+    for (const std::string& line : stop->more_lines) console.write_line(line);
   } else if (const auto* error = std::get_if<RuntimeError>(&end)) {
     console.write(program_end::runtime_error_text(error->code, error->where));
     console.end_line();

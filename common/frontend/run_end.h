@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/dosfs.h"
@@ -46,6 +47,7 @@ struct FatalStop {
   // must not pass for a finished job.
   int exit_code = 0;
   std::string next_line{};  // on the screen only; a run from a script's line is the message
+  std::vector<std::string> more_lines{};  // on the screen only, below next_line
 };
 
 // "Runtime error 002 at open YAPP.IN." at the cursor; the error code is the

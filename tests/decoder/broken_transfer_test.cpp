@@ -63,6 +63,52 @@ class BrokenTransferTest : public test::DecoderTest {
   }
 };
 
+std::vector<std::string> rows_of(const std::string& dump) {
+  std::vector<std::string> rows;
+  for (size_t from = 0; from <= dump.size();) {
+    const size_t to = std::min(dump.find('\n', from), dump.size());
+    rows.push_back(dump.substr(from, to - from));
+    from = to + 1;
+  }
+  if (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+std::string joined(const std::vector<std::string>& rows, size_t from, size_t to) {
+  std::string text;
+  for (size_t i = from; i < to && i < rows.size(); ++i) text += rows[i] + "\n";
+  return text;
+}
+
+// A capture cut off also names that below its end (the damage named after a
+// failed decode; a join's is not looked into); the rest is compared. On a
+// screen the line takes the two rows above the cursor's and scrolls what
+// stood there up by two.
+Left without_ends_early(Left left, bool join) {
+  if (join) return left;
+  const std::string line = "damage: ends-early: the capture ends at byte ";
+  const size_t at = left.shown.find(line);
+  EXPECT_NE(at, std::string::npos) << left.shown;
+  if (at == std::string::npos) return left;
+  if (left.shown.find("stderr: ") != std::string::npos) {
+    const size_t start = left.shown.rfind('\n', at) + 1;
+    left.shown.erase(start, left.shown.find('\n', at) + 1 - start);
+    return left;
+  }
+  const std::vector<std::string> rows = rows_of(left.shown);
+  EXPECT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[22].rfind(line, 0), 0u) << left.shown;
+  left.shown = joined(rows, 0, 22) + joined(rows, 24, 25);
+  return left;
+}
+
+// The screen of a run without that line, as the run with it shows the rest.
+Left scrolled_by_two(Left left, bool join) {
+  if (join || left.shown.find("stderr: ") != std::string::npos) return left;
+  left.shown = joined(rows_of(left.shown), 2, 25);
+  return left;
+}
+
 // A YappC capture that ends where a start byte or a length byte is due, before
 // the announced length, gets the break report that a checksum failure at that
 // packet gives: the same screen or lines, the same files, the same exit code.
@@ -105,8 +151,8 @@ TEST_F(BrokenTransferTest, EndingBetweenPacketsIsTheBreakReportOfThatPacket) {
       }
     }
     const std::string keys = c.join ? "J" : "C";
-    const Left broken_off = run(cut, keys, c.args);
-    const Left checksum_break = run(reference, keys, c.args);
+    const Left broken_off = without_ends_early(run(cut, keys, c.args), c.join);
+    const Left checksum_break = scrolled_by_two(run(reference, keys, c.args), c.join);
     EXPECT_EQ(broken_off, checksum_break) << c.name << "\n"
                                           << broken_off.shown << "\n"
                                           << checksum_break.shown;

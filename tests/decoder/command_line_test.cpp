@@ -43,7 +43,8 @@ TEST(DecoderCommandLine, HelpAndVersion) {
     EXPECT_EQ(r.out.rfind("Usage: vornc [OPTION]... [CAPTURE]\n", 0), 0u) << r.out;
     for (const char* part :
          {"--mode=MODE", "auto (the default", "--config=FILE", "--help", "--version",
-          "  66  the capture", "See vornc(1)", "--all ", "--follow ", "--idle=SECONDS"}) {
+          "  66  the capture", "See vornc(1)", "--all ", "--follow ", "--idle=SECONDS",
+          "--diagnose", "--repair", "damage: lf-after-cr"}) {
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(r.err, "");
@@ -88,6 +89,12 @@ TEST(DecoderCommandLine, UsageErrors) {
       {{"\xE6\x97\xA5.IN"}, "vornc: '\xE6\x97\xA5.IN' cannot be named in code page 437"},
       // Quoted, an argument's controls and broken UTF-8 show as '?'.
       {{"--config=\x1B[2J\xFF"}, "vornc: '?[2J?' cannot be named in code page 437"},
+      // A report or a repair reads one transfer of a capture that is complete.
+      {{"--diagnose", "--repair"}, "vornc: --diagnose writes nothing: it takes no --repair"},
+      {{"--diagnose", "--all"},
+       "vornc: --diagnose reads one transfer of a finished capture: it takes no --all or --follow"},
+      {{"--follow", "--repair"},
+       "vornc: --repair reads one transfer of a finished capture: it takes no --all or --follow"},
   };
   for (const auto& [args, line] : cases) {
     const auto r = vornc(args);
@@ -259,7 +266,9 @@ TEST_F(DecoderBatchTest, OutcomesAndTheirExitCodes) {
        {{"CAP", header_packet("A.TXT", "1000") + Bytes{0x02, 0x10}}},
        {"-ms", "CAP"},
        1,
-       "vornc: CAP: Length   error!!    ->Try again!\n",
+       "vornc: CAP: Length   error!!    ->Try again!\n"
+       "vornc: CAP: damage: ends-early: the capture ends at byte 15, in packet 1 (0 of 1000 "
+       "bytes): close it after the end-of-file packet\n",
        "support RESUME !"},
       {"no header",
        {{"YAPP.IN", test::bytes_of("just text\r\n")}},

@@ -110,8 +110,22 @@ TEST_F(DecoderTest, NoHeaderInCapture) {
         Bytes(1990, 'a') + header_packet("TEST.TXT", "1000") + Bytes{2, 1, 'x'}}) {
     make_file("YAPP.IN", capture);
     EXPECT_EQ(decode("C"), 0);
-    EXPECT_EQ(last_row(), "Header is not complete !   File : YAPP.IN");
     EXPECT_EQ(list(), std::vector<std::string>{"YAPP.IN"});
+    if (capture.size() < 1990) {
+      EXPECT_EQ(last_row(), "Header is not complete !   File : YAPP.IN");
+      continue;
+    }
+    // The header stands where the search does not look, and the capture ends
+    // inside its first packet: both named below the stop's message (and no
+    // repair offered, since taking the header there would not check).
+    const int stop = screen->find_row("Header is not complete !   File : YAPP.IN");
+    ASSERT_GT(stop, 0) << screen->dump();
+    EXPECT_EQ(row(stop + 1) + row(stop + 2),
+              "damage: header-late: the header stands at byte 1990, past the first 2000: open the "
+              "capture just before the download");
+    EXPECT_EQ(row(stop + 3) + row(stop + 4),
+              "damage: ends-early: the capture ends at byte 2009, in packet 1 (0 of 1000 bytes): "
+              "close it after the end-of-file packet");
   }
 }
 
@@ -223,7 +237,12 @@ TEST_F(DecoderTest, StandardCaptureCutInsideAPacket) {
   make_file("YAPP.IN", header_packet("A.TXT", "1000") +
                            Bytes(packets.begin(), packets.begin() + 2 * 258 + 102));
   EXPECT_EQ(decode("S"), 0);
-  EXPECT_EQ(last_row(), "All bytes requested not received (disc error??)");
+  const int stop = screen->find_row("All bytes requested not received (disc error??)");
+  ASSERT_GT(stop, 0) << screen->dump();
+  EXPECT_EQ(row(stop + 1) + row(stop + 2),
+            "damage: ends-early: the capture ends at byte 631, in packet 3 (512 of 1000 bytes): "
+            "close it after the end-of-file packet");
+  EXPECT_EQ(row(stop + 3), "");
   EXPECT_EQ(read_file("A.TXT"), Bytes(data.begin(), data.begin() + 612));
 }
 
@@ -235,11 +254,15 @@ TEST_F(DecoderTest, StandardCaptureEndingAfterALengthByteGoesToTheBreakReport) {
   make_file("YAPP.BRK", "old partial data");
   make_file("YAPP.ERR", "old request");
   EXPECT_EQ(decode("S"), 0);
-  // The report leaves one more empty row after the verdict and scrolls.
+  // The report leaves one more empty row after the verdict and scrolls; the
+  // damage named below it scrolls two rows more.
   EXPECT_TRUE(
-      test::rows_are(*screen, 19,
+      test::rows_are(*screen, 17,
                      {"Counted length       : 256", "", "", "Length   error!!    ->Try again!",
                       "Standard yapp does not", "support RESUME !"}));
+  EXPECT_EQ(row(23) + row(24),
+            "damage: ends-early: the capture ends at byte 273, in packet 2 (256 of 1000 bytes): "
+            "close it after the end-of-file packet");
   EXPECT_FALSE(exists("YAPP.BRK"));
   EXPECT_FALSE(exists("A.TXT"));
   EXPECT_EQ(test::text_of(read_file("YAPP.ERR")), "old request");
@@ -286,10 +309,17 @@ TEST_P(ResumeCycleTest, BreakThenJoin) {
   EXPECT_FALSE(exists("WORK/YAPP.IN"));
   EXPECT_EQ(read_file("WORK/YAPP.BAK"), broken);
   EXPECT_FALSE(exists("TEST.TXT"));
+  // A capture cut off names that below the report, two rows more.
+  const int report = std::string(GetParam()) == "damaged" ? 22 : 20;
   EXPECT_TRUE(
-      test::rows_are(*screen, 21,
+      test::rows_are(*screen, report - 1,
                      {"256 byte blocks      : 4/2", "Checksum error!!    ->YAPP.ERR created",
                       "Partial file        ->YAPP.BRK created", "Length               : 512"}));
+  if (report == 20) {
+    EXPECT_EQ(row(23) + row(24),
+              "damage: ends-early: the capture ends at byte 634, in packet 3 (512 of 1000 bytes): "
+              "close it after the end-of-file packet");
+  }
 
   const Bytes rest(data.begin() + 512, data.end());
   // The resumed transfer announces the whole file.

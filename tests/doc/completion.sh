@@ -96,11 +96,15 @@ expect "--no-description" vornt --no
 expect_one_of --config= --config -- vornc --con
 expect_one_of --config= --config -- vornt --con
 expect "--help" vornc --h
-expect "--all${nl}--config=${nl}--follow${nl}--help${nl}--idle=${nl}--mode=${nl}--version" vornc --
+expect "--all${nl}--config=${nl}--diagnose${nl}--follow${nl}--help${nl}--idle=${nl}--mode=${nl}--repair${nl}--version" vornc --
 expect "--all" vornc --a
 expect "--follow" vornc --f
 expect_one_of --idle= --idle -- vornc --i
 expect "" vornt --all
+expect "--diagnose" vornc --di
+expect "--repair" vornc --re
+expect "radio.cfg${nl}report.txt" vornc --diagnose r
+expect "radio.cfg${nl}report.txt" vornc --repair -m c r
 expect "" vornt --mo
 expect "" vornc --desc
 complete_words vornc -
