@@ -131,10 +131,13 @@ bool is_work_file_capture(const Decoder& decoder) {
          (checksum_bytes(decoder.mode) == 1 && is_capture(decoder, resume_request_name(decoder)));
 }
 
-// The decoded file must not be the capture it comes from, nor, when joining,
-// the partial data it is to be joined to: creating it would destroy them.
+// The decoded file must not be the capture it comes from, nor the repaired
+// copy read in its place, nor, when joining, the partial data it is to be
+// joined to: creating it would destroy them.
 bool destroys_input(const Decoder& decoder) {
   return is_capture(decoder, decoder.decoded_name) ||
+         (!decoder.read_name.empty() &&
+          dosfs::same_file(decoder.decoded_name, decoder.read_name)) ||
          (decoder.mode == Mode::Join &&
           dosfs::same_file(decoder.decoded_name, partial_data_name(decoder)));
 }

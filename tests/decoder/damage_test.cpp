@@ -531,6 +531,20 @@ TEST_F(DamageLinesTest, RepairThatChecks) {
   EXPECT_EQ(list(), (std::vector<std::string>{"REPORT.TXT", "YAPP.BAK"}));
 }
 
+// A header that names the repaired copy, decoded where the copy lies, would
+// truncate the bytes the decode reads: the file cannot be made, and the
+// copy goes as after every repair.
+TEST_F(DamageLinesTest, RepairOfAHeaderNamingItsCopy) {
+  const Bytes data = data_with_cr();
+  const Bytes damaged = lf_after_cr(capture_of("YAPPREP.$$$", data, true, kBbsText));
+  make_file("YAPP.IN", damaged);
+  const test::CommandLineResult r = test::vornc({"--repair", "YAPP.IN"});
+  EXPECT_EQ(r.exit_code, 73) << r.out << r.err;
+  EXPECT_EQ(r.err, "vornc: YAPPREP.$$$: Unable to open file: YAPPREP.$$$\n");
+  EXPECT_EQ(read_file("YAPP.IN"), damaged);
+  EXPECT_EQ(list(), (std::vector<std::string>{"YAPP.IN"}));
+}
+
 // The views are undone a block of 64 KiB at a time: a CR as the last byte of
 // a block, its LF the first of the next, is undone as one inside a block.
 TEST_F(DamageLinesTest, UndoneAcrossTheReadBlocks) {
