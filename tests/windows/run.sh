@@ -139,8 +139,9 @@ windows_vornt=$PWD/build/windows/encoder/vornt.exe
 work=$(mktemp -d)
 socket=vorn-windows-$$  # the tmux server of the console runs
 # One Wine server for all runs, so that no run starts while the last one's
-# server is going away; it is ended with the script, as is tmux.
-wineserver -w
+# server is going away: the one started before the unit tests, kept for good
+# (waiting for it to end would wait forever); it is ended with the script, as
+# is tmux.
 wineserver -p || true
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; wineserver -k 2>/dev/null || true
       rm -rf "$work"' EXIT
