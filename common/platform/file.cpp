@@ -127,7 +127,9 @@ size_t File::write_block(std::span<const uint8_t> bytes) {
   g.ends[g.writes] = static_cast<uint32_t>(g.length);
   g.marks[g.writes] = s.mark;
   ++g.writes;
-  g.committed.store(g.length);
+  // What a signal's write-out reads, after the bytes: it runs on this thread
+  // (on Windows behind the lock that write_out takes), so no fence is needed.
+  g.committed.store(g.length, std::memory_order_release);
   return bytes.size();
 }
 

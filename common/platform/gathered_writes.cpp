@@ -25,7 +25,7 @@ void write_out_for_signal() {
   for (auto& slot : g_gathering) {
     File::State* s = slot.load();
     if (s == nullptr || !s->gathered) continue;
-    const size_t whole = s->gathered->committed.load();
+    const size_t whole = s->gathered->committed.load(std::memory_order_acquire);
     (void)host::write(s->handle, std::span(s->gathered->bytes).first(whole));
   }
 }
