@@ -15,6 +15,8 @@ namespace platform::dosfs {
 
 namespace host = dosfs_host;
 
+static_assert(File::kMaxPeek <= kReadBufferSize && File::kMaxReserve <= Gathered::kBytes);
+
 File::State::~State() {
   if (gathered) {
     // A file dropped without close() keeps every write taken.
@@ -66,11 +68,15 @@ File::State& File::open_state(const char* operation) {
 bool File::fill_buffer() {
   State& s = *state_;
   flush_gathered(s);
+  const size_t kept = s.length - s.position;
+  if (kept > 0 && s.position > 0) {
+    std::memmove(s.buffer.data(), s.buffer.data() + s.position, kept);
+  }
   s.position = 0;
-  s.length = 0;
-  const host::Transfer got = host::read(s.handle, s.buffer);
+  s.length = kept;
+  const host::Transfer got = host::read(s.handle, std::span(s.buffer).subspan(kept));
   if (failed(got.error)) program_end::runtime_error_stop(got.error, where("read", s.name));
-  s.length = got.count;
+  s.length += got.count;
   s.file_position += got.count;
   return got.count > 0;
 }
@@ -96,22 +102,66 @@ size_t File::read_block(std::span<uint8_t> buffer) {
   return done;
 }
 
+std::span<const uint8_t> File::peek(size_t count) {
+  State& s = open_state("read");
+  count = std::min(count, kMaxPeek);
+  while (s.length - s.position < count && fill_buffer()) {
+  }
+  return std::span<const uint8_t>(s.buffer).subspan(s.position,
+                                                    std::min(count, s.length - s.position));
+}
+
+size_t File::skip(size_t count) {
+  State& s = open_state("read");
+  size_t done = 0;
+  while (done < count) {
+    if (s.position == s.length && !fill_buffer()) break;
+    const size_t n = std::min(s.length - s.position, count - done);
+    s.position += n;
+    done += n;
+  }
+  return done;
+}
+
+namespace {
+
+// Room in the gathered bytes for `count` more and one write more, written
+// out first when they lack it; false once a write has failed.
+bool make_room(File::State& s, size_t count) {
+  const Gathered& g = *s.gathered;
+  if (count > Gathered::kBytes - g.length || g.writes == Gathered::kWrites) flush_gathered(s);
+  return !s.write_failed;
+}
+
+// Takes the `count` bytes behind those gathered as one write, with the
+// file's mark.
+void take_gathered(File::State& s, size_t count) {
+  Gathered& g = *s.gathered;
+  g.length += count;
+  g.ends[g.writes] = static_cast<uint32_t>(g.length);
+  g.marks[g.writes] = s.mark;
+  ++g.writes;
+  // What a signal's write-out reads, after the bytes: it runs on this thread
+  // (on Windows behind the lock that write_out takes), so no fence is needed.
+  g.committed.store(g.length, std::memory_order_release);
+}
+
+}  // namespace
+
 size_t File::write_block(std::span<const uint8_t> bytes) {
   State& s = open_state("write");
+  s.reserved = State::Reserved::None;
   if (s.write_failed) return 0;
   if (!s.gathered) {
     const size_t count = write_all(bytes, "write");
-    if (count < bytes.size() && s.on_failure) {
+    // A failure write_all has told already is not told again as a full disk.
+    if (count < bytes.size() && s.on_failure && !s.write_failed) {
       s.write_failed = true;
       s.on_failure(s.mark, DosError::None);
     }
     return count;
   }
-  Gathered& g = *s.gathered;
-  if (bytes.size() > Gathered::kBytes - g.length || g.writes == Gathered::kWrites) {
-    flush_gathered(s);
-    if (s.write_failed) return 0;
-  }
+  if (!make_room(s, std::min(bytes.size(), Gathered::kBytes))) return 0;
   if (bytes.size() > Gathered::kBytes) {
     // Larger than all that is gathered at once: one host write of its own.
     const host::Transfer put = host::write(s.handle, bytes);
@@ -122,22 +172,50 @@ size_t File::write_block(std::span<const uint8_t> bytes) {
     }
     return bytes.size();
   }
+  Gathered& g = *s.gathered;
   std::memcpy(g.bytes.data() + g.length, bytes.data(), bytes.size());
-  g.length += bytes.size();
-  g.ends[g.writes] = static_cast<uint32_t>(g.length);
-  g.marks[g.writes] = s.mark;
-  ++g.writes;
-  // What a signal's write-out reads, after the bytes: it runs on this thread
-  // (on Windows behind the lock that write_out takes), so no fence is needed.
-  g.committed.store(g.length, std::memory_order_release);
+  take_gathered(s, bytes.size());
   return bytes.size();
+}
+
+std::span<uint8_t> File::reserve(size_t count) {
+  State& s = open_state("write");
+  count = std::min(count, kMaxReserve);
+  s.reserved_count = count;
+  if (s.gathered && !s.write_failed && make_room(s, count)) {
+    s.reserved = State::Reserved::Gathered;
+    s.reserved_at = s.gathered->length;
+    return std::span(s.gathered->bytes).subspan(s.reserved_at, count);
+  }
+  if (!s.staging) s.staging.reset(new std::array<uint8_t, kMaxReserve>);
+  s.reserved = State::Reserved::Staging;
+  return std::span(*s.staging).first(count);
+}
+
+size_t File::commit(size_t count) {
+  State& s = open_state("write");
+  const State::Reserved reserved = s.reserved;
+  s.reserved = State::Reserved::None;
+  count = std::min(count, s.reserved_count);
+  if (reserved == State::Reserved::None) return 0;
+  if (reserved == State::Reserved::Staging) return write_block(std::span(*s.staging).first(count));
+  if (s.write_failed) return 0;
+  Gathered& g = *s.gathered;
+  if (s.reserved_at != g.length) {
+    // Written out since the reservation (before an operation on a name): the
+    // bytes go to the start of the emptied buffer.
+    std::memmove(g.bytes.data() + g.length, g.bytes.data() + s.reserved_at, count);
+  }
+  take_gathered(s, count);
+  return count;
 }
 
 void File::gather(FailureHandler on_failure) {
   State& s = open_state("write");
   s.on_failure = std::move(on_failure);
   if (writes_go_through() || s.gathered) return;
-  s.gathered = std::make_unique<Gathered>();
+  // Not zeroed: its pages are touched only as writes fill them.
+  s.gathered.reset(new Gathered);
   register_gathering(&s);
 }
 
@@ -151,6 +229,7 @@ void File::flush() {
 
 size_t File::write_all(std::span<const uint8_t> bytes, const char* operation) {
   State& s = open_state(operation);
+  s.reserved = State::Reserved::None;
   if (s.position < s.length) {
     // Bytes read ahead are given back, so the write lands after the last byte
     // the caller read.

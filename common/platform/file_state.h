@@ -30,6 +30,14 @@ struct File::State {
   bool write_failed = false;           // a write went to on_failure; no more are taken
   EndHandler at_end;                   // set by on_end(): the file may still grow
 
+  // The span reserve() gave: in the gathered bytes from `reserved_at` on, or
+  // at the start of `staging`.
+  enum class Reserved : uint8_t { None, Gathered, Staging };
+  Reserved reserved = Reserved::None;
+  size_t reserved_at = 0;
+  size_t reserved_count = 0;
+  std::unique_ptr<std::array<uint8_t, File::kMaxReserve>> staging;  // made at the first need
+
   ~State();
 };
 

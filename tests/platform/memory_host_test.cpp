@@ -1,10 +1,14 @@
 // The memory host's switches, and the file service under the faults they
 // make: a full disk, a failing call, another file system, Windows folding,
-// the read-only, hidden and system marks, devices.
+// the read-only, hidden and system marks, devices; and the host calls that
+// reading and writing in place make.
 #include "platform/memory_host.h"
 
+#include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dosfs.h"
@@ -31,6 +35,11 @@ memory_host::Faults failing(uint64_t at, unsigned kinds, bool sticky = false) {
   faults.kinds = kinds;
   faults.sticky = sticky;
   return faults;
+}
+
+bool writes_go_through() {
+  const char* value = std::getenv("VORN_WRITE_THROUGH");
+  return value != nullptr && std::string_view(value) == "1";
 }
 
 TEST_F(DosFsTest, AFullDiskTakesWhatFitsAndGivesItBackWhenErased) {
@@ -161,6 +170,167 @@ TEST_F(DosFsTest, MarksAndDevicesAreWhatDosSees) {
   dosfs::File read_only;
   ASSERT_EQ(dosfs::try_open_text("RO.TXT", read_only), DosError::None);
   EXPECT_EQ(read_only.read_line(), "r");
+}
+
+// A capture read packet by packet in place reads the host in reads that
+// fill the buffer behind the bytes kept: about as many as read_block makes.
+TEST_F(DosFsTest, PeekAndSkipReadTheHostInLargeReads) {
+  const Bytes data = test::sample_data(1 << 20);
+  make_file("CAP.IN", data);
+  const auto reads_of = [](const std::function<size_t(dosfs::File&)>& take) {
+    dosfs::File file = dosfs::open_read("CAP.IN");
+    const uint64_t before = memory_host::calls_of(memory_host::kRead);
+    size_t taken = 0;
+    while (const size_t n = take(file)) taken += n;
+    EXPECT_EQ(taken, size_t{1} << 20);
+    return memory_host::calls_of(memory_host::kRead) - before;
+  };
+  const uint64_t by_blocks = reads_of([](dosfs::File& file) {
+    uint8_t packet[259];
+    return file.read_block(packet);
+  });
+  const uint64_t in_place =
+      reads_of([](dosfs::File& file) { return file.skip(file.peek(259).size()); });
+  EXPECT_GE(by_blocks, 16u);
+  EXPECT_LE(in_place, by_blocks + 1);
+}
+
+// Where a file does not gather, or writes go through, each commit is one
+// host write; a gathering file writes them out together.
+TEST_F(DosFsTest, CommitsAreOneHostWriteEachWhereWritesGoThrough) {
+  for (const bool gather : {false, true}) {
+    SCOPED_TRACE(gather ? "gather" : "no gather");
+    dosfs::File out = dosfs::create(gather ? "G.BIN" : "T.BIN");
+    if (gather) out.gather([](uint64_t, DosError) { ADD_FAILURE() << "no write fails"; });
+    const uint64_t before = memory_host::calls_of(memory_host::kWrite);
+    for (int i = 0; i < 10; ++i) {
+      out.reserve(258)[0] = static_cast<uint8_t>(i);
+      ASSERT_EQ(out.commit(258), 258u);
+    }
+    out.close();
+    const bool through = !gather || writes_go_through();
+    EXPECT_EQ(memory_host::calls_of(memory_host::kWrite) - before, through ? 10u : 1u);
+  }
+}
+
+// ---- Commits against write_block under every fault ----
+
+struct Outcome {
+  Bytes file;
+  std::vector<std::pair<uint64_t, DosError>> failures;
+  uint64_t host_writes = 0;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << outcome.file.size() << " bytes, " << outcome.host_writes << " host writes, failures:";
+  for (const auto& [mark, error] : outcome.failures) {
+    *out << " mark " << mark << " error " << static_cast<int>(error);
+  }
+}
+
+// The sizes of a run of writes that meets the gathered buffer's end, its
+// count of writes, and the largest reservation.
+std::vector<size_t> write_sizes() {
+  std::vector<size_t> sizes;
+  for (size_t i = 0; i < 1016; ++i) sizes.push_back(258);
+  sizes.push_back(16);
+  sizes.push_back(dosfs::File::kMaxReserve);
+  for (size_t i = 0; i < 4200; ++i) sizes.push_back(i % 3);
+  for (size_t i = 0; i < 40; ++i) sizes.push_back(1 + i * 97 % dosfs::File::kMaxReserve);
+  return sizes;
+}
+
+// The writes made into a gathering file on a host with `faults`, by
+// write_block or by reserve and commit, each with its own mark.
+Outcome write_with(const memory_host::Faults& faults, bool in_place,
+                   const std::vector<size_t>& sizes) {
+  memory_host::remove("OUT.BIN");
+  Outcome outcome;
+  dosfs::File out = dosfs::create("OUT.BIN");
+  memory_host::set_faults(faults);
+  const uint64_t before = memory_host::calls_of(memory_host::kWrite);
+  out.gather([&](uint64_t mark, DosError error) { outcome.failures.emplace_back(mark, error); });
+  uint8_t value = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    out.set_mark(i + 1);
+    if (in_place) {
+      for (uint8_t& byte : out.reserve(sizes[i])) byte = ++value;
+      out.commit(sizes[i]);
+    } else {
+      Bytes bytes(sizes[i]);
+      for (uint8_t& byte : bytes) byte = ++value;
+      out.write_block(bytes);
+    }
+  }
+  out.close();
+  outcome.host_writes = memory_host::calls_of(memory_host::kWrite) - before;
+  memory_host::set_faults({});
+  outcome.file = memory_host::file("OUT.BIN").value_or(Bytes{});
+  return outcome;
+}
+
+// What one host write per write call leaves on a disk that takes `free`
+// bytes: those bytes, and the failure of the first write that meets the end.
+Outcome one_write_per_call(size_t free, const std::vector<size_t>& sizes) {
+  Outcome outcome;
+  uint8_t value = 0;
+  size_t end = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    for (size_t k = 0; k < sizes[i]; ++k) {
+      ++value;
+      if (outcome.file.size() < free) outcome.file.push_back(value);
+    }
+    end += sizes[i];
+    if (outcome.failures.empty() && end > free)
+      outcome.failures.emplace_back(i + 1, DosError::None);
+  }
+  return outcome;
+}
+
+// A commit records the write ends and marks a write_block does: under a
+// full disk at any byte and a failing host write at any call (once, or from
+// there on), both leave the same bytes, tell the same failure and make the
+// same host writes; on a full disk, the bytes and the failure one host write
+// per call would have left.
+TEST_F(DosFsTest, CommitsMeetEveryFaultAsWriteBlocksDo) {
+  const std::vector<size_t> sizes = write_sizes();
+  // Every write's end among the first and around the buffer's end, and bytes
+  // spread over the rest.
+  std::vector<size_t> points = {0, 1};
+  size_t total = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    total += sizes[i];
+    if (i < 30) points.insert(points.end(), {total - 1, total + 1});
+    if (i < 30 || (i >= 1010 && i < 1030) || i % 100 == 0 || i + 20 > sizes.size()) {
+      points.push_back(total);
+    }
+  }
+  for (size_t at = 997; at < total; at += 9973) points.push_back(at);
+  for (const size_t free : points) {
+    SCOPED_TRACE("disk full after " + std::to_string(free) + " bytes");
+    const Outcome by_blocks = write_with(disk_of(free), false, sizes);
+    ASSERT_EQ(write_with(disk_of(free), true, sizes), by_blocks);
+    ASSERT_EQ(by_blocks.file, one_write_per_call(free, sizes).file);
+    ASSERT_EQ(by_blocks.failures, one_write_per_call(free, sizes).failures);
+  }
+  // Gathered, the write-outs: the buffer full, its count of writes full, the
+  // rest; a failure once is made good by the writes made again one by one,
+  // one that stays is told. Going through, each write is a host write, and
+  // the first that fails is told.
+  const bool through = writes_go_through();
+  const uint64_t host_writes = write_with({}, false, sizes).host_writes;
+  ASSERT_EQ(host_writes, through ? sizes.size() : 3u);
+  for (const bool sticky : {false, true}) {
+    for (const uint64_t at :
+         std::set<uint64_t>{1, 2, 3, 4, host_writes / 2, host_writes, host_writes + 1}) {
+      SCOPED_TRACE("host write " + std::to_string(at) + (sticky ? " on" : "") + " fails");
+      const memory_host::Faults faults = failing(at, memory_host::kWrite, sticky);
+      const Outcome by_blocks = write_with(faults, false, sizes);
+      ASSERT_EQ(write_with(faults, true, sizes), by_blocks);
+      ASSERT_EQ(by_blocks.failures.size(), at <= host_writes && (sticky || through) ? 1u : 0u);
+    }
+  }
 }
 
 }  // namespace
