@@ -56,7 +56,8 @@ void check_shape(const DecodedKey& key, std::string_view input, Encoding encodin
   const auto first = static_cast<uint8_t>(input[0]);
   if (first == kEsc) {
     if (key.consumed == 1) {
-      check(codes == std::vector<uint8_t>{27}, "a lone Esc gives 27", [&] { return show(input); });
+      check(codes.size() == 1 && codes[0] == 27, "a lone Esc gives 27",
+            [&] { return show(input); });
     }
     return;
   }
@@ -69,12 +70,16 @@ void check_shape(const DecodedKey& key, std::string_view input, Encoding encodin
     return;
   }
   // A plain byte is one key of its own.
-  std::vector<uint8_t> want{first};
-  if (first == 0) want = {0, 3};
-  if (first == '\r' || first == '\n') want = {13};
-  if (first == 8 || first == 127) want = {8};
-  check(key.consumed == 1 && codes == want, "a plain byte gives its own key",
-        [&] { return show(input); });
+  uint8_t want[2] = {first, 0};
+  size_t wanted = 1;
+  if (first == 0) {
+    want[1] = 3;
+    wanted = 2;
+  }
+  if (first == '\r' || first == '\n') want[0] = 13;
+  if (first == 8 || first == 127) want[0] = 8;
+  check(key.consumed == 1 && std::equal(codes.begin(), codes.end(), want, want + wanted),
+        "a plain byte gives its own key", [&] { return show(input); });
 }
 
 DecodedKey checked_decode(std::string_view input, bool may_continue, Encoding encoding) {

@@ -96,113 +96,123 @@ std::string folded(std::string_view name) {
   return out;
 }
 
-struct Found {
-  std::string name;  // the spelling the directory holds
-  NodePtr node;
+using Entries = std::map<std::string, NodePtr, std::less<>>;
+
+// The entry of `directory` named `name`: the exact spelling, else with
+// `fold` one that folds alike.
+Entries::iterator find_in(Node& directory, std::string_view name, bool fold) {
+  Entries& entries = directory.entries;
+  const auto exact = entries.find(name);
+  if (exact != entries.end() || !fold) return exact;
+  const std::string wanted = folded(name);
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    if (folded(it->first) == wanted) return it;
+  }
+  return entries.end();
+}
+
+// A path walked. Its names point into the directories or into the path, so
+// a walk is used before the next change to the directories it passed.
+struct Walk {
+  Node* parent = nullptr;             // the directory that holds the entry; none for the root
+  Node* node = nullptr;               // the entry; none when it does not exist
+  std::string_view name;              // its spelling there, or as given when it does not exist
+  std::string_view given;             // the last component as given
+  const Node* file_system = nullptr;  // the one the entry lies on: the root or another one's
+  DosError error = DosError::None;    // a directory on the way missing or no directory
+
+  // The entry's place in its directory, for taking it or its ownership.
+  Entries::iterator slot() const { return parent->entries.find(name); }
 };
 
-std::optional<Found> find_in(const Node& directory, std::string_view name, bool fold) {
-  const auto exact = directory.entries.find(name);
-  if (exact != directory.entries.end()) return Found{exact->first, exact->second};
-  if (!fold) return std::nullopt;
-  const std::string wanted = folded(name);
-  for (const auto& [entry_name, node] : directory.entries) {
-    if (folded(entry_name) == wanted) return Found{entry_name, node};
-  }
-  return std::nullopt;
-}
-
-std::vector<std::string_view> components_of(std::string_view path) {
-  std::vector<std::string_view> parts;
-  size_t at = 0;
-  while (at < path.size()) {
-    const size_t end = std::min(path.find('/', at), path.size());
-    if (end > at) parts.push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
-  return parts;
-}
-
-// A path walked: the directories from the root to the one that holds the
-// entry, and the entry.
-struct Walk {
-  std::vector<NodePtr> directories;  // empty for the root itself
-  std::vector<std::string> names;    // of the directories below the root
-  NodePtr node;                      // the entry; none when it does not exist
-  std::string name;                  // its spelling, or the name as given when it does not exist
-  std::string given;                 // the last component as given
-  DosError error = DosError::None;   // a directory on the way missing or no directory
+struct Step {
+  Node* directory;
+  std::string_view name;  // in its parent; empty for the root
 };
 
 // `fold_last`: the last component found without regard to case too, when
-// the host folds.
-Walk walk(std::string_view path, bool fold_last = true) {
+// the host folds. `names`, when given, gets the names of the directories
+// from the root down to the entry, the entry's own included.
+Walk walk(std::string_view path, bool fold_last = true, std::vector<std::string>* names = nullptr) {
   Host& h = host();
   const bool fold = h.faults.fold_case;
+  // The directories from the root to the one the walk stands in; kept from
+  // walk to walk, so that a walk needs no allocation.
+  static std::vector<Step> chain;
+  chain.clear();
+  chain.push_back({h.root.get(), {}});
   Walk w;
-  std::vector<std::pair<std::string, NodePtr>> chain{{"", h.root}};
   if (path.empty() || path.front() != '/') {
     for (const std::string& name : h.current) {
-      const auto found = find_in(*chain.back().second, name, false);
-      if (!found || found->node->kind != Kind::Directory) {
+      Entries& entries = chain.back().directory->entries;
+      const auto found = entries.find(name);
+      if (found == entries.end() || found->second->kind != Kind::Directory) {
         w.error = DosError::FileNotFound;
         return w;
       }
-      chain.emplace_back(found->name, found->node);
+      chain.push_back({found->second.get(), found->first});
     }
   }
-  const std::vector<std::string_view> parts = components_of(path);
-  bool at_directory = parts.empty();  // the walk ends at a directory of the chain
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string_view part = parts[i];
-    const bool last = i + 1 == parts.size();
+  bool at_directory = true;  // the walk ends at the directory it stands in
+  size_t at = 0;
+  while (at < path.size()) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view part = path.substr(at, end - at);
+    at = end + 1;
+    if (part.empty()) continue;
+    const bool last = path.find_first_not_of('/', end) == std::string_view::npos;
     if (part == "." || part == "..") {
       if (part == ".." && chain.size() > 1) chain.pop_back();
-      at_directory = last;
       continue;
     }
-    const auto found = find_in(*chain.back().second, part, fold && (fold_last || !last));
+    Node& directory = *chain.back().directory;
+    const auto found = find_in(directory, part, fold && (fold_last || !last));
+    const bool exists = found != directory.entries.end();
     if (last) {
-      for (const auto& [name, node] : chain) {
-        w.directories.push_back(node);
-        if (node != h.root) w.names.push_back(name);
-      }
-      w.node = found ? found->node : nullptr;
-      w.name = found ? found->name : std::string(part);
+      w.parent = &directory;
+      w.node = exists ? found->second.get() : nullptr;
+      w.name = exists ? std::string_view(found->first) : part;
       w.given = part;
-      return w;
+      at_directory = false;
+      break;
     }
-    if (!found) {
+    if (!exists) {
       w.error = DosError::FileNotFound;
       return w;
     }
-    if (found->node->kind != Kind::Directory) {
+    if (found->second->kind != Kind::Directory) {
       w.error = DosError::PathNotFound;
       return w;
     }
-    chain.emplace_back(found->name, found->node);
+    chain.push_back({found->second.get(), found->first});
+  }
+  if (names != nullptr) {
+    names->clear();
+    for (size_t i = 1; i < chain.size(); ++i) names->emplace_back(chain[i].name);
+    if (!at_directory && w.node != nullptr) names->emplace_back(w.name);
   }
   if (at_directory) {
-    w.node = chain.back().second;
-    w.name = chain.back().first;
+    w.node = chain.back().directory;
+    w.name = chain.back().name;
     w.given = w.name;
     chain.pop_back();
-    for (const auto& [name, node] : chain) {
-      w.directories.push_back(node);
-      if (node != h.root) w.names.push_back(name);
-    }
+    w.parent = chain.empty() ? nullptr : chain.back().directory;
+  }
+  w.file_system = h.root.get();
+  for (const Step& step : chain) {
+    if (step.directory->other_file_system) w.file_system = step.directory;
   }
   return w;
 }
 
-// The file system a walked entry lies on: the innermost directory on its
-// way that is another one, or the root's.
-const Node* file_system_of(const Walk& w) {
-  const Node* system = host().root.get();
-  for (const NodePtr& directory : w.directories) {
-    if (directory->other_file_system) system = directory.get();
+// Whether `inner` lies in the directory `outer` or below it.
+bool lies_in(const Node* inner, const Node& outer) {
+  for (const auto& [name, node] : outer.entries) {
+    if (node.get() == inner || (node->kind == Kind::Directory && lies_in(inner, *node))) {
+      return true;
+    }
   }
-  return system;
+  return false;
 }
 
 uint8_t attributes_of(const Node& node, std::string_view host_name) {
@@ -271,8 +281,12 @@ NodePtr made_directory(std::string_view path) {
     for (const std::string& name : h.current) directory = directory->entries.at(name);
   }
   std::vector<NodePtr> chain{directory};
-  for (const std::string_view part : components_of(path)) {
-    if (part == ".") continue;
+  size_t at = 0;
+  while (at < path.size()) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view part = path.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
     if (part == "..") {
       if (chain.size() > 1) chain.pop_back();
       continue;
@@ -326,8 +340,10 @@ DosError list_directory(const std::string& directory, Listing& listing) {
   if (fails(memory_host::kList)) return host().faults.error;
   const Walk w = walk(directory);
   if (failed(w.error)) return w.error;
-  if (!w.node) return DosError::FileNotFound;
+  if (w.node == nullptr) return DosError::FileNotFound;
   if (w.node->kind != Kind::Directory) return DosError::PathNotFound;
+  listing.names.reserve(w.node->entries.size());
+  listing.kinds.reserve(w.node->entries.size());
   for (auto it = w.node->entries.rbegin(); it != w.node->entries.rend(); ++it) {
     listing.names.push_back(it->first);
     listing.kinds.emplace_back(attributes_of(*it->second, it->first) & ~attributes::kReadOnly);
@@ -337,7 +353,7 @@ DosError list_directory(const std::string& directory, Listing& listing) {
 
 std::optional<Entry> entry(const std::string& path, std::string_view host_name) {
   const Walk w = walk(path, false);
-  if (failed(w.error) || !w.node) return std::nullopt;
+  if (failed(w.error) || w.node == nullptr) return std::nullopt;
   const Node& node = *w.node;
   return Entry{attributes_of(node, host_name), node.kind == Kind::File ? node.bytes.size() : 0,
                false};
@@ -345,13 +361,12 @@ std::optional<Entry> entry(const std::string& path, std::string_view host_name) 
 
 bool reaches_entry(const std::string& path) {
   const Walk w = walk(path);
-  return !failed(w.error) && w.node;
+  return !failed(w.error) && w.node != nullptr;
 }
 
 bool same_entry(const std::string& a, const std::string& b) {
-  const Walk first = walk(a);
-  const Walk second = walk(b);
-  return first.node && first.node == second.node;
+  const Node* first = walk(a).node;
+  return first != nullptr && first == walk(b).node;
 }
 
 DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
@@ -359,20 +374,22 @@ DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attri
   if (fails(memory_host::kOpen)) return h.faults.error;
   const Walk w = walk(path);
   if (failed(w.error)) return w.error;
-  NodePtr node = w.node;
+  NodePtr node;
   if (mode == Open::Read) {
-    if (!node) return DosError::FileNotFound;
-    if (node->kind != Kind::File) return DosError::AccessDenied;
-  } else if (node) {
-    if (mode == Open::CreateNew || node->kind != Kind::File) return DosError::AccessDenied;
-    if ((node->marks & attributes::kReadOnly) != 0) return DosError::AccessDenied;
+    if (w.node == nullptr) return DosError::FileNotFound;
+    if (w.node->kind != Kind::File) return DosError::AccessDenied;
+    node = w.slot()->second;
+  } else if (w.node != nullptr) {
+    if (mode == Open::CreateNew || w.node->kind != Kind::File) return DosError::AccessDenied;
+    if ((w.node->marks & attributes::kReadOnly) != 0) return DosError::AccessDenied;
+    node = w.slot()->second;
     free_space(node->bytes.size());
     node->bytes.clear();
     node->time = h.clock;
   } else {
     node = new_node(Kind::File);
     node->time = h.clock;
-    w.directories.back()->entries[w.name] = node;
+    w.parent->entries.emplace(w.name, node);
   }
   handle = add_open_file(OpenFile{node, 0, mode != Open::Read});
   attributes = attributes_of(*node, {});
@@ -445,10 +462,10 @@ DosError erase(const std::string& path) {
   if (fails(memory_host::kErase)) return host().faults.error;
   const Walk w = walk(path);
   if (failed(w.error)) return w.error;
-  if (!w.node) return DosError::FileNotFound;
+  if (w.node == nullptr) return DosError::FileNotFound;
   if (w.node->kind == Kind::Directory) return DosError::AccessDenied;
   free_space(w.node->bytes.size());
-  w.directories.back()->entries.erase(w.name);
+  w.parent->entries.erase(w.slot());
   return DosError::None;
 }
 
@@ -457,14 +474,14 @@ namespace {
 DosError move(const std::string& from, const std::string& to, bool replacing) {
   if (fails(memory_host::kRename)) return host().faults.error;
   const Walk source = walk(from);
-  const Walk target = walk(to);
   if (failed(source.error)) return source.error;
-  if (!source.node) return DosError::FileNotFound;
+  if (source.node == nullptr) return DosError::FileNotFound;
+  const Walk target = walk(to);
   if (failed(target.error)) return target.error;
-  if (source.directories.empty() || target.directories.empty()) return DosError::AccessDenied;
-  if (file_system_of(source) != file_system_of(target)) return DosError::NotSameDrive;
+  if (source.parent == nullptr || target.parent == nullptr) return DosError::AccessDenied;
+  if (source.file_system != target.file_system) return DosError::NotSameDrive;
   if (target.node == source.node) return DosError::None;
-  if (target.node) {
+  if (target.node != nullptr) {
     // Windows renames onto no existing name; POSIX replaces a file.
     if (!replacing && host().faults.fold_case) return DosError::AccessDenied;
     if (target.node->kind == Kind::Directory || source.node->kind == Kind::Directory) {
@@ -472,17 +489,19 @@ DosError move(const std::string& from, const std::string& to, bool replacing) {
     }
   }
   // No directory goes inside itself.
-  if (std::find(target.directories.begin(), target.directories.end(), source.node) !=
-      target.directories.end()) {
+  if (source.node->kind == Kind::Directory &&
+      (target.parent == source.node || lies_in(target.parent, *source.node))) {
     return DosError::GeneralFailure;
   }
-  if (target.node) {
+  const std::string given(target.given);
+  const auto from_slot = source.slot();
+  const NodePtr moving = from_slot->second;
+  if (target.node != nullptr) {
     free_space(target.node->bytes.size());
-    target.directories.back()->entries.erase(target.name);
+    target.parent->entries.erase(target.slot());
   }
-  const NodePtr moving = source.node;
-  source.directories.back()->entries.erase(source.name);
-  target.directories.back()->entries[target.given] = moving;
+  source.parent->entries.erase(from_slot);
+  target.parent->entries[given] = moving;
   return DosError::None;
 }
 
@@ -504,19 +523,18 @@ DosError current_directory(Location& location) {
 }
 
 DosError change_directory(const std::string& directory) {
-  const Walk w = walk(directory);
-  if (failed(w.error) || !w.node || w.node->kind != Kind::Directory) {
+  std::vector<std::string> names;
+  const Walk w = walk(directory, true, &names);
+  if (failed(w.error) || w.node == nullptr || w.node->kind != Kind::Directory) {
     return DosError::PathNotFound;
   }
-  std::vector<std::string> components = w.names;
-  if (w.node != host().root) components.push_back(w.name);
-  host().current = std::move(components);
+  host().current = std::move(names);
   return DosError::None;
 }
 
 std::optional<dos_time::DosDateTime> modification_time(const std::string& path) {
   const Walk w = walk(path);
-  if (failed(w.error) || !w.node) return std::nullopt;
+  if (failed(w.error) || w.node == nullptr) return std::nullopt;
   return w.node->time;
 }
 
@@ -524,7 +542,7 @@ DosError set_modification_time(const std::string& path, dos_time::DosDateTime ti
   if (!dos_time::to_fields(time)) return DosError::GeneralFailure;
   const Walk w = walk(path);
   if (failed(w.error)) return w.error;
-  if (!w.node) return DosError::FileNotFound;
+  if (w.node == nullptr) return DosError::FileNotFound;
   w.node->time = time;
   return DosError::None;
 }
@@ -563,12 +581,12 @@ void make_device(std::string_view path) {
 
 void set_marks(std::string_view path, uint8_t marks) {
   const Walk w = exact_walk(path);
-  if (w.node) w.node->marks = marks;
+  if (w.node != nullptr) w.node->marks = marks;
 }
 
 void remove(std::string_view path) {
   const Walk w = exact_walk(path);
-  if (w.node && !w.directories.empty()) w.directories.back()->entries.erase(w.name);
+  if (w.node != nullptr && w.parent != nullptr) w.parent->entries.erase(w.slot());
 }
 
 bool exists(std::string_view path) {
@@ -577,19 +595,19 @@ bool exists(std::string_view path) {
 
 bool is_directory(std::string_view path) {
   const Walk w = exact_walk(path);
-  return w.node && w.node->kind == Kind::Directory;
+  return w.node != nullptr && w.node->kind == Kind::Directory;
 }
 
 std::optional<std::vector<uint8_t>> file(std::string_view path) {
   const Walk w = exact_walk(path);
-  if (!w.node || w.node->kind != Kind::File) return std::nullopt;
+  if (w.node == nullptr || w.node->kind != Kind::File) return std::nullopt;
   return w.node->bytes;
 }
 
 std::vector<std::string> list(std::string_view path) {
   const Walk w = exact_walk(path);
   std::vector<std::string> names;
-  if (!w.node) return names;
+  if (w.node == nullptr) return names;
   for (const auto& [name, node] : w.node->entries) names.push_back(name);
   return names;
 }
@@ -617,14 +635,16 @@ void set_faults(const Faults& faults) {
   Host& h = host();
   if (!h.faults.other_file_system.empty()) {
     const Walk old = exact_walk(h.faults.other_file_system);
-    if (old.node) old.node->other_file_system = false;
+    if (old.node != nullptr) old.node->other_file_system = false;
   }
   h.faults = faults;
   h.counted = 0;
   h.free_bytes = faults.free_bytes;
   if (!faults.other_file_system.empty()) {
     const Walk marked = exact_walk(faults.other_file_system);
-    if (marked.node && marked.node->kind == Kind::Directory) marked.node->other_file_system = true;
+    if (marked.node != nullptr && marked.node->kind == Kind::Directory) {
+      marked.node->other_file_system = true;
+    }
   }
 }
 

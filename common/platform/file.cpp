@@ -22,6 +22,7 @@ File::State::~State() {
     // A file dropped without close() keeps every write taken.
     (void)write_out(*this);
     unregister_gathering(this);
+    give_back(std::move(gathered));
   }
   if (handle != host::kNoHandle) (void)host::close(handle);
 }
@@ -214,8 +215,7 @@ void File::gather(FailureHandler on_failure) {
   State& s = open_state("write");
   s.on_failure = std::move(on_failure);
   if (writes_go_through() || s.gathered) return;
-  // Not zeroed: its pages are touched only as writes fill them.
-  s.gathered.reset(new Gathered);
+  s.gathered = new_gathered();
   register_gathering(&s);
 }
 
@@ -324,7 +324,7 @@ void File::close() {
   flush_gathered(*state_);
   if (state_->gathered) {
     unregister_gathering(state_.get());
-    state_->gathered.reset();
+    give_back(std::move(state_->gathered));
   }
   const host::Handle handle = state_->handle;
   const std::string name = state_->name;
