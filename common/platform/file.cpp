@@ -75,7 +75,8 @@ bool File::fill_buffer() {
   }
   s.position = 0;
   s.length = kept;
-  const host::Transfer got = host::read(s.handle, std::span(s.buffer).subspan(kept));
+  const host::Transfer got =
+      host::read(s.handle, std::span(s.buffer).subspan(kept, kReadBufferSize));
   if (failed(got.error)) program_end::runtime_error_stop(got.error, where("read", s.name));
   s.length += got.count;
   s.file_position += got.count;
@@ -126,11 +127,15 @@ size_t File::skip(size_t count) {
 
 namespace {
 
+// Whether the gathered bytes take `count` more as one write more.
+bool has_room(const Gathered& g, size_t count) {
+  return count <= Gathered::kBytes - g.length && g.writes < Gathered::kWrites;
+}
+
 // Room in the gathered bytes for `count` more and one write more, written
 // out first when they lack it; false once a write has failed.
 bool make_room(File::State& s, size_t count) {
-  const Gathered& g = *s.gathered;
-  if (count > Gathered::kBytes - g.length || g.writes == Gathered::kWrites) flush_gathered(s);
+  if (!has_room(*s.gathered, count)) flush_gathered(s);
   return !s.write_failed;
 }
 
@@ -183,7 +188,11 @@ std::span<uint8_t> File::reserve(size_t count) {
   State& s = open_state("write");
   count = std::min(count, kMaxReserve);
   s.reserved_count = count;
-  if (s.gathered && !s.write_failed && make_room(s, count)) {
+  // In the gathered bytes when they have room without a write-out: a
+  // write-out, and a failure it meets, come at the commit, as at a
+  // write_block of the bytes. Else in the file's own buffer, whose commit is
+  // that write_block.
+  if (s.gathered && !s.write_failed && has_room(*s.gathered, count)) {
     s.reserved = State::Reserved::Gathered;
     s.reserved_at = s.gathered->length;
     return std::span(s.gathered->bytes).subspan(s.reserved_at, count);

@@ -22,7 +22,9 @@ struct File::State {
   size_t position = 0;         // next unread byte in buffer
   size_t length = 0;           // bytes held in buffer
   uint64_t file_position = 0;  // the host file's position: just after the buffered bytes
-  std::array<uint8_t, kReadBufferSize> buffer;
+  // A host read takes kReadBufferSize bytes at most, behind the bytes a peek
+  // kept (fewer than kMaxPeek), so a file peeked at reads as read_block reads.
+  std::array<uint8_t, kReadBufferSize + File::kMaxPeek> buffer;
 
   FailureHandler on_failure;  // set by gather(); empty for a file that does not gather
   uint64_t mark = 0;

@@ -172,8 +172,8 @@ TEST_F(DosFsTest, MarksAndDevicesAreWhatDosSees) {
   EXPECT_EQ(read_only.read_line(), "r");
 }
 
-// A capture read packet by packet in place reads the host in reads that
-// fill the buffer behind the bytes kept: about as many as read_block makes.
+// A capture read packet by packet in place reads the host in reads as large
+// as read_block's, behind the bytes kept: as many as read_block makes.
 TEST_F(DosFsTest, PeekAndSkipReadTheHostInLargeReads) {
   const Bytes data = test::sample_data(1 << 20);
   make_file("CAP.IN", data);
@@ -192,7 +192,7 @@ TEST_F(DosFsTest, PeekAndSkipReadTheHostInLargeReads) {
   const uint64_t in_place =
       reads_of([](dosfs::File& file) { return file.skip(file.peek(259).size()); });
   EXPECT_GE(by_blocks, 16u);
-  EXPECT_LE(in_place, by_blocks + 1);
+  EXPECT_EQ(in_place, by_blocks);
 }
 
 // Where a file does not gather, or writes go through, each commit is one
@@ -211,6 +211,31 @@ TEST_F(DosFsTest, CommitsAreOneHostWriteEachWhereWritesGoThrough) {
     const bool through = !gather || writes_go_through();
     EXPECT_EQ(memory_host::calls_of(memory_host::kWrite) - before, through ? 10u : 1u);
   }
+}
+
+// A reservation writes nothing out, not even where the gathered buffer has
+// no room left for it: the write-out, and the failure it meets, come at the
+// commit, as they would at a write_block of the bytes. Going through, the
+// commit's own host write fails.
+TEST_F(DosFsTest, AReservationWritesNothingOut) {
+  dosfs::File out = dosfs::create("OUT.BIN");
+  std::vector<uint64_t> failed_marks;
+  out.gather([&](uint64_t mark, DosError) { failed_marks.push_back(mark); });
+  // 16 bytes short of the gathered buffer's end.
+  for (uint64_t mark = 1; mark <= 1016; ++mark) {
+    out.set_mark(mark);
+    ASSERT_EQ(out.write_block(Bytes(258, 1)), 258u);
+  }
+  memory_host::set_faults(failing(1, memory_host::kWrite, true));
+  const uint64_t before = memory_host::calls_of(memory_host::kWrite);
+  out.set_mark(2000);
+  for (uint8_t& byte : out.reserve(258)) byte = 2;
+  EXPECT_EQ(memory_host::calls_of(memory_host::kWrite), before) << "the reservation";
+  EXPECT_TRUE(failed_marks.empty()) << "the reservation";
+  (void)out.commit(258);
+  EXPECT_GT(memory_host::calls_of(memory_host::kWrite), before) << "the commit";
+  EXPECT_EQ(failed_marks, std::vector<uint64_t>{writes_go_through() ? 2000u : 1u});
+  memory_host::set_faults({});
 }
 
 // ---- Commits against write_block under every fault ----
