@@ -4,6 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+// The compiler's own, where it has one: no-ops unless AddressSanitizer is on.
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
 
 #include "platform/dos_resolve.h"
 #include "platform/dosfs_host.h"
@@ -17,6 +27,33 @@ namespace host = dosfs_host;
 
 static_assert(File::kMaxPeek <= kReadBufferSize && File::kMaxReserve <= Gathered::kBytes);
 
+namespace {
+
+// The read buffers given back, for the next files opened. While one waits
+// here it is poisoned, so that a sanitizer still sees a byte read through a
+// file that has ended.
+std::vector<std::unique_ptr<File::State::ReadBuffer>> g_spare_buffers;
+constexpr size_t kSpareBuffers = 4;
+
+}  // namespace
+
+std::unique_ptr<File::State::ReadBuffer> new_read_buffer() {
+  if (g_spare_buffers.empty())
+    return std::unique_ptr<File::State::ReadBuffer>(new File::State::ReadBuffer);
+  std::unique_ptr<File::State::ReadBuffer> buffer = std::move(g_spare_buffers.back());
+  g_spare_buffers.pop_back();
+  ASAN_UNPOISON_MEMORY_REGION(buffer->data(), buffer->size());
+  return buffer;
+}
+
+void give_back(std::unique_ptr<File::State::ReadBuffer> buffer) {
+  if (!buffer || g_spare_buffers.size() == kSpareBuffers) return;
+  ASAN_POISON_MEMORY_REGION(buffer->data(), buffer->size());
+  g_spare_buffers.push_back(std::move(buffer));
+}
+
+File::State::State() : buffer(new_read_buffer()) {}
+
 File::State::~State() {
   if (gathered) {
     // A file dropped without close() keeps every write taken.
@@ -25,6 +62,7 @@ File::State::~State() {
     give_back(std::move(gathered));
   }
   if (handle != host::kNoHandle) (void)host::close(handle);
+  give_back(std::move(buffer));
 }
 
 struct FileAccess {
@@ -71,12 +109,12 @@ bool File::fill_buffer() {
   flush_gathered(s);
   const size_t kept = s.length - s.position;
   if (kept > 0 && s.position > 0) {
-    std::memmove(s.buffer.data(), s.buffer.data() + s.position, kept);
+    std::memmove(s.buffer->data(), s.buffer->data() + s.position, kept);
   }
   s.position = 0;
   s.length = kept;
   const host::Transfer got =
-      host::read(s.handle, std::span(s.buffer).subspan(kept, kReadBufferSize));
+      host::read(s.handle, std::span(*s.buffer).subspan(kept, kReadBufferSize));
   if (failed(got.error)) program_end::runtime_error_stop(got.error, where("read", s.name));
   s.length += got.count;
   s.file_position += got.count;
@@ -86,7 +124,7 @@ bool File::fill_buffer() {
 size_t File::read_block(std::span<uint8_t> buffer) {
   State& s = open_state("read");
   if (s.length - s.position >= buffer.size()) {
-    std::memcpy(buffer.data(), s.buffer.data() + s.position, buffer.size());
+    std::memcpy(buffer.data(), s.buffer->data() + s.position, buffer.size());
     s.position += buffer.size();
     return buffer.size();
   }
@@ -97,7 +135,7 @@ size_t File::read_block(std::span<uint8_t> buffer) {
       break;
     }
     const size_t n = std::min(s.length - s.position, buffer.size() - done);
-    std::memcpy(buffer.data() + done, s.buffer.data() + s.position, n);
+    std::memcpy(buffer.data() + done, s.buffer->data() + s.position, n);
     s.position += n;
     done += n;
   }
@@ -109,8 +147,8 @@ std::span<const uint8_t> File::peek(size_t count) {
   count = std::min(count, kMaxPeek);
   while (s.length - s.position < count && fill_buffer()) {
   }
-  return std::span<const uint8_t>(s.buffer).subspan(s.position,
-                                                    std::min(count, s.length - s.position));
+  return std::span<const uint8_t>(*s.buffer).subspan(s.position,
+                                                     std::min(count, s.length - s.position));
 }
 
 size_t File::skip(size_t count) {
@@ -290,16 +328,17 @@ std::string File::read_line(size_t max_length) {
   std::string line;
   for (;;) {
     if (s.position == s.length && !fill_buffer()) break;
-    const uint8_t* start = s.buffer.data() + s.position;
-    const uint8_t* end = s.buffer.data() + s.length;
+    const uint8_t* start = s.buffer->data() + s.position;
+    const uint8_t* end = s.buffer->data() + s.length;
     const uint8_t* stop =
         std::find_if(start, end, [](uint8_t c) { return c == '\r' || c == '\n'; });
     const size_t room = max_length - std::min(max_length, line.size());
     line.append(reinterpret_cast<const char*>(start), std::min(room, size_t(stop - start)));
-    s.position = static_cast<size_t>(stop - s.buffer.data());
+    s.position = static_cast<size_t>(stop - s.buffer->data());
     if (stop == end) continue;
     ++s.position;
-    if (*stop == '\r' && (s.position < s.length || fill_buffer()) && s.buffer[s.position] == '\n') {
+    if (*stop == '\r' && (s.position < s.length || fill_buffer()) &&
+        (*s.buffer)[s.position] == '\n') {
       ++s.position;
     }
     break;

@@ -24,7 +24,8 @@ struct File::State {
   uint64_t file_position = 0;  // the host file's position: just after the buffered bytes
   // A host read takes kReadBufferSize bytes at most, behind the bytes a peek
   // kept (fewer than kMaxPeek), so a file peeked at reads as read_block reads.
-  std::array<uint8_t, kReadBufferSize + File::kMaxPeek> buffer;
+  using ReadBuffer = std::array<uint8_t, kReadBufferSize + File::kMaxPeek>;
+  std::unique_ptr<ReadBuffer> buffer;  // from new_read_buffer(), given back when the file ends
 
   FailureHandler on_failure;  // set by gather(); empty for a file that does not gather
   uint64_t mark = 0;
@@ -40,7 +41,13 @@ struct File::State {
   size_t reserved_count = 0;
   std::unique_ptr<std::array<uint8_t, File::kMaxReserve>> staging;  // made at the first need
 
+  State();
   ~State();
 };
+
+// A read buffer, not zeroed: one a file that ended gave back, else a new one;
+// files opened one after another so make and free them once.
+std::unique_ptr<File::State::ReadBuffer> new_read_buffer();
+void give_back(std::unique_ptr<File::State::ReadBuffer> buffer);
 
 }  // namespace platform::dosfs
