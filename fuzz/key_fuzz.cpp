@@ -112,17 +112,21 @@ DecodedKey checked_decode(std::string_view input, bool may_continue, Encoding en
 // the rest is incomplete. Appends the codes; leaves the undecoded rest.
 void decode_pending(std::string& pending, bool may_continue, Encoding encoding,
                     std::vector<uint8_t>& codes) {
-  while (!pending.empty()) {
-    const DecodedKey key = checked_decode(pending, may_continue, encoding);
-    if (key.incomplete) return;
+  size_t done = 0;
+  while (done < pending.size()) {
+    const DecodedKey key =
+        checked_decode(std::string_view(pending).substr(done), may_continue, encoding);
+    if (key.incomplete) break;
     codes.insert(codes.end(), key.codes.begin(), key.codes.end());
-    pending.erase(0, key.consumed);
+    done += key.consumed;
   }
+  pending.erase(0, done);
 }
 
 std::vector<uint8_t> decode_whole(std::string_view input, Encoding encoding) {
   std::string pending(input);
   std::vector<uint8_t> codes;
+  codes.reserve(2 * input.size());  // a byte gives two codes at most
   decode_pending(pending, false, encoding, codes);
   check(pending.empty(), "complete input is used up", [&] { return show(input); });
   return codes;
@@ -133,7 +137,9 @@ std::vector<uint8_t> decode_whole(std::string_view input, Encoding encoding) {
 std::vector<uint8_t> decode_in_pieces(std::string_view input, const std::vector<size_t>& cuts,
                                       Encoding encoding) {
   std::string pending;
+  pending.reserve(input.size());
   std::vector<uint8_t> codes;
+  codes.reserve(2 * input.size());
   size_t at = 0;
   for (size_t cut : cuts) {
     pending.append(input.substr(at, cut - at));
