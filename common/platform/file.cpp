@@ -124,7 +124,8 @@ bool File::fill_buffer() {
 size_t File::read_block(std::span<uint8_t> buffer) {
   State& s = open_state("read");
   if (s.length - s.position >= buffer.size()) {
-    std::memcpy(buffer.data(), s.buffer->data() + s.position, buffer.size());
+    // Not memcpy: an empty span's data may be null.
+    std::copy_n(s.buffer->data() + s.position, buffer.size(), buffer.data());
     s.position += buffer.size();
     return buffer.size();
   }
@@ -217,7 +218,7 @@ size_t File::write_block(std::span<const uint8_t> bytes) {
     return bytes.size();
   }
   Gathered& g = *s.gathered;
-  std::memcpy(g.bytes.data() + g.length, bytes.data(), bytes.size());
+  std::copy(bytes.begin(), bytes.end(), g.bytes.begin() + static_cast<ptrdiff_t>(g.length));
   take_gathered(s, bytes.size());
   return bytes.size();
 }
