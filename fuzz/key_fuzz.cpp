@@ -44,7 +44,7 @@ std::string show(std::string_view input) {
 // One key's codes: none (swallowed or dropped), one code other than 0, or 0
 // followed by a known scan code.
 void check_shape(const DecodedKey& key, std::string_view input, Encoding encoding) {
-  const std::vector<uint8_t>& codes = key.codes;
+  const platform::key_decoder::KeyCodes& codes = key.codes;
   check(codes.size() <= 2, "a key gives at most two codes", [&] { return show(input); });
   if (codes.size() == 2) {
     check(codes[0] == 0 && kScanCodes.count(codes[1]) != 0, "two codes are 0 and a known scan code",
