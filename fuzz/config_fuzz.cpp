@@ -219,17 +219,12 @@ void expect_line(console::Console& expected, std::string_view label, std::string
   expected.end_line();
 }
 
-// Without coverage: comparing every cell of the two screens tells the fuzzer
-// nothing, and traced it would cost more than the rest of a run.
-__attribute__((no_sanitize("coverage"))) void check_screen(const console::Console& got,
-                                                           const console::Console& want,
-                                                           std::string_view which) {
+void check_screen(const console::Console& got, const console::Console& want,
+                  std::string_view which) {
   const console::Screen& a = got.screen();
   const console::Screen& b = want.screen();
-  bool same = a.column() == b.column() && a.row() == b.row() && a.bells() == b.bells();
-  for (int r = 1; same && r <= console::kRows; ++r) {
-    for (int c = 1; same && c <= console::kColumns; ++c) same = a.cell(c, r) == b.cell(c, r);
-  }
+  const bool same = a.column() == b.column() && a.row() == b.row() && a.bells() == b.bells() &&
+                    a.cells() == b.cells();
   check(same, "the screen holds exactly the lines owed, the cursor below them", [&] {
     return std::string(which) + "\ngot:\n" + fuzz::screen_dump(a) + "want:\n" +
            fuzz::screen_dump(b);
