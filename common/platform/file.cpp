@@ -146,7 +146,12 @@ size_t File::read_block(std::span<uint8_t> buffer) {
 std::span<const uint8_t> File::peek(size_t count) {
   State& s = open_state("read");
   count = std::min(count, kMaxPeek);
-  while (s.length - s.position < count && fill_buffer()) {
+  // At the end, a file still being written is asked for more as read_block
+  // asks it.
+  while (s.length - s.position < count) {
+    if (fill_buffer()) continue;
+    if (s.at_end && s.at_end(s.file_position)) continue;
+    break;
   }
   return std::span<const uint8_t>(*s.buffer).subspan(s.position,
                                                      std::min(count, s.length - s.position));
@@ -156,7 +161,10 @@ size_t File::skip(size_t count) {
   State& s = open_state("read");
   size_t done = 0;
   while (done < count) {
-    if (s.position == s.length && !fill_buffer()) break;
+    if (s.position == s.length && !fill_buffer()) {
+      if (s.at_end && s.at_end(s.file_position)) continue;
+      break;
+    }
     const size_t n = std::min(s.length - s.position, count - done);
     s.position += n;
     done += n;

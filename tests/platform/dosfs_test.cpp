@@ -1,6 +1,7 @@
 #include "platform/dosfs.h"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,28 @@ TEST_F(DosFsTest, AReadAtTheEndOfAGrowingFileAsksTheHandler) {
   EXPECT_EQ(in.read_block(buffer), 0u);
   in.seek(1);
   EXPECT_EQ(in.position(), 1u);
+}
+
+// Read in place, a file still being written asks the handler as read_block
+// does: a peek that needs more bytes than there are, and a skip past the end.
+TEST_F(DosFsTest, PeekAndSkipAtTheEndOfAGrowingFileAskTheHandler) {
+  Bytes grown{1, 2, 3};
+  make_file("GROW.IN", grown);
+  dosfs::File in = dosfs::open_read("GROW.IN");
+  std::vector<uint64_t> asked;
+  in.on_end([&](uint64_t bytes_read) {
+    asked.push_back(bytes_read);
+    if (asked.size() > 2) return false;
+    grown.push_back(4);
+    make_file("GROW.IN", grown);
+    return true;
+  });
+  const std::span<const uint8_t> seen = in.peek(4);
+  EXPECT_EQ(Bytes(seen.begin(), seen.end()), (Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(asked, std::vector<uint64_t>{3});
+  EXPECT_EQ(in.skip(6), 5u);
+  EXPECT_EQ(asked, (std::vector<uint64_t>{3, 4, 5}));
+  EXPECT_EQ(in.position(), 5u);
 }
 
 TEST_F(DosFsTest, GatheredWritesAreOutBeforeAnyOperationOnAName) {
