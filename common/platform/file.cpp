@@ -146,6 +146,7 @@ size_t File::read_block(std::span<uint8_t> buffer) {
 std::span<const uint8_t> File::peek(size_t count) {
   State& s = open_state("read");
   count = std::min(count, kMaxPeek);
+  if (s.length - s.position >= count) return std::span(*s.buffer).subspan(s.position, count);
   // At the end, a file still being written is asked for more as read_block
   // asks it.
   while (s.length - s.position < count) {
@@ -159,6 +160,10 @@ std::span<const uint8_t> File::peek(size_t count) {
 
 size_t File::skip(size_t count) {
   State& s = open_state("read");
+  if (s.length - s.position >= count) {
+    s.position += count;
+    return count;
+  }
   size_t done = 0;
   while (done < count) {
     if (s.position == s.length && !fill_buffer()) {
