@@ -1,5 +1,6 @@
 #include "decoder/block_decoder.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -13,43 +14,58 @@ namespace dosfs = platform::dosfs;
 namespace packet = yapp::packet;
 
 // One byte of the capture, or nothing at its end.
-std::optional<uint8_t> read_one_byte(Decoder& decoder, dosfs::File& capture) {
-  if (capture.read_block(std::span(decoder.buffer).first(1)) == 0) return std::nullopt;
-  return decoder.buffer[0];
+std::optional<uint8_t> read_one_byte(dosfs::File& capture) {
+  const std::span<const uint8_t> next = capture.peek(1);
+  if (next.empty()) return std::nullopt;
+  const uint8_t byte = next[0];
+  (void)capture.skip(1);
+  return byte;
 }
 
-bool write_data(console::Console& console, Decoder& decoder, dosfs::File& decoded, size_t count) {
+bool write_data(console::Console& console, Decoder& decoder, dosfs::File& decoded,
+                std::span<const uint8_t> data) {
   decoded.set_mark(decoder.counter.mark());
-  if (decoded.write_block(std::span(decoder.buffer).first(count)) < count) return false;
-  decoder.counted_length += static_cast<int64_t>(count);
+  if (decoded.write_block(data) < data.size()) return false;
+  decoder.counted_length += static_cast<int64_t>(data.size());
   decoder.counter.count_one(console);
   return true;
+}
+
+// The data and checksum of one packet, where they lie in the capture's read
+// buffer: the packet is checked and written from there, then taken.
+std::optional<BlockEnd> decode_body(console::Console& console, Decoder& decoder,
+                                    dosfs::File& capture, dosfs::File& decoded,
+                                    size_t data_length) {
+  const size_t checksum = checksum_bytes(decoder.mode);
+  const size_t requested = data_length + checksum;
+  const std::span<const uint8_t> body = capture.peek(requested);
+  std::optional<BlockEnd> end;
+  if (checksum == 1) {
+    const auto data = body.first(std::min(data_length, body.size()));
+    if (body.size() < requested || packet::yappc_checksum(data) != body[data_length]) {
+      end = BlockEnd::ChecksumError;
+    } else if (!write_data(console, decoder, decoded, data)) {
+      end = BlockEnd::WriteFailed;
+    }
+  } else if (body.empty()) {
+    end = BlockEnd::DataEnded;
+  } else if (!write_data(console, decoder, decoded, body)) {
+    end = BlockEnd::WriteFailed;
+  }
+  (void)capture.skip(body.size());
+  return end;
 }
 
 // One data packet: nothing when the loop goes on, else how it ended.
 std::optional<BlockEnd> decode_packet(console::Console& console, Decoder& decoder,
                                       dosfs::File& capture, dosfs::File& decoded) {
-  const std::optional<uint8_t> start = read_one_byte(decoder, capture);
+  const std::optional<uint8_t> start = read_one_byte(capture);
   if (!start) return BlockEnd::CaptureEnded;
   if (*start != packet::kStx) return BlockEnd::NoStart;
-  const std::optional<uint8_t> length_byte = read_one_byte(decoder, capture);
+  const std::optional<uint8_t> length_byte = read_one_byte(capture);
   if (!length_byte) return BlockEnd::CaptureEnded;
   const size_t data_length = *length_byte == 0 ? packet::kMaxData : *length_byte;
-  const size_t checksum = checksum_bytes(decoder.mode);
-  const size_t requested = data_length + checksum;
-  const size_t got = capture.read_block(std::span(decoder.buffer).first(requested));
-
-  if (checksum == 1) {
-    const auto data = std::span(decoder.buffer).first(data_length);
-    if (got < requested || packet::yappc_checksum(data) != decoder.buffer[data_length]) {
-      return BlockEnd::ChecksumError;
-    }
-    if (!write_data(console, decoder, decoded, data_length)) return BlockEnd::WriteFailed;
-    return std::nullopt;
-  }
-  if (got == 0) return BlockEnd::DataEnded;
-  if (!write_data(console, decoder, decoded, got)) return BlockEnd::WriteFailed;
-  return std::nullopt;
+  return decode_body(console, decoder, capture, decoded, data_length);
 }
 
 }  // namespace

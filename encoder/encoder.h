@@ -5,7 +5,6 @@
 // ends; send_files.cpp builds the header and data files and returns.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,7 +16,6 @@
 #include "frontend/run_end.h"
 #include "platform/console.h"
 #include "platform/dosfs.h"
-#include "yapp/packet.h"
 
 namespace encoder {
 
@@ -41,8 +39,7 @@ struct Encoder {
   platform::dosfs::SearchRecord record;  // the entry found for it: its name is the one sent
   std::string description;
   bool description_given = false;  // a run from a script: the description is not asked for
-  std::array<uint8_t, yapp::packet::kMaxYappCDataPacket> buffer{};
-  uint64_t bytes_sent = 0;  // data bytes read from the file and sent so far
+  uint64_t bytes_sent = 0;         // data bytes read from the file and sent so far
   frontend::block_counter::BlockCounter counter;
   std::optional<WriteFailure> write_failure;  // the first write to the data file that failed
 };

@@ -37,11 +37,13 @@ void show_data_lines(console::Console& console, Encoder& encoder) {
 }
 
 // One read of up to a block into `count`, sent as one data packet unless it
-// brought nothing.
+// brought nothing. The block is read straight into the data file's next
+// write, behind the packet's two leading bytes, and the packet is built
+// there; bytes not sent are never committed.
 SendEnd send_block(console::Console& console, Encoder& encoder, dosfs::File& source,
                    dosfs::File& data_file, size_t& count) {
-  // Read behind the two leading bytes, so the packet is built where it lies.
-  const auto data = std::span(encoder.buffer).subspan(2, encoder.config.block_size);
+  const std::span<uint8_t> out = data_file.reserve(packet::kMaxYappCDataPacket);
+  const auto data = out.subspan(2, encoder.config.block_size);
   count = source.read_block(data);
   encoder.bytes_sent += count;
   if (encoder.bytes_sent > encoder.record.size) return SendEnd::FileChanged;
@@ -50,11 +52,9 @@ SendEnd send_block(console::Console& console, Encoder& encoder, dosfs::File& sou
   data_file.set_mark(encoder.counter.mark());
   if (count > 0) {
     const size_t length = encoder.config.yappc
-                              ? packet::make_yappc_data_packet(data.first(count), encoder.buffer)
-                              : packet::make_data_packet(data.first(count), encoder.buffer);
-    if (!write_whole(data_file, std::span(encoder.buffer).first(length))) {
-      return SendEnd::WriteFailed;
-    }
+                              ? packet::make_yappc_data_packet(data.first(count), out)
+                              : packet::make_data_packet(data.first(count), out);
+    if (data_file.commit(length) != length) return SendEnd::WriteFailed;
   }
   encoder.counter.count_one(console);
   return SendEnd::Done;

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,8 +19,6 @@
 #include "platform/program_end.h"
 #include "platform/routines.h"
 #include "support/scripted_backend.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -169,11 +166,9 @@ bool same_letters(std::string_view a, std::string_view b) {
 }
 
 // The directory inside host directory `base` that `name` (simple) names.
-std::optional<fs::path> named_directory(const fs::path& base, std::string_view name) {
-  for (const auto& entry : fs::directory_iterator(base)) {
-    if (entry.is_directory() && same_letters(entry.path().filename().string(), name)) {
-      return entry.path();
-    }
+std::optional<std::string> named_directory(const std::string& base, std::string_view name) {
+  for (const std::string& entry : fuzz::ScratchDir::get().directories_in(base)) {
+    if (same_letters(entry, name)) return base + "/" + entry;
   }
   return std::nullopt;
 }
@@ -193,11 +188,11 @@ std::string with_backslash(const std::string& path) {
 // after it is taken in.
 struct PathResult {
   std::optional<std::string> line_value;
-  std::optional<fs::path> next_base;
+  std::optional<std::string> next_base;
 };
 
 PathResult check_path(const std::string& entry, const std::string& result,
-                      std::optional<fs::path> base, std::string_view which) {
+                      std::optional<std::string> base, std::string_view which) {
   const std::string what(which);
   check(result.empty() || result.back() == '\\', "a path is empty or ends with a backslash", what);
   if (entry.empty()) {
@@ -208,9 +203,9 @@ PathResult check_path(const std::string& entry, const std::string& result,
   check(!found || result == with_backslash(entry),
         "a path found is its entry with a trailing backslash", what + ": " + fuzz::escaped(result));
   const std::string tested = tested_directory(entry);
-  std::optional<fs::path> next = found ? std::nullopt : base;
+  std::optional<std::string> next = found ? std::nullopt : base;
   if (base && is_simple(tested)) {
-    const std::optional<fs::path> directory = named_directory(*base, tested);
+    const std::optional<std::string> directory = named_directory(*base, tested);
     check(found == directory.has_value(),
           "a simple path is found exactly when the directory exists", what + ": " + tested);
     if (found) next = directory;
@@ -228,20 +223,23 @@ void check_screen(const console::Console& got, const console::Console& want,
                   std::string_view which) {
   const console::Screen& a = got.screen();
   const console::Screen& b = want.screen();
-  bool same = a.column() == b.column() && a.row() == b.row() && a.bells() == b.bells();
-  for (int r = 1; same && r <= console::kRows; ++r) same = a.row_text(r) == b.row_text(r);
-  check(same, "the screen holds exactly the lines owed, the cursor below them",
-        std::string(which) + "\ngot:\n" + fuzz::screen_dump(a) + "want:\n" + fuzz::screen_dump(b));
+  const bool same = a.column() == b.column() && a.row() == b.row() && a.bells() == b.bells() &&
+                    a.cells() == b.cells();
+  check(same, "the screen holds exactly the lines owed, the cursor below them", [&] {
+    return std::string(which) + "\ngot:\n" + fuzz::screen_dump(a) + "want:\n" +
+           fuzz::screen_dump(b);
+  });
 }
 
-void check_decoder(const std::vector<std::string>& lines, const fs::path& home) {
+void check_decoder(const std::vector<std::string>& lines, const std::string& home) {
   const reference::Entries want = reference::entries_of(lines, config::kDecoderLastEntry);
   test::ScriptedBackend keys;
   console::Console console(keys);
   config::DecoderConfig got;
   const int exit_code = run_program(console, [&] { got = config::read_decoder_config(console); });
   check(exit_code == 0, "reading the configuration does not stop the decoder");
-  check(fs::current_path() == home, "the decoder's reader leaves the current directory");
+  check(fuzz::ScratchDir::get().current_directory() == home,
+        "the decoder's reader leaves the current directory");
 
   test::ScriptedBackend no_keys;
   console::Console expected(no_keys);
@@ -255,14 +253,15 @@ void check_decoder(const std::vector<std::string>& lines, const fs::path& home) 
   check_screen(console, expected, "decoder");
 }
 
-void check_encoder(const std::vector<std::string>& lines, const fs::path& home) {
+void check_encoder(const std::vector<std::string>& lines, const std::string& home) {
   const reference::Entries want = reference::entries_of(lines, config::kEncoderLastEntry);
   test::ScriptedBackend keys;
   console::Console console(keys);
   config::EncoderConfig got;
   const int exit_code = run_program(console, [&] { got = config::read_encoder_config(console); });
   check(exit_code == 0, "reading the configuration does not stop the encoder");
-  check(fs::current_path() == home, "the encoder's reader leaves the current directory");
+  check(fuzz::ScratchDir::get().current_directory() == home,
+        "the encoder's reader leaves the current directory");
   check(got.send_command == want.send_command, "the send command is entry 3");
   check(got.description == want.description, "the description switch is entry 4");
   const std::optional<size_t> block_size =
@@ -290,8 +289,8 @@ void check_encoder(const std::vector<std::string>& lines, const fs::path& home) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ScratchDir& dir = fuzz::ScratchDir::get();
-  const fuzz::ScratchDir::Visit visit = dir.visit_empty();
-  for (const char* name : kDirectories) fs::create_directories(dir.path() / name);
+  dir.begin_run();
+  for (const char* name : kDirectories) dir.make_directory(name);
   for (const char* name : kPlainFiles) dir.write_file(name, {});
   const std::span<const uint8_t> file(data, std::min(size, kMaxFile));
   dir.write_file("VORN.CFG", file);

@@ -10,6 +10,7 @@
 // whole packets are built, damaged as those bytes say; framed streams reach
 // the long runs of good packets that random bytes seldom make.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -468,6 +469,10 @@ class Checker {
  public:
   Checker(const Expected& e, const Run& run, std::string context)
       : e_(e), screen_(run.screen), context_(std::move(context)) {
+    for (int r = 1; r <= console::kRows; ++r) {
+      whole_rows_[r - 1] = screen_.row_text(r);
+      rows_[r - 1] = fuzz::row_text(screen_, r);
+    }
     context_ += "\nexpected outcome: ";
     context_ += kOutcomeNames[static_cast<int>(e.outcome)];
     context_ += ", counted " + std::to_string(e.counted);
@@ -485,8 +490,7 @@ class Checker {
 
   // The row that starts with `label`, without the label; nothing when none does.
   std::optional<std::string> value_after(std::string_view label) const {
-    for (int r = 1; r <= console::kRows; ++r) {
-      const std::string text = screen_.row_text(r);
+    for (const std::string& text : whole_rows_) {
       if (!text.starts_with(label)) continue;
       std::string value = text.substr(label.size());
       value.erase(value.find_last_not_of(' ') + 1);
@@ -501,7 +505,7 @@ class Checker {
     const size_t skipped = e_.form_line.empty() ? 0 : 1;
     std::vector<std::string> rows;
     for (int r = console::kRows; r > 0 && rows.size() < n + skipped; --r) {
-      std::string text = fuzz::row_text(screen_, r);
+      const std::string& text = rows_[r - 1];
       if (!text.empty() || !rows.empty()) rows.insert(rows.begin(), text);
     }
     if (skipped == 1 && !rows.empty()) rows.pop_back();
@@ -589,6 +593,8 @@ class Checker {
 
   const Expected& e_;
   const console::Screen& screen_;
+  std::array<std::string, console::kRows> whole_rows_;
+  std::array<std::string, console::kRows> rows_;  // without trailing blanks
   std::string context_;
 };
 
@@ -644,8 +650,8 @@ std::string form_line(const Case& c, int32_t announced, Outcome outcome) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Case c = read_case({data, size});
   fuzz::ScratchDir& dir = fuzz::ScratchDir::get();
-  const fuzz::ScratchDir::Visit visit = dir.visit_empty();
-  for (const std::string& name : kDirectories) std::filesystem::create_directory(dir.path() / name);
+  dir.begin_run();
+  for (const std::string& name : kDirectories) dir.make_directory(name);
 
   const std::string yapp = c.yapp_dir ? "Y/" : "";
   std::map<std::string, Bytes> files;

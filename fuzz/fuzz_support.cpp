@@ -2,17 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <random>
 
-#include <sanitizer/common_interface_defs.h>
-
-namespace fs = std::filesystem;
+#include "platform/memory_host.h"
 
 namespace fuzz {
 
 namespace console = platform::console;
+namespace memory_host = platform::memory_host;
 
 uint8_t InputReader::byte() {
   if (input_.empty()) return 0;
@@ -32,21 +28,7 @@ Bytes InputReader::rest(size_t limit) {
   return Bytes(taken.begin(), taken.end());
 }
 
-namespace {
-
-const fs::path* g_scratch = nullptr;  // the scratch directory once it is made
-
-void remove_scratch_dir() {
-  if (g_scratch == nullptr) return;
-  std::error_code ignored;
-  fs::current_path(fs::temp_directory_path(), ignored);
-  fs::remove_all(*g_scratch, ignored);
-}
-
-}  // namespace
-
 void fail(std::string_view property, std::string_view details) {
-  remove_scratch_dir();
   std::fprintf(stderr, "\n*** Property broken: %.*s\n%.*s\n", static_cast<int>(property.size()),
                property.data(), static_cast<int>(details.size()), details.data());
   std::fflush(stderr);
@@ -74,53 +56,53 @@ std::string escaped(std::span<const uint8_t> bytes) {
 }
 
 ScratchDir& ScratchDir::get() {
-  // Never destroyed: the exit handlers below still need its path.
-  static ScratchDir* const dir = new ScratchDir();
-  return *dir;
+  static ScratchDir dir;
+  return dir;
 }
 
-ScratchDir::ScratchDir() {
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (;;) {
-    path_ = fs::temp_directory_path() / ("vorn-fuzz-" + std::to_string(random()));
-    if (fs::create_directory(path_)) break;
-  }
-  path_ = fs::canonical(path_);
-  g_scratch = &path_;
-  // Removed at the end, also when a sanitizer or a broken property ends the run.
-  std::atexit(remove_scratch_dir);
-  __sanitizer_set_death_callback(remove_scratch_dir);
-}
-
-ScratchDir::Visit::~Visit() {
-  std::error_code ignored;
-  fs::current_path(home_, ignored);
-}
-
-ScratchDir::Visit ScratchDir::visit_empty() {
-  fs::path home = fs::current_path();
-  fs::current_path(path_);
-  for (const auto& entry : fs::directory_iterator(path_)) fs::remove_all(entry.path());
-  return Visit(std::move(home));
+void ScratchDir::begin_run() {
+  memory_host::reset();
+  memory_host::make_directory(path_);
+  memory_host::change_directory(path_);
 }
 
 std::map<std::string, Bytes> ScratchDir::files() const {
   std::map<std::string, Bytes> found;
-  for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    found[fs::relative(entry.path(), path_).generic_string()] =
-        Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::vector<std::string> pending = {""};
+  while (!pending.empty()) {
+    const std::string relative = pending.back();
+    pending.pop_back();
+    for (const std::string& name : memory_host::list(path_ + "/" + relative)) {
+      const std::string entry = relative + name;
+      const std::string full = path_ + "/" + entry;
+      if (memory_host::is_directory(full)) {
+        pending.push_back(entry + "/");
+      } else if (auto bytes = memory_host::file(full)) {
+        found[entry] = std::move(*bytes);
+      }
+    }
   }
   return found;
 }
 
 void ScratchDir::write_file(const std::string& relative, std::span<const uint8_t> bytes) const {
-  std::ofstream out(path_ / relative, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  check(out.good(), "the scratch directory takes a file", relative);
+  memory_host::make_file(path_ + "/" + relative, bytes);
+}
+
+void ScratchDir::make_directory(const std::string& relative) const {
+  memory_host::make_directory(path_ + "/" + relative);
+}
+
+std::vector<std::string> ScratchDir::directories_in(const std::string& directory) const {
+  std::vector<std::string> names;
+  for (const std::string& name : memory_host::list(directory)) {
+    if (memory_host::is_directory(directory + "/" + name)) names.push_back(name);
+  }
+  return names;
+}
+
+std::string ScratchDir::current_directory() const {
+  return memory_host::current_directory();
 }
 
 std::string row_text(const console::Screen& screen, int row) {

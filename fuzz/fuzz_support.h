@@ -1,11 +1,10 @@
 // What the fuzz targets share: reading the fuzz input field by field, a
-// scratch directory that is the current directory of the fuzzing process, the
-// screen read back as text, and the report of a broken property.
+// scratch directory on the memory host, the screen read back as text, and the
+// report of a broken property.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <span>
 #include <string>
@@ -55,37 +54,34 @@ void check(bool holds, std::string_view property, Details&& details) {
 std::string escaped(std::string_view bytes);
 std::string escaped(std::span<const uint8_t> bytes);
 
-// A fresh directory under the system's temporary directory, made at the first
-// call and removed when the process exits. It is the current directory only
-// while a run visits it: libFuzzer reads its corpus and writes its artifacts
-// under paths relative to the directory the process started in.
+// The directory a run works in, on the memory host (platform/memory_host.h)
+// that the fuzz targets link instead of the host's file system: emptied for
+// each run and its current directory meanwhile. Paths are the memory host's,
+// "/"-separated; relative ones lie inside the directory.
 class ScratchDir {
  public:
-  // The current directory again, as it was when the visit began.
-  class Visit {
-   public:
-    explicit Visit(std::filesystem::path home) : home_(std::move(home)) {}
-    Visit(const Visit&) = delete;
-    Visit& operator=(const Visit&) = delete;
-    ~Visit();
-
-   private:
-    std::filesystem::path home_;
-  };
-
   static ScratchDir& get();
-  const std::filesystem::path& path() const { return path_; }
-  // Removes everything inside and makes it the current directory until the
-  // visit ends.
-  [[nodiscard]] Visit visit_empty();
-  // Files below the directory (regular files only), by relative path with "/"
+  // "/scratch"
+  const std::string& path() const { return path_; }
+  // Empties the memory host but for the directory, and makes it the current
+  // directory; the process's own current directory, where libFuzzer keeps
+  // its corpus and artifacts, is never changed.
+  void begin_run();
+  // Files below the directory (plain files only), by relative path with "/"
   // separators, and their contents.
   std::map<std::string, Bytes> files() const;
   void write_file(const std::string& relative, std::span<const uint8_t> bytes) const;
+  // With its parents.
+  void make_directory(const std::string& relative) const;
+  // The names of the directories in a directory (absolute, or relative to
+  // the current directory).
+  std::vector<std::string> directories_in(const std::string& directory) const;
+  // The current directory, absolute.
+  std::string current_directory() const;
 
  private:
-  ScratchDir();
-  std::filesystem::path path_;
+  ScratchDir() = default;
+  std::string path_ = "/scratch";
 };
 
 // Row `row` (1 to 25) of the screen without trailing blanks.

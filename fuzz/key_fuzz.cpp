@@ -44,7 +44,7 @@ std::string show(std::string_view input) {
 // One key's codes: none (swallowed or dropped), one code other than 0, or 0
 // followed by a known scan code.
 void check_shape(const DecodedKey& key, std::string_view input, Encoding encoding) {
-  const std::vector<uint8_t>& codes = key.codes;
+  const platform::key_decoder::KeyCodes& codes = key.codes;
   check(codes.size() <= 2, "a key gives at most two codes", [&] { return show(input); });
   if (codes.size() == 2) {
     check(codes[0] == 0 && kScanCodes.count(codes[1]) != 0, "two codes are 0 and a known scan code",
@@ -56,7 +56,8 @@ void check_shape(const DecodedKey& key, std::string_view input, Encoding encodin
   const auto first = static_cast<uint8_t>(input[0]);
   if (first == kEsc) {
     if (key.consumed == 1) {
-      check(codes == std::vector<uint8_t>{27}, "a lone Esc gives 27", [&] { return show(input); });
+      check(codes.size() == 1 && codes[0] == 27, "a lone Esc gives 27",
+            [&] { return show(input); });
     }
     return;
   }
@@ -69,12 +70,16 @@ void check_shape(const DecodedKey& key, std::string_view input, Encoding encodin
     return;
   }
   // A plain byte is one key of its own.
-  std::vector<uint8_t> want{first};
-  if (first == 0) want = {0, 3};
-  if (first == '\r' || first == '\n') want = {13};
-  if (first == 8 || first == 127) want = {8};
-  check(key.consumed == 1 && codes == want, "a plain byte gives its own key",
-        [&] { return show(input); });
+  uint8_t want[2] = {first, 0};
+  size_t wanted = 1;
+  if (first == 0) {
+    want[1] = 3;
+    wanted = 2;
+  }
+  if (first == '\r' || first == '\n') want[0] = 13;
+  if (first == 8 || first == 127) want[0] = 8;
+  check(key.consumed == 1 && std::equal(codes.begin(), codes.end(), want, want + wanted),
+        "a plain byte gives its own key", [&] { return show(input); });
 }
 
 DecodedKey checked_decode(std::string_view input, bool may_continue, Encoding encoding) {
@@ -107,17 +112,21 @@ DecodedKey checked_decode(std::string_view input, bool may_continue, Encoding en
 // the rest is incomplete. Appends the codes; leaves the undecoded rest.
 void decode_pending(std::string& pending, bool may_continue, Encoding encoding,
                     std::vector<uint8_t>& codes) {
-  while (!pending.empty()) {
-    const DecodedKey key = checked_decode(pending, may_continue, encoding);
-    if (key.incomplete) return;
+  size_t done = 0;
+  while (done < pending.size()) {
+    const DecodedKey key =
+        checked_decode(std::string_view(pending).substr(done), may_continue, encoding);
+    if (key.incomplete) break;
     codes.insert(codes.end(), key.codes.begin(), key.codes.end());
-    pending.erase(0, key.consumed);
+    done += key.consumed;
   }
+  pending.erase(0, done);
 }
 
 std::vector<uint8_t> decode_whole(std::string_view input, Encoding encoding) {
   std::string pending(input);
   std::vector<uint8_t> codes;
+  codes.reserve(2 * input.size());  // a byte gives two codes at most
   decode_pending(pending, false, encoding, codes);
   check(pending.empty(), "complete input is used up", [&] { return show(input); });
   return codes;
@@ -128,7 +137,9 @@ std::vector<uint8_t> decode_whole(std::string_view input, Encoding encoding) {
 std::vector<uint8_t> decode_in_pieces(std::string_view input, const std::vector<size_t>& cuts,
                                       Encoding encoding) {
   std::string pending;
+  pending.reserve(input.size());
   std::vector<uint8_t> codes;
+  codes.reserve(2 * input.size());
   size_t at = 0;
   for (size_t cut : cuts) {
     pending.append(input.substr(at, cut - at));

@@ -64,6 +64,10 @@ TEST_F(RoundTripTest, EncodedFilesDecodeToTheSameBytes) {
   std::mt19937 random(20261222);
   std::vector<size_t> sizes = {0, 1, 2, 255, 256, 257, 511, 512, 513, 1000, 4096, 65553};
   for (int i = 0; i < 12; ++i) sizes.push_back(1 + random() % 70000);
+  // Larger than the encoder's gathered writes (256 KiB) and several of the
+  // decoder's reads (64 KiB): packets are built across a write-out and read
+  // across the read buffer's end.
+  sizes.push_back(300000);
 
   for (const size_t size : sizes) {
     SCOPED_TRACE("size " + std::to_string(size));

@@ -25,6 +25,9 @@ class Screen {
   uint8_t cell(int column, int row) const { return cells_[row - 1][column - 1]; }
   // The 80 bytes of a row, blanks included.
   std::string row_text(int row) const;
+  // Every cell, row by row.
+  using Cells = std::array<std::array<uint8_t, kColumns>, kRows>;
+  const Cells& cells() const { return cells_; }
   int column() const { return column_; }
   int row() const { return row_; }
   // How often the bell has sounded since the screen was made; a backend that
@@ -56,7 +59,7 @@ class Screen {
  private:
   void scroll_up();
 
-  std::array<std::array<uint8_t, kColumns>, kRows> cells_{};
+  Cells cells_{};
   std::array<bool, kRows> continued_{};
   int column_ = 1;
   int row_ = 1;

@@ -103,6 +103,34 @@ class File {
   // Fewer bytes than given only when the disk is full (or the file-size limit
   // is reached); a short count is no failure.
   size_t write_block(std::span<const uint8_t> bytes);
+
+  // Reading in place. The next `count` bytes (at most kMaxPeek), where they
+  // lie in the read buffer, without taking them: fewer only at the end of
+  // the file. Valid until the next call on this file. When the buffer holds
+  // fewer, the bytes it holds move to its start and a read as large as
+  // read_block's brings more behind them; a file read so takes the same reads
+  // of the host, as large, as read_block.
+  static constexpr size_t kMaxPeek = 64 * 1024;
+  std::span<const uint8_t> peek(size_t count);
+  // Takes `count` bytes as read_block would (fewer at the end), without
+  // copying them anywhere: after a peek, the bytes it showed.
+  size_t skip(size_t count);
+
+  // Writing in place. A span of `count` bytes (at most kMaxReserve) to build
+  // the next write in; commit(n) then takes its first n bytes as a write_block
+  // of them would at that moment: the same count back, the same mark (the
+  // file's at the commit), the same host writes and the same failure handling,
+  // also with VORN_WRITE_THROUGH=1 (one host write a commit). On a gathering
+  // file the span lies in the gathered buffer, on another one (or when the
+  // gathered buffer has no room left) in a small buffer of the file's own; a
+  // reservation never writes anything out. Bytes reserved and not committed
+  // are never written, not by a write-out at a signal either. The span stays
+  // valid until the commit or the next write to this file (the reservation
+  // ends there); a commit without a reservation writes nothing and gives 0,
+  // and commit(0) is a write_block of no bytes.
+  static constexpr size_t kMaxReserve = 4096;
+  std::span<uint8_t> reserve(size_t count);
+  size_t commit(size_t count);
   // To byte `offset` from the start. Bytes already read ahead are used again,
   // so a file read at its start and then positioned behind that start is read
   // from the host only once.
@@ -152,6 +180,8 @@ class File {
   // One host write of all the bytes, taking partial writes and interrupts in
   // stride; stops short only on a full disk. Other failures stop the program.
   size_t write_all(std::span<const uint8_t> bytes, const char* operation);
+  // Moves the unread bytes to the start of the read buffer and reads behind
+  // them; false when the read brings nothing.
   bool fill_buffer();
 
   std::unique_ptr<State> state_;

@@ -17,7 +17,8 @@ void add_hook(Hook hook);
 void remove_hook(Hook hook);
 
 // Holds the signals back until release(), so that one cannot come between a
-// write and the bookkeeping of what it wrote. Pairs may nest.
+// write and the bookkeeping of what it wrote; a signal that comes meanwhile
+// ends the program at the release of the outermost pair. Pairs may nest.
 void hold();
 void release();
 

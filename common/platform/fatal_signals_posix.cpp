@@ -1,6 +1,10 @@
-// The program-ending signals on POSIX: INT, TERM, HUP, QUIT and ABRT.
+// The program-ending signals on POSIX: INT, TERM, HUP, QUIT and ABRT. The
+// handler runs on the program's own thread, so holding the signals back needs
+// no call to the host: a flag tells the handler to note the signal and
+// return, and release() ends the program by it.
 #include <signal.h>
 
+#include <atomic>
 #include <iterator>
 
 #include "platform/fatal_signals_host.h"
@@ -11,30 +15,42 @@ namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 
 struct sigaction g_previous[std::size(kSignals)];
-int g_held = 0;
-sigset_t g_mask_before_hold;
+// Read and written by the handler too, which interrupts the program's thread
+// and no other: lock-free atomics, ordered against it by signal fences.
+std::atomic<int> g_held{0};         // hold() calls not yet released
+std::atomic<int> g_pending{0};      // the first signal that came while held, or 0
+std::atomic<bool> g_ending{false};  // the hooks have begun: the program is ending
 
-void on_signal(int signal_number);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-// The handler for one signal, ended by its first delivery.
-void set_handler(int signal_number) {
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  sigaction(signal_number, &action, nullptr);
+// Runs the hooks and ends the program by `signal_number`'s default action.
+void end_by(int signal_number) {
+  g_ending.store(true, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  fatal_signals::run_hooks();
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  // From the handler the signal, blocked while it runs, takes its default
+  // action on return; from release() at once.
+  raise(signal_number);
 }
 
 void on_signal(int signal_number) {
-  if (signal_number == SIGINT && fatal_signals::note_interrupt()) {
-    // Noted only: the handler goes back in for the next one.
-    set_handler(SIGINT);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // A signal that comes while another one ends the program leaves that to it.
+  if (g_ending.load(std::memory_order_relaxed)) return;
+  // A Ctrl-C the program catches is noted only; the handler stays for the
+  // next one.
+  if (signal_number == SIGINT && fatal_signals::note_interrupt()) return;
+  if (g_held.load(std::memory_order_relaxed) > 0) {
+    if (g_pending.load(std::memory_order_relaxed) == 0) {
+      g_pending.store(signal_number, std::memory_order_relaxed);
+    }
     return;
   }
-  fatal_signals::run_hooks();
-  // SA_RESETHAND has put the default action back; the signal, blocked while
-  // this handler runs, takes it on return.
-  raise(signal_number);
+  end_by(signal_number);
 }
 
 }  // namespace
@@ -44,7 +60,12 @@ bool install() {
     sigaction(kSignals[i], nullptr, &g_previous[i]);
     // A signal the parent told us to ignore (nohup, a background job) stays ignored.
     if (g_previous[i].sa_handler == SIG_IGN) continue;
-    set_handler(kSignals[i]);
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    // The other fatal signals wait while the hooks run.
+    sigemptyset(&action.sa_mask);
+    for (int other : kSignals) sigaddset(&action.sa_mask, other);
+    sigaction(kSignals[i], &action, nullptr);
   }
   return true;
 }
@@ -54,16 +75,20 @@ void uninstall() {
 }
 
 void hold() {
-  if (g_held++ > 0) return;
-  sigset_t fatal;
-  sigemptyset(&fatal);
-  for (int signal_number : kSignals) sigaddset(&fatal, signal_number);
-  sigprocmask(SIG_BLOCK, &fatal, &g_mask_before_hold);
+  g_held.store(g_held.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void release() {
-  if (g_held == 0 || --g_held > 0) return;
-  sigprocmask(SIG_SETMASK, &g_mask_before_hold, nullptr);
+  const int held = g_held.load(std::memory_order_relaxed);
+  if (held == 0) return;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_held.store(held - 1, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // A signal from here on ends the program itself; one that came before is
+  // noted.
+  if (held > 1) return;
+  if (const int pending = g_pending.load(std::memory_order_relaxed)) end_by(pending);
 }
 
 }  // namespace platform::fatal_signals_host

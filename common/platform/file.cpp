@@ -4,6 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+// The compiler's own, where it has one: no-ops unless AddressSanitizer is on.
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
 
 #include "platform/dos_resolve.h"
 #include "platform/dosfs_host.h"
@@ -15,13 +25,44 @@ namespace platform::dosfs {
 
 namespace host = dosfs_host;
 
+static_assert(File::kMaxPeek <= kReadBufferSize && File::kMaxReserve <= Gathered::kBytes);
+
+namespace {
+
+// The read buffers given back, for the next files opened. While one waits
+// here it is poisoned, so that a sanitizer still sees a byte read through a
+// file that has ended.
+std::vector<std::unique_ptr<File::State::ReadBuffer>> g_spare_buffers;
+constexpr size_t kSpareBuffers = 4;
+
+}  // namespace
+
+std::unique_ptr<File::State::ReadBuffer> new_read_buffer() {
+  if (g_spare_buffers.empty())
+    return std::unique_ptr<File::State::ReadBuffer>(new File::State::ReadBuffer);
+  std::unique_ptr<File::State::ReadBuffer> buffer = std::move(g_spare_buffers.back());
+  g_spare_buffers.pop_back();
+  ASAN_UNPOISON_MEMORY_REGION(buffer->data(), buffer->size());
+  return buffer;
+}
+
+void give_back(std::unique_ptr<File::State::ReadBuffer> buffer) {
+  if (!buffer || g_spare_buffers.size() == kSpareBuffers) return;
+  ASAN_POISON_MEMORY_REGION(buffer->data(), buffer->size());
+  g_spare_buffers.push_back(std::move(buffer));
+}
+
+File::State::State() : buffer(new_read_buffer()) {}
+
 File::State::~State() {
   if (gathered) {
     // A file dropped without close() keeps every write taken.
     (void)write_out(*this);
     unregister_gathering(this);
+    give_back(std::move(gathered));
   }
   if (handle != host::kNoHandle) (void)host::close(handle);
+  give_back(std::move(buffer));
 }
 
 struct FileAccess {
@@ -66,11 +107,16 @@ File::State& File::open_state(const char* operation) {
 bool File::fill_buffer() {
   State& s = *state_;
   flush_gathered(s);
+  const size_t kept = s.length - s.position;
+  if (kept > 0 && s.position > 0) {
+    std::memmove(s.buffer->data(), s.buffer->data() + s.position, kept);
+  }
   s.position = 0;
-  s.length = 0;
-  const host::Transfer got = host::read(s.handle, s.buffer);
+  s.length = kept;
+  const host::Transfer got =
+      host::read(s.handle, std::span(*s.buffer).subspan(kept, kReadBufferSize));
   if (failed(got.error)) program_end::runtime_error_stop(got.error, where("read", s.name));
-  s.length = got.count;
+  s.length += got.count;
   s.file_position += got.count;
   return got.count > 0;
 }
@@ -78,7 +124,8 @@ bool File::fill_buffer() {
 size_t File::read_block(std::span<uint8_t> buffer) {
   State& s = open_state("read");
   if (s.length - s.position >= buffer.size()) {
-    std::memcpy(buffer.data(), s.buffer.data() + s.position, buffer.size());
+    // Not memcpy: an empty span's data may be null.
+    std::copy_n(s.buffer->data() + s.position, buffer.size(), buffer.data());
     s.position += buffer.size();
     return buffer.size();
   }
@@ -89,29 +136,90 @@ size_t File::read_block(std::span<uint8_t> buffer) {
       break;
     }
     const size_t n = std::min(s.length - s.position, buffer.size() - done);
-    std::memcpy(buffer.data() + done, s.buffer.data() + s.position, n);
+    std::memcpy(buffer.data() + done, s.buffer->data() + s.position, n);
     s.position += n;
     done += n;
   }
   return done;
 }
 
+std::span<const uint8_t> File::peek(size_t count) {
+  State& s = open_state("read");
+  count = std::min(count, kMaxPeek);
+  if (s.length - s.position >= count) return std::span(*s.buffer).subspan(s.position, count);
+  // At the end, a file still being written is asked for more as read_block
+  // asks it.
+  while (s.length - s.position < count) {
+    if (fill_buffer()) continue;
+    if (s.at_end && s.at_end(s.file_position)) continue;
+    break;
+  }
+  return std::span<const uint8_t>(*s.buffer).subspan(s.position,
+                                                     std::min(count, s.length - s.position));
+}
+
+size_t File::skip(size_t count) {
+  State& s = open_state("read");
+  if (s.length - s.position >= count) {
+    s.position += count;
+    return count;
+  }
+  size_t done = 0;
+  while (done < count) {
+    if (s.position == s.length && !fill_buffer()) {
+      if (s.at_end && s.at_end(s.file_position)) continue;
+      break;
+    }
+    const size_t n = std::min(s.length - s.position, count - done);
+    s.position += n;
+    done += n;
+  }
+  return done;
+}
+
+namespace {
+
+// Whether the gathered bytes take `count` more as one write more.
+bool has_room(const Gathered& g, size_t count) {
+  return count <= Gathered::kBytes - g.length && g.writes < Gathered::kWrites;
+}
+
+// Room in the gathered bytes for `count` more and one write more, written
+// out first when they lack it; false once a write has failed.
+bool make_room(File::State& s, size_t count) {
+  if (!has_room(*s.gathered, count)) flush_gathered(s);
+  return !s.write_failed;
+}
+
+// Takes the `count` bytes behind those gathered as one write, with the
+// file's mark.
+void take_gathered(File::State& s, size_t count) {
+  Gathered& g = *s.gathered;
+  g.length += count;
+  g.ends[g.writes] = static_cast<uint32_t>(g.length);
+  g.marks[g.writes] = s.mark;
+  ++g.writes;
+  // What a signal's write-out reads, after the bytes: it runs on this thread
+  // (on Windows behind the lock that write_out takes), so no fence is needed.
+  g.committed.store(g.length, std::memory_order_release);
+}
+
+}  // namespace
+
 size_t File::write_block(std::span<const uint8_t> bytes) {
   State& s = open_state("write");
+  s.reserved = State::Reserved::None;
   if (s.write_failed) return 0;
   if (!s.gathered) {
     const size_t count = write_all(bytes, "write");
-    if (count < bytes.size() && s.on_failure) {
+    // A failure write_all has told already is not told again as a full disk.
+    if (count < bytes.size() && s.on_failure && !s.write_failed) {
       s.write_failed = true;
       s.on_failure(s.mark, DosError::None);
     }
     return count;
   }
-  Gathered& g = *s.gathered;
-  if (bytes.size() > Gathered::kBytes - g.length || g.writes == Gathered::kWrites) {
-    flush_gathered(s);
-    if (s.write_failed) return 0;
-  }
+  if (!make_room(s, std::min(bytes.size(), Gathered::kBytes))) return 0;
   if (bytes.size() > Gathered::kBytes) {
     // Larger than all that is gathered at once: one host write of its own.
     const host::Transfer put = host::write(s.handle, bytes);
@@ -122,20 +230,53 @@ size_t File::write_block(std::span<const uint8_t> bytes) {
     }
     return bytes.size();
   }
-  std::memcpy(g.bytes.data() + g.length, bytes.data(), bytes.size());
-  g.length += bytes.size();
-  g.ends[g.writes] = static_cast<uint32_t>(g.length);
-  g.marks[g.writes] = s.mark;
-  ++g.writes;
-  g.committed.store(g.length);
+  Gathered& g = *s.gathered;
+  std::copy(bytes.begin(), bytes.end(), g.bytes.begin() + static_cast<ptrdiff_t>(g.length));
+  take_gathered(s, bytes.size());
   return bytes.size();
+}
+
+std::span<uint8_t> File::reserve(size_t count) {
+  State& s = open_state("write");
+  count = std::min(count, kMaxReserve);
+  s.reserved_count = count;
+  // In the gathered bytes when they have room without a write-out: a
+  // write-out, and a failure it meets, come at the commit, as at a
+  // write_block of the bytes. Else in the file's own buffer, whose commit is
+  // that write_block.
+  if (s.gathered && !s.write_failed && has_room(*s.gathered, count)) {
+    s.reserved = State::Reserved::Gathered;
+    s.reserved_at = s.gathered->length;
+    return std::span(s.gathered->bytes).subspan(s.reserved_at, count);
+  }
+  if (!s.staging) s.staging.reset(new std::array<uint8_t, kMaxReserve>);
+  s.reserved = State::Reserved::Staging;
+  return std::span(*s.staging).first(count);
+}
+
+size_t File::commit(size_t count) {
+  State& s = open_state("write");
+  const State::Reserved reserved = s.reserved;
+  s.reserved = State::Reserved::None;
+  count = std::min(count, s.reserved_count);
+  if (reserved == State::Reserved::None) return 0;
+  if (reserved == State::Reserved::Staging) return write_block(std::span(*s.staging).first(count));
+  if (s.write_failed) return 0;
+  Gathered& g = *s.gathered;
+  if (s.reserved_at != g.length) {
+    // Written out since the reservation (before an operation on a name): the
+    // bytes go to the start of the emptied buffer.
+    std::memmove(g.bytes.data() + g.length, g.bytes.data() + s.reserved_at, count);
+  }
+  take_gathered(s, count);
+  return count;
 }
 
 void File::gather(FailureHandler on_failure) {
   State& s = open_state("write");
   s.on_failure = std::move(on_failure);
   if (writes_go_through() || s.gathered) return;
-  s.gathered = std::make_unique<Gathered>();
+  s.gathered = new_gathered();
   register_gathering(&s);
 }
 
@@ -149,6 +290,7 @@ void File::flush() {
 
 size_t File::write_all(std::span<const uint8_t> bytes, const char* operation) {
   State& s = open_state(operation);
+  s.reserved = State::Reserved::None;
   if (s.position < s.length) {
     // Bytes read ahead are given back, so the write lands after the last byte
     // the caller read.
@@ -200,16 +342,17 @@ std::string File::read_line(size_t max_length) {
   std::string line;
   for (;;) {
     if (s.position == s.length && !fill_buffer()) break;
-    const uint8_t* start = s.buffer.data() + s.position;
-    const uint8_t* end = s.buffer.data() + s.length;
+    const uint8_t* start = s.buffer->data() + s.position;
+    const uint8_t* end = s.buffer->data() + s.length;
     const uint8_t* stop =
         std::find_if(start, end, [](uint8_t c) { return c == '\r' || c == '\n'; });
     const size_t room = max_length - std::min(max_length, line.size());
     line.append(reinterpret_cast<const char*>(start), std::min(room, size_t(stop - start)));
-    s.position = static_cast<size_t>(stop - s.buffer.data());
+    s.position = static_cast<size_t>(stop - s.buffer->data());
     if (stop == end) continue;
     ++s.position;
-    if (*stop == '\r' && (s.position < s.length || fill_buffer()) && s.buffer[s.position] == '\n') {
+    if (*stop == '\r' && (s.position < s.length || fill_buffer()) &&
+        (*s.buffer)[s.position] == '\n') {
       ++s.position;
     }
     break;
@@ -243,7 +386,7 @@ void File::close() {
   flush_gathered(*state_);
   if (state_->gathered) {
     unregister_gathering(state_.get());
-    state_->gathered.reset();
+    give_back(std::move(state_->gathered));
   }
   const host::Handle handle = state_->handle;
   const std::string name = state_->name;

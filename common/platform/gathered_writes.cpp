@@ -25,7 +25,7 @@ void write_out_for_signal() {
   for (auto& slot : g_gathering) {
     File::State* s = slot.load();
     if (s == nullptr || !s->gathered) continue;
-    const size_t whole = s->gathered->committed.load();
+    const size_t whole = s->gathered->committed.load(std::memory_order_acquire);
     (void)host::write(s->handle, std::span(s->gathered->bytes).first(whole));
   }
 }
@@ -37,6 +37,8 @@ struct HeldSignals {
   HeldSignals& operator=(const HeldSignals&) = delete;
 };
 
+std::unique_ptr<Gathered> g_spare;  // given back, for the next file that gathers
+
 }  // namespace
 
 bool writes_go_through() {
@@ -45,6 +47,16 @@ bool writes_go_through() {
     return value != nullptr && std::string_view(value) == "1";
   }();
   return through;
+}
+
+std::unique_ptr<Gathered> new_gathered() {
+  if (!g_spare) return std::unique_ptr<Gathered>(new Gathered);
+  g_spare->clear();
+  return std::move(g_spare);
+}
+
+void give_back(std::unique_ptr<Gathered> gathered) {
+  g_spare = std::move(gathered);
 }
 
 void register_gathering(File::State* s) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/dos_error.h"
@@ -39,6 +40,14 @@ struct Gathered {
 
 // True when VORN_WRITE_THROUGH=1: nothing is gathered.
 bool writes_go_through();
+
+// An empty buffer for a file that begins to gather: the one the last file
+// gave back, else a new one, not zeroed, whose pages are touched only as
+// writes fill them.
+std::unique_ptr<Gathered> new_gathered();
+// Keeps a file's buffer for the next file that gathers, so that files
+// written one after another make and free it once.
+void give_back(std::unique_ptr<Gathered> gathered);
 
 // A file that gathers from now on: written out by flush_all and by a signal
 // that ends the program, until unregistered.

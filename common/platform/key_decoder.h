@@ -2,8 +2,11 @@
 // codes a DOS program reads. Pure functions on bytes, no I/O.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +20,39 @@ enum class Encoding : uint8_t {
   Utf8,   // UTF-8, turned into code page 437
 };
 
+// The key codes of one key, held in place: at most two.
+class KeyCodes {
+ public:
+  using value_type = uint8_t;
+  using iterator = const uint8_t*;
+  using const_iterator = const uint8_t*;
+
+  KeyCodes() = default;
+  // The first two of `codes`.
+  KeyCodes(std::initializer_list<uint8_t> codes) {
+    for (const uint8_t code : codes) {
+      if (size_ < codes_.size()) codes_[size_++] = code;
+    }
+  }
+
+  const uint8_t* begin() const { return codes_.data(); }
+  const uint8_t* end() const { return codes_.data() + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  uint8_t operator[](size_t i) const { return codes_[i]; }
+
+  friend bool operator==(const KeyCodes& a, const KeyCodes& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const KeyCodes& a, const std::vector<uint8_t>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  std::array<uint8_t, 2> codes_{};
+  uint8_t size_ = 0;
+};
+
 struct DecodedKey {
   // The input is the start of a longer sequence and may continue; nothing has
   // been taken. Only reported when the caller said the input may continue.
@@ -26,7 +62,7 @@ struct DecodedKey {
   size_t consumed = 0;
   // Key codes in reading order: one for a plain key, 0 and the scan code for an
   // extended key, none for a swallowed sequence or a dropped character.
-  std::vector<uint8_t> codes;
+  KeyCodes codes;
 };
 
 // Decodes the first key of `input`.

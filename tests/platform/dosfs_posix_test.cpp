@@ -4,6 +4,7 @@
 // process.
 #include "platform/dosfs.h"
 
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -193,6 +194,29 @@ TEST_F(DosFsTest, FileSizeLimitStaysAShortCountAfterTheTerminalIsGone) {
 // A name under its exact host spelling is found by looking at that entry
 // alone: with no descriptor left, the directory cannot be listed, so an alias
 // finds nothing, but the exact name is still compared, erased and renamed.
+// A signal that ends the program writes out the gathered writes, and whole
+// ones only: bytes reserved and not committed stay out of the file, as a
+// packet still being built in a program's own buffer would.
+TEST_F(DosFsTest, ASignalWritesOutWhatWasCommittedAndNothingReserved) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    const int status = status_in_child([&] {
+      dosfs::File out = dosfs::create("OUT.BIN");
+      out.gather([](uint64_t, DosError) {});
+      (void)out.write_block(Bytes(1000, 'a'));
+      for (uint8_t& byte : out.reserve(300)) byte = 'b';
+      (void)out.commit(300);
+      for (uint8_t& byte : out.reserve(500)) byte = 'c';
+      raise(signal_number);
+      return 0;
+    });
+    EXPECT_EQ(status, 256 + signal_number);
+    Bytes want(1000, 'a');
+    want.resize(1300, 'b');
+    EXPECT_EQ(read_file("OUT.BIN"), want);
+  }
+}
+
 TEST_F(DosFsTest, ExactNamesNeedNoListingOfTheDirectory) {
   const std::string long_name = "Monthly report of the radio club.txt";
   make_file(long_name, "report");

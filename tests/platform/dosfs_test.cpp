@@ -1,12 +1,10 @@
 #include "platform/dosfs.h"
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "platform/dosfs_host.h"
 #include "platform/dosfs_test.h"
 
 namespace {
@@ -14,7 +12,6 @@ namespace {
 namespace dosfs = platform::dosfs;
 using platform::DosError;
 
-namespace fs = std::filesystem;
 using test::Bytes;
 using test::DosFsTest;
 
@@ -138,7 +135,7 @@ TEST_F(DosFsTest, SearchReadsSizeAndReadOnlyWhenAsked) {
   ASSERT_EQ(s.next_match(), DosError::None);
   EXPECT_EQ(s.record().attributes, dosfs::kArchive | dosfs::kReadOnly);
   EXPECT_EQ(s.record().size, 2u);
-  fs::remove(dir() / "C.TXT");
+  remove_file("C.TXT");
   ASSERT_EQ(s.next_match(), DosError::None);
   // Gone since the listing: what the listing told stays.
   EXPECT_EQ(s.name(), "C.TXT");
@@ -172,7 +169,7 @@ TEST_F(DosFsTest, DirectoriesAndReadOnlyFilesAreRefused) {
     EXPECT_EQ(dosfs::try_create(name, file), DosError::AccessDenied) << name;
     EXPECT_EQ(stop_of([&] { dosfs::erase(name); }).exit_code, 5) << name;
   }
-  EXPECT_TRUE(fs::is_directory(dir() / "SUB"));
+  EXPECT_TRUE(is_directory("SUB"));
   EXPECT_EQ(read_file("RO.TXT"), test::bytes_of("keep"));
 }
 
@@ -374,13 +371,15 @@ TEST_F(DosFsTest, BinaryBlocks) {
 // here appends the next bytes itself, as the writer would, and then says to
 // take the end. The position counts every byte read.
 TEST_F(DosFsTest, AReadAtTheEndOfAGrowingFileAsksTheHandler) {
-  make_file("GROW.IN", Bytes{1, 2, 3});
+  Bytes grown{1, 2, 3};
+  make_file("GROW.IN", grown);
   dosfs::File in = dosfs::open_read("GROW.IN");
   std::vector<uint64_t> asked;
   in.on_end([&](uint64_t bytes_read) {
     asked.push_back(bytes_read);
     if (asked.size() > 2) return false;
-    std::ofstream(dir() / "GROW.IN", std::ios::binary | std::ios::app) << '\x04';
+    grown.push_back(4);
+    make_file("GROW.IN", grown);
     return true;
   });
   uint8_t buffer[8] = {};
@@ -396,6 +395,28 @@ TEST_F(DosFsTest, AReadAtTheEndOfAGrowingFileAsksTheHandler) {
   EXPECT_EQ(in.read_block(buffer), 0u);
   in.seek(1);
   EXPECT_EQ(in.position(), 1u);
+}
+
+// Read in place, a file still being written asks the handler as read_block
+// does: a peek that needs more bytes than there are, and a skip past the end.
+TEST_F(DosFsTest, PeekAndSkipAtTheEndOfAGrowingFileAskTheHandler) {
+  Bytes grown{1, 2, 3};
+  make_file("GROW.IN", grown);
+  dosfs::File in = dosfs::open_read("GROW.IN");
+  std::vector<uint64_t> asked;
+  in.on_end([&](uint64_t bytes_read) {
+    asked.push_back(bytes_read);
+    if (asked.size() > 2) return false;
+    grown.push_back(4);
+    make_file("GROW.IN", grown);
+    return true;
+  });
+  const std::span<const uint8_t> seen = in.peek(4);
+  EXPECT_EQ(Bytes(seen.begin(), seen.end()), (Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(asked, std::vector<uint64_t>{3});
+  EXPECT_EQ(in.skip(6), 5u);
+  EXPECT_EQ(asked, (std::vector<uint64_t>{3, 4, 5}));
+  EXPECT_EQ(in.position(), 5u);
 }
 
 TEST_F(DosFsTest, GatheredWritesAreOutBeforeAnyOperationOnAName) {
@@ -418,9 +439,9 @@ TEST_F(DosFsTest, GatheredWritesAreOutBeforeAnyOperationOnAName) {
   for (const auto& [what, operation] : operations) {
     ASSERT_EQ(out.write_block(block), block.size());
     written += block.size();
-    ASSERT_LT(fs::file_size(dir() / "OUT.BIN"), written) << "the writes are gathered";
+    ASSERT_LT(read_file("OUT.BIN").size(), written) << "the writes are gathered";
     operation();
-    EXPECT_EQ(fs::file_size(dir() / "OUT.BIN"), written) << what;
+    EXPECT_EQ(read_file("OUT.BIN").size(), written) << what;
   }
   out.close();
 }
@@ -483,63 +504,6 @@ TEST_F(DosFsTest, SameFileAndRenameThroughAliasesInTwoDirectories) {
   EXPECT_EQ(list(), std::vector<std::string>{"SUB"});
   EXPECT_EQ(read_file("SUB/MOVED.TXT"), test::bytes_of("there"));
   EXPECT_EQ(read_file("SUB/REPORT~1.TXT"), test::bytes_of("here"));
-}
-
-// A symbolic link (on Windows a reparse point) at `link`, leading to
-// `target` (relative to the link's directory); false where the host or the
-// user cannot make one.
-bool make_link(const fs::path& target, const fs::path& link) {
-  std::error_code error;
-  fs::create_symlink(target, link, error);
-  return !error;
-}
-
-// Creating or replacing never writes through a link, and erasing never
-// erases one: such an entry is refused as the other entries that are not
-// plain files are. Reading through it stays as it is.
-TEST_F(DosFsTest, NothingIsWrittenOrErasedThroughALink) {
-  make_dir("SUB");
-  make_file("SUB/victim.txt", "victim");
-  make_file("A.TXT", "a");
-  const fs::path target = fs::path("SUB") / "victim.txt";
-  if (!make_link(target, dir() / "R5.TXT")) GTEST_SKIP() << "no symbolic links here";
-  const std::pair<const char*, std::function<int()>> operations[] = {
-      {"create",
-       [] {
-         dosfs::File file;
-         return static_cast<int>(dosfs::try_create("r5.txt", file));
-       }},
-      {"erase", [] { return stop_of([] { dosfs::erase("R5.TXT"); }).exit_code; }},
-      {"rename onto", [] { return stop_of([] { dosfs::rename("A.TXT", "R5.TXT"); }).exit_code; }},
-      {"replace", [] { return static_cast<int>(dosfs::try_replace("A.TXT", "R5.TXT")); }},
-  };
-  for (const auto& [what, operation] : operations) EXPECT_EQ(operation(), 5) << what;
-  EXPECT_EQ(read_file("SUB/victim.txt"), test::bytes_of("victim"));
-  EXPECT_EQ(fs::read_symlink(dir() / "R5.TXT"), target);
-  EXPECT_EQ(read_file("A.TXT"), test::bytes_of("a"));
-  EXPECT_EQ(read_all("R5.TXT"), "victim");
-}
-
-// The host's create itself never follows a link, so that a link made after
-// the DOS layer looked at the name carries nothing either.
-TEST_F(DosFsTest, TheHostCreatesNothingThroughALink) {
-  namespace host = platform::dosfs_host;
-  make_file("victim.txt", "victim");
-  if (!make_link("victim.txt", dir() / "link") || !make_link("missing.txt", dir() / "dangling")) {
-    GTEST_SKIP() << "no symbolic links here";
-  }
-  for (const host::Open mode : {host::Open::Create, host::Open::CreateNew}) {
-    for (const char* name : {"link", "dangling"}) {
-      host::Handle handle = host::kNoHandle;
-      uint8_t attributes = 0;
-      EXPECT_EQ(host::open(host::join(dir().string(), name), mode, handle, attributes),
-                DosError::AccessDenied)
-          << name;
-      EXPECT_EQ(handle, host::kNoHandle) << name;
-    }
-  }
-  EXPECT_EQ(read_file("victim.txt"), test::bytes_of("victim"));
-  EXPECT_FALSE(exists("missing.txt"));
 }
 
 }  // namespace

@@ -29,24 +29,39 @@ std::string dos_path(const std::filesystem::path& host_path);
 
 // Makes a fresh temporary directory the current directory for the test's
 // lifetime; the previous current directory comes back and the directory is
-// removed afterwards.
+// removed afterwards. The directory is on the file system of the host the
+// test binary is built for: the host's own (temp_dir_host.cpp), or the memory
+// host (temp_dir_memory.cpp) for a binary with the property VORN_MEMORY_HOST,
+// which begins each test empty.
 class TempDirTest : public ::testing::Test {
  protected:
-  const std::filesystem::path& dir() const { return temp_.path(); }
+  TempDirTest();
+  ~TempDirTest() override;
+
+  const std::filesystem::path& dir() const { return dir_; }
   // Host paths are relative to dir(), in UTF-8.
   void make_file(const std::string& host_path, const Bytes& data, bool read_only = false);
   void make_file(const std::string& host_path, std::string_view text, bool read_only = false);
   void make_dir(const std::string& host_path);
   bool exists(const std::string& host_path) const;
+  bool is_directory(const std::string& host_path) const;
+  void remove_file(const std::string& host_path);
+  // A symbolic link (on Windows a reparse point) leading to `target`
+  // (relative to the link's directory); false where the host or the user
+  // cannot make one, as on the memory host.
+  bool make_link(const std::string& target, const std::string& link);
   // Removes everything in the directory, read-only files included.
-  void clear_dir() { temp_.clear(); }
+  void clear_dir();
   Bytes read_file(const std::string& host_path) const;
   // Host names in a directory (relative to dir()), sorted.
   std::vector<std::string> list(const std::string& host_dir = ".") const;
 
  private:
-  TempDir temp_;
-  CurrentDirectory current_{temp_.path()};  // goes first, before the directory
+  std::filesystem::path dir_;
+  // On the host's own file system: the directory, and it as the current
+  // directory (which goes first); neither on the memory host.
+  std::unique_ptr<TempDir> temp_;
+  std::unique_ptr<CurrentDirectory> current_;
 };
 
 // A console on a scripted backend; the screen is read back as 25 rows.

@@ -1,0 +1,67 @@
+// File service tests of what only a real host has: symbolic links (reparse
+// points on Windows), which the memory host does not hold.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/dosfs.h"
+#include "platform/dosfs_host.h"
+#include "platform/dosfs_test.h"
+
+namespace {
+
+namespace dosfs = platform::dosfs;
+using platform::DosError;
+
+namespace fs = std::filesystem;
+using test::DosFsTest;
+
+// Creating or replacing never writes through a link, and erasing never
+// erases one: such an entry is refused as the other entries that are not
+// plain files are. Reading through it stays as it is.
+TEST_F(DosFsTest, NothingIsWrittenOrErasedThroughALink) {
+  make_dir("SUB");
+  make_file("SUB/victim.txt", "victim");
+  make_file("A.TXT", "a");
+  const fs::path target = fs::path("SUB") / "victim.txt";
+  if (!make_link(target.string(), "R5.TXT")) GTEST_SKIP() << "no symbolic links here";
+  const std::pair<const char*, std::function<int()>> operations[] = {
+      {"create",
+       [] {
+         dosfs::File file;
+         return static_cast<int>(dosfs::try_create("r5.txt", file));
+       }},
+      {"erase", [] { return stop_of([] { dosfs::erase("R5.TXT"); }).exit_code; }},
+      {"rename onto", [] { return stop_of([] { dosfs::rename("A.TXT", "R5.TXT"); }).exit_code; }},
+      {"replace", [] { return static_cast<int>(dosfs::try_replace("A.TXT", "R5.TXT")); }},
+  };
+  for (const auto& [what, operation] : operations) EXPECT_EQ(operation(), 5) << what;
+  EXPECT_EQ(read_file("SUB/victim.txt"), test::bytes_of("victim"));
+  EXPECT_EQ(fs::read_symlink(dir() / "R5.TXT"), target);
+  EXPECT_EQ(read_file("A.TXT"), test::bytes_of("a"));
+  EXPECT_EQ(read_all("R5.TXT"), "victim");
+}
+
+// The host's create itself never follows a link, so that a link made after
+// the DOS layer looked at the name carries nothing either.
+TEST_F(DosFsTest, TheHostCreatesNothingThroughALink) {
+  namespace host = platform::dosfs_host;
+  make_file("victim.txt", "victim");
+  if (!make_link("victim.txt", "link") || !make_link("missing.txt", "dangling")) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  for (const host::Open mode : {host::Open::Create, host::Open::CreateNew}) {
+    for (const char* name : {"link", "dangling"}) {
+      host::Handle handle = host::kNoHandle;
+      uint8_t attributes = 0;
+      EXPECT_EQ(host::open(host::join(dir().string(), name), mode, handle, attributes),
+                DosError::AccessDenied)
+          << name;
+      EXPECT_EQ(handle, host::kNoHandle) << name;
+    }
+  }
+  EXPECT_EQ(read_file("victim.txt"), test::bytes_of("victim"));
+  EXPECT_FALSE(exists("missing.txt"));
+}
+
+}  // namespace
