@@ -473,6 +473,14 @@ class Checker {
       whole_rows_[r - 1] = screen_.row_text(r);
       rows_[r - 1] = fuzz::row_text(screen_, r);
     }
+    // The damage a failed decode names stands below everything else, a line
+    // of one or two rows each; the rows above it end as the run's end has it.
+    for (int r = 1; r <= console::kRows; ++r) {
+      if (rows_[r - 1].starts_with("damage: ")) {
+        text_rows_ = r - 1;
+        break;
+      }
+    }
     context_ += "\nexpected outcome: ";
     context_ += kOutcomeNames[static_cast<int>(e.outcome)];
     context_ += ", counted " + std::to_string(e.counted);
@@ -504,7 +512,7 @@ class Checker {
   std::vector<std::string> last_rows(size_t n) const {
     const size_t skipped = e_.form_line.empty() ? 0 : 1;
     std::vector<std::string> rows;
-    for (int r = console::kRows; r > 0 && rows.size() < n + skipped; --r) {
+    for (int r = text_rows_; r > 0 && rows.size() < n + skipped; --r) {
       const std::string& text = rows_[r - 1];
       if (!text.empty() || !rows.empty()) rows.insert(rows.begin(), text);
     }
@@ -515,7 +523,7 @@ class Checker {
   void form_line() const {
     if (e_.form_line.empty()) return;
     std::string last;
-    for (int r = console::kRows; r > 0 && last.empty(); --r) last = fuzz::row_text(screen_, r);
+    for (int r = text_rows_; r > 0 && last.empty(); --r) last = rows_[r - 1];
     that(last == e_.form_line, "the answer that fits is named below the end");
   }
 
@@ -531,6 +539,27 @@ class Checker {
     const std::string counter = e_.packets > 0 ? std::to_string(e_.first_block + e_.packets) : "";
     that(value_after("256 byte blocks      : ") == std::to_string(total) + "/" + counter,
          "the block total and the block counter are shown");
+  }
+
+  // Each damage line names a known token, and only after a failed decode.
+  void damage_lines() const {
+    static constexpr std::array<std::string_view, 10> kTokens = {
+        "lf-after-cr", "cr-before-lf",     "cr-to-lf",         "high-bit-cleared",
+        "nul-dropped", "xon-xoff-dropped", "controls-dropped", "line-breaks-inserted",
+        "header-late", "ends-early"};
+    if (text_rows_ == console::kRows) return;
+    that(e_.outcome != Outcome::Ok, "damage is named only after a failed decode");
+    for (int r = text_rows_ + 1; r <= console::kRows; ++r) {
+      const std::string& text = rows_[r - 1];
+      if (!text.starts_with("damage: ")) continue;
+      const std::string_view rest = std::string_view(text).substr(8);
+      that(std::any_of(kTokens.begin(), kTokens.end(),
+                       [&](std::string_view token) {
+                         return rest.starts_with(token) &&
+                                rest.substr(token.size()).starts_with(": ");
+                       }),
+           "a damage line names a known token");
+    }
   }
 
   void last_words() const {
@@ -595,6 +624,7 @@ class Checker {
   const console::Screen& screen_;
   std::array<std::string, console::kRows> whole_rows_;
   std::array<std::string, console::kRows> rows_;  // without trailing blanks
+  int text_rows_ = console::kRows;                // the rows above the damage lines
   std::string context_;
 };
 
@@ -674,6 +704,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checker.info_lines();
   checker.last_words();
   checker.form_line();
+  checker.damage_lines();
 
   const std::map<std::string, Bytes> found = dir.files();
   checker.that(found == e.files, "the files are as the model says",
