@@ -1,5 +1,5 @@
 // Writes the seed corpus of the fuzz targets: small captures, configuration
-// files and key strings, each built here byte by byte.
+// files and key strings, the packets built as the tests build them.
 //
 //   make_corpus DIR   writes DIR/<target>/<seed> for every target, replacing
 //                     the seeds that are there.
@@ -11,22 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "support/packets.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
+using test::bytes_of;
+using test::operator+;
 
-Bytes bytes_of(std::string_view text) {
-  return Bytes(text.begin(), text.end());
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// Varied data in which every byte value occurs.
+// Varied data in which every byte value occurs; its own generator, so that
+// the seeds stay the bytes they are.
 Bytes sample(size_t n, unsigned seed) {
   Bytes out(n);
   uint32_t state = seed * 2654435761u + 1;
@@ -39,27 +35,12 @@ Bytes sample(size_t n, unsigned seed) {
 
 // SOH, L, the name, NUL, the size text, NUL.
 Bytes header(std::string_view name, std::string_view size_text) {
-  Bytes out{0x01, static_cast<uint8_t>(name.size() + size_text.size() + 2)};
-  out = out + bytes_of(name) + Bytes{0x00} + bytes_of(size_text) + Bytes{0x00};
-  return out;
+  return test::header_packet(name, size_text);
 }
 
-// Data packets of at most `size` bytes: STX, N (0 for 256), the data, and in
-// YappC the sum of the data modulo 256.
+// Data packets of at most `size` bytes, with the YappC checksums when `yappc`.
 Bytes packets(const Bytes& data, bool yappc, size_t size = 256) {
-  Bytes out;
-  for (size_t at = 0; at < data.size(); at += size) {
-    const size_t n = std::min(size, data.size() - at);
-    out.push_back(0x02);
-    out.push_back(static_cast<uint8_t>(n % 256));
-    uint8_t sum = 0;
-    for (size_t i = at; i < at + n; ++i) {
-      out.push_back(data[i]);
-      sum = static_cast<uint8_t>(sum + data[i]);
-    }
-    if (yappc) out.push_back(sum);
-  }
-  return out;
+  return test::data_packets(data, yappc, size);
 }
 
 const Bytes kEnd = {0x03, 0x01};
