@@ -19,8 +19,6 @@ namespace packet = yapp::packet;
 namespace work_files = yapp::work_files;
 using platform::routines::delete_if_exists;
 
-constexpr size_t kJoinChunk = 2001;
-
 void show_break_lines(console::Console& console, int64_t counted_length, Mode mode) {
   console.write(static_cast<char>(console::kBell));
   if (checksum_bytes(mode) == 1) {
@@ -164,17 +162,18 @@ std::optional<std::string> find_partial_data(std::string_view yapp_path) {
 
 int64_t join_step(Decoder& decoder, const std::string& partial, dosfs::File& decoded) {
   dosfs::File source = dosfs::open_read(partial);
-  const auto chunk = std::span(decoder.buffer).first(kJoinChunk);
   decoded.set_mark(decoder.counter.mark());
   int64_t copied = 0;
-  size_t got = 0;
-  do {
-    got = source.read_block(chunk);
-    const size_t put = decoded.write_block(chunk.first(got));
+  // Written from where the bytes lie in the read buffer, a buffer at a time.
+  for (;;) {
+    const std::span<const uint8_t> got = source.peek(dosfs::File::kMaxPeek);
+    if (got.empty()) break;
+    const size_t put = decoded.write_block(got);
     copied += static_cast<int64_t>(put);
     // A short copy would go on with a gap in the joined file.
-    if (put < got) break;
-  } while (got == kJoinChunk);
+    if (put < got.size()) break;
+    source.skip(put);
+  }
   source.close();
   return copied;
 }
