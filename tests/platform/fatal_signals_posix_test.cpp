@@ -6,28 +6,23 @@
 #include "platform/fatal_signals.h"
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/child_status.h"
 
 namespace {
 
 namespace fatal_signals = platform::fatal_signals;
 
-// Runs `body` in a child process; gives its wait status.
-template <typename Body>
-int in_child(Body body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    body();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
+// A child's status as test::status_in_child gives it: its exit code, or 256 +
+// the signal that ended it.
+constexpr int ended_by(int signal_number) {
+  return 256 + signal_number;
 }
 
 TEST(FatalSignals, CaughtInterruptIsNotedEachTime) {
@@ -48,33 +43,30 @@ TEST(FatalSignals, CaughtInterruptIsNotedEachTime) {
 }
 
 TEST(FatalSignals, OtherSignalsStillEndTheProgram) {
-  const int status = in_child([] {
-    fatal_signals::catch_interrupt();
-    raise(SIGTERM);
-    _exit(3);
-  });
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(test::status_in_child([] {
+              fatal_signals::catch_interrupt();
+              raise(SIGTERM);
+              return 3;
+            }),
+            ended_by(SIGTERM));
   // Not caught, Ctrl-C ends the program.
-  const int interrupted = in_child([] {
-    fatal_signals::catch_interrupt();
-    fatal_signals::stop_catching_interrupt();
-    raise(SIGINT);
-    _exit(3);
-  });
-  ASSERT_TRUE(WIFSIGNALED(interrupted));
-  EXPECT_EQ(WTERMSIG(interrupted), SIGINT);
+  EXPECT_EQ(test::status_in_child([] {
+              fatal_signals::catch_interrupt();
+              fatal_signals::stop_catching_interrupt();
+              raise(SIGINT);
+              return 3;
+            }),
+            ended_by(SIGINT));
 }
 
 TEST(FatalSignals, AnIgnoredInterruptStaysIgnored) {
-  const int status = in_child([] {
-    signal(SIGINT, SIG_IGN);
-    fatal_signals::catch_interrupt();
-    raise(SIGINT);
-    _exit(fatal_signals::interrupted() ? 4 : 5);
-  });
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 5);
+  EXPECT_EQ(test::status_in_child([] {
+              signal(SIGINT, SIG_IGN);
+              fatal_signals::catch_interrupt();
+              raise(SIGINT);
+              return fatal_signals::interrupted() ? 4 : 5;
+            }),
+            5);
 }
 
 int g_notes = -1;  // the pipe the child's steps are noted on
@@ -87,15 +79,33 @@ void hook() {
   note('h');
 }
 
+// The steps a child noted, in order, and how it ended.
+struct Noted {
+  std::string steps;
+  int status = -1;
+};
+
+Noted noted_in_child(const std::function<void()>& body) {
+  int notes[2];
+  if (pipe(notes) != 0) return {};
+  Noted noted;
+  noted.status = test::status_in_child([&] {
+    close(notes[0]);
+    g_notes = notes[1];
+    body();
+    return 0;
+  });
+  close(notes[1]);
+  char step;
+  while (read(notes[0], &step, 1) == 1) noted.steps += step;
+  close(notes[0]);
+  return noted;
+}
+
 TEST(FatalSignals, ASignalWhileHeldEndsTheProgramAtTheLastRelease) {
   for (const int first : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(first);
-    int notes[2];
-    ASSERT_EQ(pipe(notes), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(notes[0]);
-      g_notes = notes[1];
+    const Noted noted = noted_in_child([first] {
       fatal_signals::add_hook(hook);
       fatal_signals::hold();
       fatal_signals::hold();
@@ -106,45 +116,22 @@ TEST(FatalSignals, ASignalWhileHeldEndsTheProgramAtTheLastRelease) {
       note('2');
       fatal_signals::release();
       note('3');
-      _exit(0);
-    }
-    close(notes[1]);
-    std::string steps;
-    char step;
-    while (read(notes[0], &step, 1) == 1) steps += step;
-    close(notes[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_EQ(steps, "12h");
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), first);
+    });
+    EXPECT_EQ(noted.steps, "12h");
+    EXPECT_EQ(noted.status, ended_by(first));
   }
 }
 
 TEST(FatalSignals, ASignalNotHeldRunsTheHooksAtOnce) {
-  int notes[2];
-  ASSERT_EQ(pipe(notes), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(notes[0]);
-    g_notes = notes[1];
+  const Noted noted = noted_in_child([] {
     fatal_signals::add_hook(hook);
     fatal_signals::hold();
     fatal_signals::release();
     raise(SIGTERM);
     note('x');
-    _exit(0);
-  }
-  close(notes[1]);
-  std::string steps;
-  char step;
-  while (read(notes[0], &step, 1) == 1) steps += step;
-  close(notes[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_EQ(steps, "h");
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  });
+  EXPECT_EQ(noted.steps, "h");
+  EXPECT_EQ(noted.status, ended_by(SIGTERM));
 }
 
 }  // namespace
