@@ -281,6 +281,11 @@ TEST_F(EncoderBatchPairTest, UploadWithBlockSizeAndYappC) {
     clear_dir();
     make_file("VORN.CFG", config);
     make_file("DATA.BIN", sample_data(700, 8));
+    // The header carries the file's time: the same time in both runs, or a
+    // 2-second step of the clock between them makes the headers differ.
+    ASSERT_EQ(platform::dosfs::try_set_modification_time(
+                  "DATA.BIN", platform::dos_time::from_fields({2026, 12, 25, 13, 45, 30})),
+              platform::DosError::None);
   };
   const auto files = [&] {
     std::map<std::string, Bytes> found;
