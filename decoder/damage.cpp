@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "decoder/capture_scan.h"
@@ -38,11 +39,31 @@ constexpr size_t kMostDropped = 16;
 // A break after fewer columns is no terminal's line width.
 constexpr size_t kFewestColumns = 16;
 
+// The buffers the passes over a capture read through: made once for all the
+// passes of an analysis, which on a damaged capture are many. Not cleared:
+// every byte is written before it is read, and a short capture touches only
+// their first pages.
+class Buffers {
+ public:
+  std::span<uint8_t> raw() { return {raw_.get(), kBlockBytes}; }         // a block as read
+  std::span<uint8_t> window() { return {window_.get(), kWindowBytes}; }  // a cursor's
+  std::vector<uint8_t>& cooked() { return cooked_; }                     // a block through a view
+
+ private:
+  static constexpr size_t kWindowBytes = 4 * kBlockBytes;
+  std::unique_ptr<uint8_t[]> raw_ = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
+  std::unique_ptr<uint8_t[]> window_ = std::make_unique_for_overwrite<uint8_t[]>(kWindowBytes);
+  std::vector<uint8_t> cooked_;
+};
+
 // The capture read through a view: the bytes of the damage dropped, and the
-// first `skip` bytes of what is left.
+// first `skip` bytes of what is left. One reader at a time uses the buffers.
 class ViewReader {
  public:
-  ViewReader(dosfs::File& file, const View& view) : file_(file), view_(view) {}
+  ViewReader(dosfs::File& file, const View& view, Buffers& buffers)
+      : file_(file), view_(view), raw_(buffers.raw()), cooked_(buffers.cooked()) {
+    cooked_.clear();
+  }
 
   // Up to out.size() bytes of the view; 0 at its end.
   size_t read(std::span<uint8_t> out) {
@@ -195,8 +216,8 @@ class ViewReader {
 
   dosfs::File& file_;
   View view_;
-  std::vector<uint8_t> raw_ = std::vector<uint8_t>(kBlockBytes);
-  std::vector<uint8_t> cooked_;
+  std::span<uint8_t> raw_;
+  std::vector<uint8_t>& cooked_;
   size_t cooked_at_ = 0;
   uint64_t skipped_ = 0;
   uint64_t removed_ = 0;
@@ -208,7 +229,7 @@ class ViewReader {
 // A window over a view: bytes from a kept position on stay in reach.
 class Cursor {
  public:
-  explicit Cursor(ViewReader& reader) : reader_(reader) {}
+  Cursor(ViewReader& reader, std::span<uint8_t> buffer) : reader_(reader), buffer_(buffer) {}
 
   // Makes up to `n` bytes from the position on available and gives how many
   // are: fewer only at the view's end.
@@ -220,7 +241,7 @@ class Cursor {
     at_ -= keep_;
     keep_ = 0;
     while (filled_ - at_ < n && !ended_) {
-      const size_t got = reader_.read(std::span(buffer_).subspan(filled_));
+      const size_t got = reader_.read(buffer_.subspan(filled_));
       if (got == 0) ended_ = true;
       filled_ += got;
     }
@@ -234,7 +255,7 @@ class Cursor {
   // The kept bytes, up to the current position and `ahead` bytes beyond.
   std::span<const uint8_t> kept(size_t ahead) {
     ensure(ahead);
-    return std::span(buffer_).subspan(keep_, at_ - keep_ + std::min(ahead, filled_ - at_));
+    return buffer_.subspan(keep_, at_ - keep_ + std::min(ahead, filled_ - at_));
   }
   uint64_t offset() const { return base_ + at_; }
   uint64_t kept_offset() const { return base_ + keep_; }
@@ -242,7 +263,7 @@ class Cursor {
 
  private:
   ViewReader& reader_;
-  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(4 * kBlockBytes);
+  std::span<uint8_t> buffer_;
   size_t keep_ = 0;
   size_t at_ = 0;
   size_t filled_ = 0;
@@ -346,10 +367,10 @@ bool read_packet(Check& check, Cursor& cursor, size_t checksum_bytes) {
   return true;
 }
 
-Check check_view(dosfs::File& file, const View& view, size_t checksum_bytes) {
+Check check_view(dosfs::File& file, Buffers& buffers, const View& view, size_t checksum_bytes) {
   file.rewind();
-  ViewReader reader(file, view);
-  Cursor cursor(reader);
+  ViewReader reader(file, view, buffers);
+  Cursor cursor(reader, buffers.window());
   Check check;
   check.header = next_header(cursor);
   if (!check.header) return check;
@@ -404,9 +425,8 @@ void end_run(Stats& stats, uint64_t run, uint8_t b) {
 
 // One pass, counting every byte; the line ends, which are few, are looked at
 // one by one.
-Stats read_stats(dosfs::File& file) {
+Stats read_stats(dosfs::File& file, std::span<uint8_t> block) {
   Stats stats;
-  std::vector<uint8_t> block(kBlockBytes);
   file.rewind();
   uint8_t last = 0;        // of the block before
   bool cr_at_end = false;  // the block before ended in a CR
@@ -602,10 +622,10 @@ bool header_with_lf_length(std::span<const uint8_t> bytes) {
 
 // Whether some SOH of the capture passes `test` on the bytes from it on.
 template <typename Test>
-bool some_soh(dosfs::File& file, Test test) {
+bool some_soh(dosfs::File& file, Buffers& buffers, Test test) {
   file.rewind();
-  ViewReader reader(file, View{});
-  Cursor cursor(reader);
+  ViewReader reader(file, View{}, buffers);
+  Cursor cursor(reader, buffers.window());
   for (;;) {
     if (cursor.ensure(kHeaderWindow) == 0) return false;
     const auto* soh =
@@ -631,8 +651,8 @@ Finding finding(std::string token, std::string text, bool repairable = false) {
 
 // The damages that leave no view to undo, tested where the capture as it is
 // breaks.
-void name_lasting_damage(Analysis& analysis, dosfs::File& file, const Stats& stats,
-                         const std::vector<std::pair<Check, size_t>>& raw) {
+void name_lasting_damage(Analysis& analysis, dosfs::File& file, Buffers& buffers,
+                         const Stats& stats, const std::vector<std::pair<Check, size_t>>& raw) {
   bool no_header = true;
   for (const auto& [check, c] : raw) {
     if (check.end != Check::End::NoHeader) no_header = false;
@@ -650,12 +670,12 @@ void name_lasting_damage(Analysis& analysis, dosfs::File& file, const Stats& sta
                               "mode, control bytes kept"));
       return;
     }
-    if (holds_none(stats, {packet::kNul}) && some_soh(file, header_without_nuls)) {
+    if (holds_none(stats, {packet::kNul}) && some_soh(file, buffers, header_without_nuls)) {
       found.push_back(finding("nul-dropped",
                               "no NUL, and the header lacks its NULs: have the terminal keep NUL "
                               "bytes"));
     }
-    if (holds_none(stats, {kCr}) && some_soh(file, header_with_lf_length)) {
+    if (holds_none(stats, {kCr}) && some_soh(file, buffers, header_with_lf_length)) {
       found.push_back(finding("cr-to-lf",
                               "no CR, and the header's length LF frames it as CR: capture in "
                               "binary mode"));
@@ -820,7 +840,8 @@ Analysis analyse(std::string_view name, Mode mode) {
   analysis.opened = true;
   const std::vector<size_t> forms = forms_of(mode);
   std::vector<std::pair<Check, size_t>> raw;
-  for (size_t c : forms) raw.emplace_back(check_view(file, View{}, c), c);
+  Buffers buffers;
+  for (size_t c : forms) raw.emplace_back(check_view(file, buffers, View{}, c), c);
   for (const auto& [check, c] : raw) {
     if (decodes(check, mode, c)) {
       analysis.decodes_as_is = true;
@@ -834,7 +855,7 @@ Analysis analyse(std::string_view name, Mode mode) {
     if (raw.front().first.header) take_header(analysis, raw.front().first, 1);
     return analysis;
   }
-  const Stats stats = read_stats(file);
+  const Stats stats = read_stats(file, buffers.raw());
   // The view that reads furthest: the capture as it is first, then each
   // undoing its bytes allow; a tie keeps the earlier.
   View best_view;
@@ -853,7 +874,7 @@ Analysis analyse(std::string_view name, Mode mode) {
   for (const View& view : views_to_try(stats)) {
     bool checks = false;
     for (size_t c : forms) {
-      Check check = check_view(file, view, c);
+      Check check = check_view(file, buffers, view, c);
       if (view.undo == Undo::LineBreaks && reads_much_further(check, raw, c)) {
         far_lines = view;
       }
@@ -883,10 +904,9 @@ Analysis analyse(std::string_view name, Mode mode) {
     if (analysis.repair) {
       // The bytes the repair leaves out, counted on the view itself.
       file.rewind();
-      ViewReader reader(file, *analysis.repair);
-      std::vector<uint8_t> block(kBlockBytes);
+      ViewReader reader(file, *analysis.repair, buffers);
       uint64_t kept = 0;
-      for (size_t got; (got = reader.read(block)) > 0;) kept += got;
+      for (size_t got; (got = reader.read(buffers.window())) > 0;) kept += got;
       analysis.repair_removes = stats.size - kept;
     }
     return analysis;
@@ -896,19 +916,20 @@ Analysis analyse(std::string_view name, Mode mode) {
     name_view(analysis, *far_lines, Check{}, stats);
     return analysis;
   }
-  name_lasting_damage(analysis, file, stats, raw);
+  name_lasting_damage(analysis, file, buffers, stats, raw);
   return analysis;
 }
 
 bool write_view(std::string_view name, const View& repair, std::string_view target) {
   dosfs::File source = dosfs::open_read(name);
-  ViewReader reader(source, repair);
+  Buffers buffers;
+  ViewReader reader(source, repair, buffers);
   dosfs::File out = dosfs::create(target);
-  std::vector<uint8_t> block(kBlockBytes);
+  const std::span<uint8_t> block = buffers.window().first(kBlockBytes);
   bool whole = true;
   try {
     for (size_t got; whole && (got = reader.read(block)) > 0;) {
-      whole = out.write_block(std::span(block).first(got)) == got;
+      whole = out.write_block(block.first(got)) == got;
     }
     out.close();
   } catch (const platform::program_end::RuntimeError&) {
