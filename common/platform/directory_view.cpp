@@ -288,6 +288,23 @@ std::vector<std::string> views_of(const std::vector<std::string>& host_names,
   return views;
 }
 
+// The name an 8.3 cut reads as: its parts without their padding, joined by a
+// dot when there is an extension. A view that is a valid 8.3 name has blanks
+// nowhere, so the one whose cut this is reads as this name.
+std::string name_of_cut(std::string_view cut) {
+  const auto trimmed = [](std::string_view part) {
+    const size_t last = part.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view() : part.substr(0, last + 1);
+  };
+  std::string name(trimmed(cut.substr(0, kBaseLength)));
+  const std::string_view extension = trimmed(cut.substr(std::min(kBaseLength, cut.size())));
+  if (!extension.empty()) {
+    name += '.';
+    name += extension;
+  }
+  return name;
+}
+
 // FNV-1a of the upper-case form of a code page 437 text.
 uint64_t folded_hash(std::string_view dos_text) {
   const auto& upper_of = upper_table();
@@ -366,19 +383,7 @@ std::optional<size_t> DirectoryView::only_folded_match(const std::string& wanted
 }
 
 std::optional<size_t> DirectoryView::cut_match(const std::string& cut) const {
-  // A view that is a valid 8.3 name has blanks nowhere, so the one whose cut
-  // this is reads as the cut without its padding.
-  const auto trimmed = [](std::string_view part) {
-    const size_t last = part.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view() : part.substr(0, last + 1);
-  };
-  std::string name(trimmed(std::string_view(cut).substr(0, kBaseLength)));
-  const std::string_view extension = trimmed(std::string_view(cut).substr(kBaseLength));
-  if (!extension.empty()) {
-    name += '.';
-    name += extension;
-  }
-  std::optional<size_t> found = first_of(by_name_, names_, name);
+  std::optional<size_t> found = first_of(by_name_, names_, name_of_cut(cut));
   for (size_t entry : long_names_) {
     if (found && entry > *found) break;
     if (padded_form(names_[entry]) == cut) return entry;
@@ -389,6 +394,32 @@ std::optional<size_t> DirectoryView::cut_match(const std::string& cut) const {
 std::optional<size_t> find_entry(const std::vector<std::string>& host_names,
                                  std::string_view dos_component, Lookup lookup) {
   return DirectoryView(host_names).find(dos_component, lookup);
+}
+
+// An entry find_entry takes is one whose host name is the component, or reads
+// as it in upper case, or has it as its view, or (Lookup::Existing) has its
+// cut as its view. A view holds a `~` or is the upper-case form of an ASCII
+// host name (a name that is not ASCII is its own code page 437 text only when
+// it translates, and is not looked at here). So, for a component without a
+// `~`, only an ASCII host name that reads in upper case as the component or as
+// its cut can be found; its exact spelling reads so too.
+bool may_find(const std::vector<std::string>& host_names, std::string_view dos_component) {
+  if (dos_component.find('~') != std::string_view::npos) return true;
+  const std::string wanted = to_upper(dos_component);
+  const std::string cut = name_of_cut(padded_form(dos_component));
+  const auto& upper_of = upper_table();
+  const auto reads_as = [&](std::string_view host_name, std::string_view text) {
+    return host_name.size() == text.size() &&
+           std::equal(host_name.begin(), host_name.end(), text.begin(), [&](char h, char t) {
+             return upper_of[static_cast<uint8_t>(h)] == static_cast<uint8_t>(t);
+           });
+  };
+  for (const std::string& host_name : host_names) {
+    if (!is_ascii(host_name) || reads_as(host_name, wanted) || reads_as(host_name, cut)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace platform::dos_names

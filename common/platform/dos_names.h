@@ -91,6 +91,13 @@ enum class Lookup : uint8_t { Existing, Create };
 std::optional<size_t> find_entry(const std::vector<std::string>& host_names,
                                  std::string_view dos_component, Lookup lookup = Lookup::Existing);
 
+// False only where find_entry finds nothing, with either lookup: no host name
+// reads, in upper case, as the component or its 8.3 cut. Tells in one pass
+// over the names, without the views, whether a name that does not exist under
+// its own spelling needs the directory's view; true for a component that holds
+// `~` (it may name an alias) and for a directory with a name that is not ASCII.
+bool may_find(const std::vector<std::string>& host_names, std::string_view dos_component);
+
 // The DOS view of one directory, built once from its host names (UTF-8, "."
 // and ".." left out) in O(n log n) and then asked as often as needed, each
 // question in O(log n): every entry's view as short_names gives it, and the
@@ -103,6 +110,7 @@ class DirectoryView {
 
   size_t size() const { return host_names_.size(); }
   const std::string& host_name(size_t entry) const { return host_names_[entry]; }
+  const std::vector<std::string>& host_names() const { return host_names_; }
   // The entry's 8.3 name or short alias.
   const std::string& name(size_t entry) const { return names_[entry]; }
   // Every entry, in the order of their 8.3 names or aliases.

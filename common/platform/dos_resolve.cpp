@@ -30,8 +30,11 @@ std::optional<std::string> find_host_entry(DirectoryViews& views, const std::str
   if (component == "." || component == "..") return std::string(component);
   std::string exact = cp437::to_utf8(component);
   if (entry_exists(host::join(directory, exact))) return exact;
+  // Most names that do not exist under their spelling do not exist at all,
+  // and one pass over the names tells so without the view.
+  const std::vector<std::string>* names = views.names(directory);
+  if (names == nullptr || !dos_names::may_find(*names, component)) return std::nullopt;
   const dos_names::DirectoryView* view = views.of(directory);
-  if (view == nullptr) return std::nullopt;
   const auto index = view->find(component, lookup);
   if (!index) return std::nullopt;
   return view->host_name(*index);
@@ -39,15 +42,30 @@ std::optional<std::string> find_host_entry(DirectoryViews& views, const std::str
 
 }  // namespace
 
-const dos_names::DirectoryView* DirectoryViews::of(const std::string& directory) {
-  auto found = views_.find(directory);
-  if (found == views_.end()) {
-    std::optional<dos_names::DirectoryView> view;
+std::optional<DirectoryViews::Listed>& DirectoryViews::listed(const std::string& directory) {
+  auto found = listed_.find(directory);
+  if (found == listed_.end()) {
+    std::optional<Listed> listed;
     host::Listing listing;
-    if (!failed(host::list_directory(directory, listing))) view.emplace(std::move(listing.names));
-    found = views_.emplace(directory, std::move(view)).first;
+    if (!failed(host::list_directory(directory, listing))) {
+      listed.emplace().names = std::move(listing.names);
+    }
+    found = listed_.emplace(directory, std::move(listed)).first;
   }
-  return found->second ? &*found->second : nullptr;
+  return found->second;
+}
+
+const std::vector<std::string>* DirectoryViews::names(const std::string& directory) {
+  std::optional<Listed>& found = listed(directory);
+  if (!found) return nullptr;
+  return found->view ? &found->view->host_names() : &found->names;
+}
+
+const dos_names::DirectoryView* DirectoryViews::of(const std::string& directory) {
+  std::optional<Listed>& found = listed(directory);
+  if (!found) return nullptr;
+  if (!found->view) found->view.emplace(std::move(found->names));
+  return &*found->view;
 }
 
 DosError walk_directories(DirectoryViews& views, const dos_names::SplitName& split,

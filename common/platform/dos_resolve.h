@@ -32,11 +32,21 @@ struct HostName {
 // listed and built at most once in the operation's life.
 class DirectoryViews {
  public:
+  // The host names of a host directory, or nothing when it cannot be listed.
+  const std::vector<std::string>* names(const std::string& directory);
   // The view of a host directory, or nothing when it cannot be listed.
   const dos_names::DirectoryView* of(const std::string& directory);
 
  private:
-  std::map<std::string, std::optional<dos_names::DirectoryView>> views_;
+  // A directory listed, and its view once asked for (which then holds the
+  // names).
+  struct Listed {
+    std::vector<std::string> names;
+    std::optional<dos_names::DirectoryView> view;
+  };
+  std::map<std::string, std::optional<Listed>> listed_;
+
+  std::optional<Listed>& listed(const std::string& directory);
 };
 
 // The host directory of the drive and directories of a split name. A drive

@@ -318,16 +318,9 @@ std::optional<size_t> linear_find(const Names& host, std::string_view component,
   return std::nullopt;
 }
 
-TEST(DosNames, DirectoryViewAnswersAsTheLinearLookUp) {
-  Names host = {"Test.txt",    "TEST.TXT",        "test.TXT",     "README",
-                "readme.",     "Report 2024.txt", "REPORT~1.TXT", "report-2024.doc",
-                "a.txt",       "caf\xC3\xA9",     "CAF\xC3\x89",  "\xFF\xFE",
-                "TESTFILE.TX", "testfile1.txt",   "yapp.in",      "\xE2\x82\xACuro.txt",
-                ".profile",    "x.y.z",           "Yapp.In ",     "LONGNA~3.TEX"};
-  for (int i = 0; i < 30; ++i) host.push_back(numbered("longname%02d.text", i));
-  const Names views = dos_names::short_names(host);
-  const dos_names::DirectoryView view(host);
-
+// Names a directory of these host names is asked for: odd forms, and each
+// entry's own name, upper case, view, view in lower case and view with more.
+Names components_for(const Names& host) {
   Names components = {"",
                       std::string("A\0B", 3),
                       "*.TXT",
@@ -344,9 +337,8 @@ TEST(DosNames, DirectoryViewAnswersAsTheLinearLookUp) {
                       "CAF\x90",
                       "\x80",
                       "X.Y.Z"};
+  const Names views = dos_names::short_names(host);
   for (size_t i = 0; i < host.size(); ++i) {
-    ASSERT_EQ(view.name(i), views[i]) << host[i];
-    ASSERT_EQ(view.find_host(host[i]), i) << host[i];
     const auto dos = platform::cp437::from_utf8(host[i]);
     if (dos) components.insert(components.end(), {*dos, dos_names::to_upper(*dos)});
     std::string lower = views[i];
@@ -354,7 +346,28 @@ TEST(DosNames, DirectoryViewAnswersAsTheLinearLookUp) {
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     components.insert(components.end(), {views[i], lower, views[i] + "X", views[i] + " "});
   }
-  for (const std::string& component : components) {
+  return components;
+}
+
+Names odd_directory() {
+  Names host = {"Test.txt",    "TEST.TXT",        "test.TXT",     "README",
+                "readme.",     "Report 2024.txt", "REPORT~1.TXT", "report-2024.doc",
+                "a.txt",       "caf\xC3\xA9",     "CAF\xC3\x89",  "\xFF\xFE",
+                "TESTFILE.TX", "testfile1.txt",   "yapp.in",      "\xE2\x82\xACuro.txt",
+                ".profile",    "x.y.z",           "Yapp.In ",     "LONGNA~3.TEX"};
+  for (int i = 0; i < 30; ++i) host.push_back(numbered("longname%02d.text", i));
+  return host;
+}
+
+TEST(DosNames, DirectoryViewAnswersAsTheLinearLookUp) {
+  const Names host = odd_directory();
+  const Names views = dos_names::short_names(host);
+  const dos_names::DirectoryView view(host);
+  for (size_t i = 0; i < host.size(); ++i) {
+    ASSERT_EQ(view.name(i), views[i]) << host[i];
+    ASSERT_EQ(view.find_host(host[i]), i) << host[i];
+  }
+  for (const std::string& component : components_for(host)) {
     for (const auto lookup : {dos_names::Lookup::Existing, dos_names::Lookup::Create}) {
       EXPECT_EQ(index_of(view.find(component, lookup)),
                 index_of(linear_find(host, component, lookup)))
@@ -362,6 +375,33 @@ TEST(DosNames, DirectoryViewAnswersAsTheLinearLookUp) {
     }
   }
   EXPECT_FALSE(view.find_host("TEST.txt"));
+}
+
+// may_find says no only where the look-up finds nothing; in an ASCII
+// directory it says no to a name no entry reads as, whole or cut.
+TEST(DosNames, MayFindSaysNoOnlyWhereNothingIsFound) {
+  Names ascii;
+  for (const std::string& name : odd_directory()) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c > 0; })) ascii.push_back(name);
+  }
+  for (const Names& host : {odd_directory(), ascii}) {
+    for (const std::string& component : components_for(host)) {
+      for (const auto lookup : {dos_names::Lookup::Existing, dos_names::Lookup::Create}) {
+        if (dos_names::find_entry(host, component, lookup)) {
+          EXPECT_TRUE(dos_names::may_find(host, component)) << component;
+        }
+      }
+    }
+  }
+  for (const char* missing : {"MISSING", "YAPP.BRK", "TESTFIL.TXT", "longname.tex", "X.Y"}) {
+    EXPECT_FALSE(dos_names::may_find(ascii, missing)) << missing;
+  }
+  // A `~` may name an alias; a name that is not ASCII may read as anything.
+  EXPECT_TRUE(dos_names::may_find(ascii, "MISSIN~1"));
+  EXPECT_TRUE(dos_names::may_find(odd_directory(), "MISSING"));
+  // Whole or cut, in any case.
+  EXPECT_TRUE(dos_names::may_find(ascii, "yApP.iN"));
+  EXPECT_TRUE(dos_names::may_find(ascii, "testfile1.tx"));
 }
 
 TEST(DosNames, FindEntry) {
