@@ -1,17 +1,15 @@
-// vornc --follow: a capture decoded while a writer (a thread here, as the
-// terminal program would be) appends it in uneven pieces with pauses. The
-// files must be those of a batch run on the capture as it finally stands.
+// vornc --follow: a capture decoded while a writer process (as the terminal
+// program is) appends it in uneven pieces with pauses. The files must be those
+// of a batch run on the capture as it finally stands.
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
-#include <condition_variable>
-
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -83,6 +81,47 @@ void append_in_pieces(const std::string& name, const Bytes& bytes, const std::ve
   }
 }
 
+// A writer in a process of its own, which runs `body` and ends; one that
+// stalls waits afterwards, as a terminal whose BBS went silent, until it is
+// told to end.
+class Writer {
+ public:
+  explicit Writer(const std::function<void()>& body, bool stalls = false) {
+    int told[2] = {-1, -1};
+    if (stalls && pipe(told) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (stalls) close(told[1]);
+      body();
+      // Told to end when the other end of the pipe closes.
+      char byte = 0;
+      if (stalls) (void)!read(told[0], &byte, 1);
+      _exit(0);
+    }
+    if (stalls) {
+      close(told[0]);
+      tell_end_ = told[1];
+    }
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer() { (void)finished(); }
+  // Whether the writer ran its body to the end; a stalling one is told to end.
+  [[nodiscard]] bool finished() {
+    if (tell_end_ >= 0) close(tell_end_);
+    tell_end_ = -1;
+    if (pid_ <= 0) return false;
+    int status = 0;
+    const bool waited = waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int tell_end_ = -1;
+};
+
 // Uneven pieces: a byte, a few, a packet and a half, ...
 const std::vector<size_t> kPieces = {1, 5, 17, 390, 2, 700, 64, 3, 257, 1000};
 constexpr std::chrono::milliseconds kPause{15};
@@ -109,12 +148,12 @@ class FollowTest : public test::TempDirTest {
     clear_dir();
     return {all, exit_code};
   }
-  // --follow with `args` while a thread appends `capture`; the files left.
+  // --follow with `args` while a writer appends `capture`; the files left.
   Result follow_writing(const Bytes& capture, const std::vector<std::string>& args,
                         bool terminal = false) {
-    std::thread writer([&] { append_in_pieces("YAPP.IN", capture, kPieces, kPause); });
+    Writer writer([&] { append_in_pieces("YAPP.IN", capture, kPieces, kPause); });
     Result r = follow_run(args, terminal);
-    writer.join();
+    EXPECT_TRUE(writer.finished());
     return r;
   }
 };
@@ -187,21 +226,9 @@ TEST_F(FollowTest, ABadChecksumIsToldAtOnce) {
   const auto [expected, expected_code] = batch_files(sent, {"YAPP.IN"});
   // The writer sends the damaged packet and then stalls until the run is
   // over: the break report must not wait for the rest or the idle time.
-  std::mutex mutex;
-  std::condition_variable over;
-  bool done = false;
-  std::thread writer([&] {
-    append_in_pieces("YAPP.IN", sent, kPieces, kPause);
-    std::unique_lock lock(mutex);
-    over.wait(lock, [&] { return done; });
-  });
+  Writer writer([&] { append_in_pieces("YAPP.IN", sent, kPieces, kPause); }, true);
   const Result r = follow_run({"--follow", "--idle=60"});
-  {
-    std::lock_guard lock(mutex);
-    done = true;
-  }
-  over.notify_one();
-  writer.join();
+  EXPECT_TRUE(writer.finished());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(expected_code, 1);
   EXPECT_LT(r.seconds, 10);
@@ -216,13 +243,15 @@ TEST_F(FollowTest, CtrlCEndsTheCaptureWhereItStands) {
   const Bytes whole = capture_of("REPORT.TXT", data, true);
   const Bytes cut = test::first_bytes(whole, 1500);
   const auto [expected, expected_code] = batch_files(cut, {"YAPP.IN"});
-  std::thread writer([&] {
+  // The writer sends Ctrl-C's signal to the run, as a terminal would.
+  const pid_t run = getpid();
+  Writer writer([&] {
     append_in_pieces("YAPP.IN", cut, kPieces, kPause);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::raise(SIGINT);
+    kill(run, SIGINT);
   });
   const Result r = follow_run({"--follow", "--idle=60"});
-  writer.join();
+  EXPECT_TRUE(writer.finished());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(expected_code, 1);
   EXPECT_LT(r.seconds, 20);
