@@ -127,24 +127,30 @@ void settle_request(const Decoder& decoder, const std::string& partial, const st
 bool break_report(console::Console& console, const Decoder& decoder) {
   const std::string partial = work_files::under(decoder.yapp_path, work_files::kPartialData);
   const bool resumable = checksum_bytes(decoder.mode) == 1;
+  if (!resumable) {
+    // Standard YAPP cannot be resumed: what arrived is dropped, and a
+    // YAPP.BRK and YAPP.ERR an earlier YappC attempt left, which a later one
+    // can still resume, stay as they were.
+    delete_if_exists(decoder.decoded_name);
+    console.end_line();
+    show_break_lines(console, decoder.counted_length, decoder.mode);
+    return true;
+  }
   const std::string request = work_files::under(decoder.yapp_path, work_files::kResumeRequest);
   const std::string request_part =
       work_files::under(decoder.yapp_path, work_files::kResumeRequestPart);
   // Written before anything is replaced: a request that cannot be written
   // whole leaves the earlier attempt's files as they were.
-  if (resumable && !write_resume_request_part(request_part, decoder.counted_length)) return false;
+  if (!write_resume_request_part(request_part, decoder.counted_length)) return false;
   // A decoded file that is itself "YAPP.BRK" is already where it belongs.
   try {
     if (!dosfs::same_file(decoder.decoded_name, partial)) {
       dosfs::replace(decoder.decoded_name, partial);
     }
-    if (resumable) dosfs::replace(request_part, request);
+    dosfs::replace(request_part, request);
   } catch (const platform::program_end::RuntimeError&) {
-    if (resumable) settle_request(decoder, partial, request_part, request);
+    settle_request(decoder, partial, request_part, request);
     throw;
-  }
-  if (!resumable) {
-    delete_if_exists(partial);
   }
   console.end_line();
   show_break_lines(console, decoder.counted_length, decoder.mode);

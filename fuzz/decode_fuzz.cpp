@@ -405,16 +405,18 @@ class Model {
     rename(capture_, backup_);
   }
 
+  // Standard YAPP has no resume: the decoded file goes, and the files of an
+  // earlier YappC break stay.
   void break_report() {
+    if (e_.checksum_bytes != 1) {
+      e_.files.erase(decoded_);
+      return;
+    }
     if (decoded_ != partial_) {
       e_.files.erase(partial_);
       rename(decoded_, partial_);
     }
-    if (e_.checksum_bytes == 1) {
-      e_.files[request_] = resume_request(e_.counted);
-    } else {
-      e_.files.erase(partial_);
-    }
+    e_.files[request_] = resume_request(e_.counted);
   }
 
   const Case& c_;

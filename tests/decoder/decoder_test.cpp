@@ -263,8 +263,10 @@ TEST_F(DecoderTest, StandardCaptureEndingAfterALengthByteGoesToTheBreakReport) {
   EXPECT_EQ(row(23) + row(24),
             "damage: ends-early: the capture ends at byte 273, in packet 2 (256 of 1000 bytes): "
             "close it after the end-of-file packet");
-  EXPECT_FALSE(exists("YAPP.BRK"));
+  // What arrived is dropped; an earlier YappC attempt's saved part and its
+  // request stay for that transfer's resumption.
   EXPECT_FALSE(exists("A.TXT"));
+  EXPECT_EQ(test::text_of(read_file("YAPP.BRK")), "old partial data");
   EXPECT_EQ(test::text_of(read_file("YAPP.ERR")), "old request");
   EXPECT_TRUE(exists("YAPP.IN"));  // a short decoding keeps the capture's name
 }
