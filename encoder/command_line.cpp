@@ -53,7 +53,8 @@ constexpr char kHelp[] =
     "  65  FILE changed while it was read, or is too big for YAPP\n"
     "  66  FILE is missing or cannot be opened\n"
     "  73  YAPP.SND, YAPP.HEA or YAPP.OUT cannot be created, or FILE is one of them\n"
-    "  74  the disk is full, or a read, write or erase failed\n"
+    "  74  the disk is full, or a read, write, rename or erase failed (standard\n"
+    "      output too)\n"
     "\n"
     "See vornt(1) and vorn.cfg(5).\n";
 
