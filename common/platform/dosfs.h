@@ -86,7 +86,8 @@ class Search {
 class File {
  public:
   // Told of a write that failed: the mark its caller gave it and the error,
-  // None for a full disk (fewer bytes stored). It must end the program.
+  // None for a full disk (fewer bytes stored). Told once: the file's later
+  // writes write nothing, and its owner ends the run with the failure.
   using FailureHandler = std::function<void(uint64_t mark, DosError error)>;
 
   File();
