@@ -7,6 +7,8 @@
 
 #include "decoder/decoder.h"
 #include "encoder/encoder.h"
+#include "platform/dos_time.h"
+#include "platform/dosfs.h"
 #include "support/test_support.h"
 
 namespace {
@@ -179,6 +181,35 @@ TEST_F(RoundTripTest, EveryEncoderFormDecodesInModeAuto) {
         EXPECT_TRUE(decoded.out.ends_with("\nOK !\n")) << decoded.out;
         EXPECT_EQ(read_file("DATA.BIN"), data);
       }
+    }
+  }
+}
+
+// A checked upload carries the file's time in its header, and the file
+// decoded from it gets that time again, in each form vornc reads it.
+TEST_F(RoundTripTest, AYappCUploadGivesTheDecodedFileTheSentFilesTime) {
+  namespace dos_time = platform::dos_time;
+  const dos_time::DosDateTime times[] = {
+      dos_time::from_fields({1980, 1, 1, 0, 0, 0}),
+      dos_time::from_fields({2019, 7, 4, 13, 45, 30}),
+      dos_time::from_fields({2107, 12, 31, 23, 59, 58}),
+  };
+  for (const dos_time::DosDateTime& time : times) {
+    for (const char* mode : {"auto", "c"}) {
+      SCOPED_TRACE(std::to_string(time.packed()) + ", -m " + mode);
+      clear_dir();
+      make_dir("SRC");
+      make_file("SRC/DATA.BIN", test::sample_data(1000, time.packed()));
+      ASSERT_EQ(platform::dosfs::try_set_modification_time("SRC\\DATA.BIN", time),
+                platform::DosError::None);
+      const auto encoded = command(encoder::run_command_line, "vornt",
+                                   {"--yappc", "--no-description", "SRC/DATA.BIN"});
+      ASSERT_EQ(encoded.exit_code, 0) << encoded.err;
+      make_file("YAPP.IN", read_file("YAPP.HEA") + read_file("YAPP.OUT"));
+      const auto decoded = command(decoder::run_command_line, "vornc", {"-m", mode, "YAPP.IN"});
+      ASSERT_EQ(decoded.exit_code, 0) << decoded.out << decoded.err;
+      EXPECT_EQ(read_file("DATA.BIN"), read_file("SRC/DATA.BIN"));
+      EXPECT_EQ(platform::dosfs::modification_time("DATA.BIN"), time);
     }
   }
 }
