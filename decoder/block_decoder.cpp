@@ -13,15 +13,6 @@ namespace console = platform::console;
 namespace dosfs = platform::dosfs;
 namespace packet = yapp::packet;
 
-// One byte of the capture, or nothing at its end.
-std::optional<uint8_t> read_one_byte(dosfs::File& capture) {
-  const std::span<const uint8_t> next = capture.peek(1);
-  if (next.empty()) return std::nullopt;
-  const uint8_t byte = next[0];
-  (void)capture.skip(1);
-  return byte;
-}
-
 bool write_data(console::Console& console, Decoder& decoder, dosfs::File& decoded,
                 std::span<const uint8_t> data) {
   decoded.set_mark(decoder.counter.mark());
@@ -31,18 +22,31 @@ bool write_data(console::Console& console, Decoder& decoder, dosfs::File& decode
   return true;
 }
 
-// The data and checksum of one packet, where they lie in the capture's read
-// buffer: the packet is checked and written from there, then taken.
-std::optional<BlockEnd> decode_body(console::Console& console, Decoder& decoder,
-                                    dosfs::File& capture, dosfs::File& decoded,
-                                    size_t data_length) {
+// One data packet, looked at where it lies in the capture's read buffer and
+// taken once it is checked and written: nothing when the loop goes on, else
+// how it ended. The capture is asked for no byte beyond the packet, so that a
+// capture still being written is not waited on for bytes it may never get.
+std::optional<BlockEnd> decode_packet(console::Console& console, Decoder& decoder,
+                                      dosfs::File& capture, dosfs::File& decoded) {
+  const std::span<const uint8_t> lead = capture.peek(2);
+  if (lead.empty()) return BlockEnd::CaptureEnded;
+  if (lead[0] != packet::kStx) {
+    (void)capture.skip(1);
+    return BlockEnd::NoStart;
+  }
+  if (lead.size() < 2) {
+    (void)capture.skip(1);
+    return BlockEnd::CaptureEnded;
+  }
+  const size_t data_length = lead[1] == 0 ? packet::kMaxData : lead[1];
   const size_t checksum = checksum_bytes(decoder.mode);
-  const size_t requested = data_length + checksum;
-  const std::span<const uint8_t> body = capture.peek(requested);
+  const size_t requested = 2 + data_length + checksum;
+  const std::span<const uint8_t> got = capture.peek(requested);
+  const std::span<const uint8_t> body = got.subspan(2);
   std::optional<BlockEnd> end;
   if (checksum == 1) {
     const auto data = body.first(std::min(data_length, body.size()));
-    if (body.size() < requested || packet::yappc_checksum(data) != body[data_length]) {
+    if (got.size() < requested || packet::yappc_checksum(data) != body[data_length]) {
       end = BlockEnd::ChecksumError;
     } else if (!write_data(console, decoder, decoded, data)) {
       end = BlockEnd::WriteFailed;
@@ -52,20 +56,8 @@ std::optional<BlockEnd> decode_body(console::Console& console, Decoder& decoder,
   } else if (!write_data(console, decoder, decoded, body)) {
     end = BlockEnd::WriteFailed;
   }
-  (void)capture.skip(body.size());
+  (void)capture.skip(got.size());
   return end;
-}
-
-// One data packet: nothing when the loop goes on, else how it ended.
-std::optional<BlockEnd> decode_packet(console::Console& console, Decoder& decoder,
-                                      dosfs::File& capture, dosfs::File& decoded) {
-  const std::optional<uint8_t> start = read_one_byte(capture);
-  if (!start) return BlockEnd::CaptureEnded;
-  if (*start != packet::kStx) return BlockEnd::NoStart;
-  const std::optional<uint8_t> length_byte = read_one_byte(capture);
-  if (!length_byte) return BlockEnd::CaptureEnded;
-  const size_t data_length = *length_byte == 0 ? packet::kMaxData : *length_byte;
-  return decode_body(console, decoder, capture, decoded, data_length);
 }
 
 }  // namespace
