@@ -184,6 +184,12 @@ class File {
   // Moves the unread bytes to the start of the read buffer and reads behind
   // them; false when the read brings nothing.
   bool fill_buffer();
+  // peek and skip where the buffer holds fewer bytes than asked for; apart,
+  // so that the calls the buffer answers stay short.
+  std::span<const uint8_t> peek_more(size_t count);
+  size_t skip_more(size_t count);
+  // write_block where the bytes gathered lack room, or none are gathered.
+  size_t write_block_more(std::span<const uint8_t> bytes);
 
   std::unique_ptr<State> state_;
 };

@@ -147,6 +147,11 @@ std::span<const uint8_t> File::peek(size_t count) {
   State& s = open_state("read");
   count = std::min(count, kMaxPeek);
   if (s.length - s.position >= count) return std::span(*s.buffer).subspan(s.position, count);
+  return peek_more(count);
+}
+
+[[gnu::noinline]] std::span<const uint8_t> File::peek_more(size_t count) {
+  State& s = *state_;
   // At the end, a file still being written is asked for more as read_block
   // asks it.
   while (s.length - s.position < count) {
@@ -164,6 +169,11 @@ size_t File::skip(size_t count) {
     s.position += count;
     return count;
   }
+  return skip_more(count);
+}
+
+[[gnu::noinline]] size_t File::skip_more(size_t count) {
+  State& s = *state_;
   size_t done = 0;
   while (done < count) {
     if (s.position == s.length && !fill_buffer()) {
@@ -209,6 +219,19 @@ void take_gathered(File::State& s, size_t count) {
 size_t File::write_block(std::span<const uint8_t> bytes) {
   State& s = open_state("write");
   s.reserved = State::Reserved::None;
+  // The write of nearly every call: behind the bytes gathered, which have
+  // room for it.
+  if (s.gathered && !s.write_failed && has_room(*s.gathered, bytes.size())) {
+    Gathered& g = *s.gathered;
+    std::copy(bytes.begin(), bytes.end(), g.bytes.begin() + static_cast<ptrdiff_t>(g.length));
+    take_gathered(s, bytes.size());
+    return bytes.size();
+  }
+  return write_block_more(bytes);
+}
+
+[[gnu::noinline]] size_t File::write_block_more(std::span<const uint8_t> bytes) {
+  State& s = *state_;
   if (s.write_failed) return 0;
   if (!s.gathered) {
     const size_t count = write_all(bytes, "write");
