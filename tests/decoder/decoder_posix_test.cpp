@@ -122,6 +122,36 @@ TEST_F(DecoderTest, BackupNameDosCannotHoldStopsBeforeDecoding) {
   EXPECT_TRUE(exists("CAP\x01.IN"));
 }
 
+// A header naming a symbolic link carries nothing into the link's target,
+// nor into the missing target of a dangling one; a capture read through a
+// link decodes as it always did.
+TEST_F(DecoderTest, ADownloadIsNeverWrittenThroughALink) {
+  namespace fs = std::filesystem;
+  make_dir("SUB");
+  make_file("SUB/victim.txt", "victim");
+  std::error_code error;
+  fs::create_symlink(fs::path("SUB") / "victim.txt", dir() / "R5.TXT", error);
+  if (error) GTEST_SKIP() << "no symbolic links here";
+  fs::create_symlink(fs::path("SUB") / "new.txt", dir() / "R6.TXT");
+  for (const char* name : {"R5.TXT", "R6.TXT"}) {
+    SCOPED_TRACE(name);
+    make_file("YAPP.IN", capture_of(name, sample_data(600), true));
+    EXPECT_EQ(decode("C"), 0);
+    EXPECT_EQ(last_row(), std::string("Unable to open file: ") + name);
+  }
+  EXPECT_EQ(read_file("SUB/victim.txt"), test::bytes_of("victim"));
+  EXPECT_FALSE(fs::exists(dir() / "SUB" / "new.txt"));
+  EXPECT_TRUE(fs::is_symlink(dir() / "R5.TXT"));
+
+  fs::remove(dir() / "YAPP.IN");
+  const Bytes data = sample_data(600, 3);
+  make_file("SUB/CAPTURE.IN", capture_of("A.TXT", data, true));
+  fs::create_symlink(fs::path("SUB") / "CAPTURE.IN", dir() / "YAPP.IN");
+  EXPECT_EQ(decode("C"), 0);
+  EXPECT_EQ(last_row(), "OK !");
+  EXPECT_EQ(read_file("A.TXT"), data);
+}
+
 // The decoded-file path on another file system than the YAPP path (a tmpfs
 // in /dev/shm beside the test's directory): the break report moves the
 // partial data to YAPP.BRK all the same, and a join that breaks again

@@ -118,6 +118,41 @@ TEST_F(EncoderBatchTest, UploadGivesItsInformationLinesAndTheDescription) {
 
 // The lines of a run with --no-description, --block-size and --yappc tell
 // what the run does, whatever VORN.CFG says.
+// Every line the run wrote, also those that scrolled off the 25 rows: a YAPP
+// path of three rows and more makes the screen scroll.
+TEST_F(EncoderBatchTest, EveryLineEvenWhenTheScreenScrolls) {
+  const std::string a(75, 'a'), b(75, 'b'), c(75, 'c');
+  make_dir(a + "/" + b + "/" + c + "/work");
+  const std::string dos_work = a + "\\" + b + "\\" + c + "\\work";
+  make_file("VORN.CFG", dos_work + "\r\nx\r\nYPUT\r\nno\r\n");
+  make_file("REPORT.TXT", sample_data(1000));
+  const auto r = vornt({"report.txt"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string under = dos_work + "\\";
+  EXPECT_EQ(r.out,
+            "Reading VORN.CFG.....\n"
+            "Path for YAPP files  : " +
+                under +
+                "\n"
+                "Yapp send command    : YPUT\n"
+                "Yapp send description: FALSE\n"
+                "Writing send req.    : " +
+                under +
+                "YAPP.SND\n"
+                "Writing header file  : " +
+                under +
+                "YAPP.HEA\n"
+                "             length  : 18\n"
+                "Writing data file    : REPORT.TXT\n"
+                "into output  file    : " +
+                under +
+                "YAPP.OUT\n"
+                "             length  : 1000\n"
+                "256 byte  blocks     : 4/4\n"
+                "Writing tailer       : 2\n"
+                "OK !\n");
+}
+
 TEST_F(EncoderBatchTest, LinesTellWhatTheRunDoes) {
   make_file("REPORT.TXT", sample_data(1000));
   ASSERT_EQ(platform::dosfs::try_set_modification_time(
