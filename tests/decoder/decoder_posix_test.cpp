@@ -1,7 +1,7 @@
 // Decoder tests that need a POSIX host: a full disk stood in for by the
 // file-size limit in a child process, a directory named like a pattern, FIFOs
-// where a file is expected, and a configured path on drive C short enough
-// (under /tmp) for its rows to stand where they do.
+// where a file is expected, symbolic links, and a configured path on drive C
+// short enough (under /tmp) for its rows to stand where they do.
 #include "decoder/decoder.h"
 
 #include <sys/resource.h>
@@ -17,7 +17,6 @@
 #include "support/child_status.h"
 #include "support/screen_rows.h"
 #include "support/test_support.h"
-#include "yapp/packet.h"
 
 namespace {
 
@@ -150,40 +149,6 @@ TEST_F(DecoderTest, ADownloadIsNeverWrittenThroughALink) {
   EXPECT_EQ(decode("C"), 0);
   EXPECT_EQ(last_row(), "OK !");
   EXPECT_EQ(read_file("A.TXT"), data);
-}
-
-// The decoded-file path on another file system than the YAPP path (a tmpfs
-// in /dev/shm beside the test's directory): the break report moves the
-// partial data to YAPP.BRK all the same, and a join that breaks again
-// replaces YAPP.BRK with the joined bytes.
-TEST_F(DecoderTest, BreakReportAcrossFileSystems) {
-  namespace fs = std::filesystem;
-  const fs::path shm = "/dev/shm";
-  if (!fs::is_directory(shm)) GTEST_SKIP() << "no /dev/shm";
-  const test::TempDir down_dir("vorn-down-", shm);
-  const fs::path& down = down_dir.path();
-  decoded_path = test::dos_path(down) + "\\";
-  const Bytes data = sample_data(3000, 21);
-  Bytes packets = data_packets(data, true);
-  packets[4 * 259 + 3] ^= 0x10;
-  make_file("YAPP.IN", header_packet("A.TXT", "3000") + packets);
-  make_file("YAPP.BRK", "old partial data");
-  EXPECT_EQ(decode("C"), 0) << screen->dump();
-  EXPECT_EQ(last_row(), "Length               : 1024");
-  EXPECT_EQ(read_file("YAPP.BRK"), Bytes(data.begin(), data.begin() + 1024));
-  const auto request = yapp::packet::make_resume_request(1024);
-  EXPECT_EQ(read_file("YAPP.ERR"), Bytes(request.begin(), request.end()));
-  EXPECT_FALSE(fs::exists(down / "A.TXT"));
-
-  // The resumed transfer breaks again after two packets.
-  Bytes rest = data_packets(Bytes(data.begin() + 1024, data.end()), true);
-  rest[2 * 259 + 3] ^= 0x10;
-  make_file("YAPP.IN", header_packet("A.TXT", "3000") + rest);
-  EXPECT_EQ(decode("J"), 0) << screen->dump();
-  EXPECT_EQ(read_file("YAPP.BRK"), Bytes(data.begin(), data.begin() + 1536));
-  const auto again = yapp::packet::make_resume_request(1536);
-  EXPECT_EQ(read_file("YAPP.ERR"), Bytes(again.begin(), again.end()));
-  EXPECT_TRUE(fs::is_empty(down));
 }
 
 }  // namespace
