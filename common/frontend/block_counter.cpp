@@ -36,8 +36,13 @@ void BlockCounter::count_one(platform::console::Console& console) {
     ++digits_[--first];
   }
   digits_count_ = count;
-  console.write_at(column + static_cast<int>(first), row,
-                   std::string_view(digits_.data() + first, length_ - first));
+  // Nine counts in ten change the last digit alone.
+  if (first + 1 == length_) {
+    console.write_at(column + static_cast<int>(first), row, digits_[first]);
+  } else {
+    console.write_at(column + static_cast<int>(first), row,
+                     std::string_view(digits_.data() + first, length_ - first));
+  }
 }
 
 void BlockCounter::show_as_it_stands(platform::console::Console& console) {

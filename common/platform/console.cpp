@@ -65,22 +65,6 @@ void Screen::set_cell(int column, int row, uint8_t byte) {
   ++version_;
 }
 
-bool Screen::put_within_row(int column, int row, std::string_view bytes) {
-  if (column < 1 || row < 1 || row > kRows || column > kColumns ||
-      static_cast<size_t>(kColumns - column) < bytes.size()) {
-    return false;
-  }
-  for (char c : bytes) {
-    if (c == static_cast<char>(kBell)) return false;
-  }
-  uint8_t* cell = &cells_[row - 1][column - 1];
-  for (char c : bytes) *cell++ = static_cast<uint8_t>(c);
-  column_ = column + static_cast<int>(bytes.size());
-  row_ = row;
-  ++version_;
-  return true;
-}
-
 void Console::clear_screen() {
   screen_.clear();
   shown_by_the_way();
@@ -144,11 +128,7 @@ void Console::write_number(long long value) {
   write(std::string_view(digits.data(), static_cast<size_t>(end - digits.data())));
 }
 
-void Console::write_at(int column, int row, std::string_view text) {
-  if (screen_.put_within_row(column, row, text)) {
-    shown_by_the_way();
-    return;
-  }
+void Console::write_at_wrapping(int column, int row, std::string_view text) {
   move_cursor(column, row);
   write(text);
 }

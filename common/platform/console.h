@@ -116,6 +116,7 @@ class Console {
   void write_number(long long value);
   // Go to position and write text, shown once: for text rewritten in place.
   void write_at(int column, int row, std::string_view text);
+  void write_at(int column, int row, char c) { write_at(column, row, std::string_view(&c, 1)); }
   void end_line();
   // Write text, then end line.
   void write_line(std::string_view text);
@@ -133,9 +134,37 @@ class Console {
   void put(uint8_t byte);
   void erase_left(size_t& length);
   void shown_by_the_way() { backend_.show(screen_, false); }
+  // write_at where the text does not fit in its row or rings the bell.
+  void write_at_wrapping(int column, int row, std::string_view text);
 
   Backend& backend_;
   Screen screen_;
 };
+
+// Here rather than in console.cpp: the block counter rewrites its digits
+// through these once a packet, and the call costs more than the work.
+inline bool Screen::put_within_row(int column, int row, std::string_view bytes) {
+  if (column < 1 || row < 1 || row > kRows || column > kColumns ||
+      static_cast<size_t>(kColumns - column) < bytes.size()) {
+    return false;
+  }
+  for (char c : bytes) {
+    if (c == static_cast<char>(kBell)) return false;
+  }
+  uint8_t* cell = &cells_[row - 1][column - 1];
+  for (char c : bytes) *cell++ = static_cast<uint8_t>(c);
+  column_ = column + static_cast<int>(bytes.size());
+  row_ = row;
+  ++version_;
+  return true;
+}
+
+inline void Console::write_at(int column, int row, std::string_view text) {
+  if (screen_.put_within_row(column, row, text)) {
+    shown_by_the_way();
+    return;
+  }
+  write_at_wrapping(column, row, text);
+}
 
 }  // namespace platform::console
