@@ -17,6 +17,7 @@ fi
 readme=$1
 vornc=$(realpath "$2")
 vornt=$(realpath "$3")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 failures=0
@@ -39,25 +40,7 @@ data() {
 # packets of the bytes from FROM on (YappC checksums when YAPPC; packet
 # DAMAGED, from 1, with a wrong one), the end-of-file packet and text.
 capture() {
-  data "$3" | perl -e '
-    my ($out, $name, $yappc, $from, $damaged) = @ARGV;
-    $from //= 0; $damaged //= 0;
-    my $data = do { local $/; <STDIN> };
-    my $fields = "$name\0" . length($data) . "\0";
-    my $bytes = "Ready to send\r\n" . chr(1) . chr(length $fields) . $fields;
-    my $number = 0;
-    for (my $at = $from; $at < length $data; $at += 256) {
-      my $chunk = substr($data, $at, 256);
-      $bytes .= chr(2) . chr(length($chunk) % 256) . $chunk;
-      next unless $yappc;
-      my $sum = unpack("%32C*", $chunk) % 256;
-      $sum = ($sum + 1) % 256 if ++$number == $damaged;
-      $bytes .= chr($sum);
-    }
-    $bytes .= "\x03\x01\r\n73 de BBS>\r\n";
-    open(my $fh, ">:raw", $out) or die "$out: $!";
-    print $fh $bytes;
-  ' "$1" "$2" "$4" "${5:-0}" "${6:-0}"
+  data "$3" | perl "$here/../support/capture.pl" "$1" "$2" - "$4" "${5:-0}" "${6:-0}"
 }
 
 # request COUNT: the resume request YAPP.ERR for COUNT bytes.

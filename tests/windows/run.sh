@@ -146,41 +146,9 @@ wineserver -p || true
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; wineserver -k 2>/dev/null || true
       rm -rf "$work"' EXIT
 
-# A YAPP capture as the terminal records a download: BBS text, the header
-# packet announcing the whole file (with the DOS date and time DATE, 8 hex
-# digits, when given), the data packets from byte FROM on (with YappC
-# checksums when YAPPC), the end-of-file packet and more text. The checksum of
-# packet number DAMAGED (from 1) is made wrong.
-cat > "$work/capture.pl" <<'PERL'
-use strict;
-use warnings;
-my ($out, $name, $data_file, $yappc, $from, $damaged, $date) = @ARGV;
-$from //= 0;
-$damaged //= 0;
-open(my $in, '<:raw', $data_file) or die "$data_file: $!";
-my $data = do { local $/; <$in> };
-my $fields = "$name\0" . length($data) . "\0";
-$fields .= "$date\0" if defined $date;
-my $bytes = "Ready to send\r\n" . chr(1) . chr(length $fields) . $fields;
-my $number = 0;
-for (my $at = $from; $at < length $data; $at += 256) {
-  my $chunk = substr($data, $at, 256);
-  $bytes .= chr(2) . chr(length($chunk) % 256) . $chunk;
-  next unless $yappc;
-  my $sum = unpack('%32C*', $chunk) % 256;
-  $sum = ($sum + 1) % 256 if ++$number == $damaged;
-  $bytes .= chr($sum);
-}
-$bytes .= "\x03\x01\r\n73 de BBS>\r\n";
-open(my $fh, '>:raw', $out) or die "$out: $!";
-print $fh $bytes;
-PERL
-
-# SIZE bytes of varied content, the same on every run.
-data() {
-  perl -e 'my $x = 12345; print map { $x = ($x * 1103515245 + 12345) % 2**31; chr(($x >> 16) & 255) } 1 .. $ARGV[0]' "$1"
-}
-capture() { perl "$work/capture.pl" "$@"; }
+# A capture of a download: see tests/support/capture.pl.
+capture_script=$PWD/tests/support/capture.pl
+capture() { perl "$capture_script" "$@"; }
 
 # Runs one step of a case on one side: PROGRAM (vornc or vornt) in DIR with
 # KEYS on a pipe; keeps the screen, the exit code and a copy of the files.
