@@ -1,5 +1,5 @@
 # The release in one place: its number is the project version, its date the
-# one CHANGELOG.md gives the version's entry ("## [1.1] - 2026-12-25"), and
+# one CHANGELOG.md gives the version's entry ("## [1.1] - 2027-01-03"), and
 # the lines --version shows after the number are set here. The packages, the
 # man pages' footers, --version and the Windows version resource take them
 # from these variables; a version without its entry in CHANGELOG.md does not

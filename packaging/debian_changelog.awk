@@ -1,5 +1,5 @@
 # Makes the Debian changelog from CHANGELOG.md, so the entries are kept in one
-# place: each release ("## [1.1] - 2026-12-25") becomes an entry of version
+# place: each release ("## [1.1] - 2027-01-03") becomes an entry of version
 # 1.1-REVISION, its text a first item, each group ("### Added") an item with
 # the group's entries below it, rewrapped to 79 columns; backquotes and link
 # targets are left out. A heading without a date (Unreleased) is passed over.
