@@ -214,6 +214,14 @@ void take_gathered(File::State& s, size_t count) {
   g.committed.store(g.length, std::memory_order_release);
 }
 
+// Gathers `bytes`, for which the gathered bytes have room, as one write.
+size_t gather_write(File::State& s, std::span<const uint8_t> bytes) {
+  Gathered& g = *s.gathered;
+  std::copy(bytes.begin(), bytes.end(), g.bytes.begin() + static_cast<ptrdiff_t>(g.length));
+  take_gathered(s, bytes.size());
+  return bytes.size();
+}
+
 }  // namespace
 
 size_t File::write_block(std::span<const uint8_t> bytes) {
@@ -222,10 +230,7 @@ size_t File::write_block(std::span<const uint8_t> bytes) {
   // The write of nearly every call: behind the bytes gathered, which have
   // room for it.
   if (s.gathered && !s.write_failed && has_room(*s.gathered, bytes.size())) {
-    Gathered& g = *s.gathered;
-    std::copy(bytes.begin(), bytes.end(), g.bytes.begin() + static_cast<ptrdiff_t>(g.length));
-    take_gathered(s, bytes.size());
-    return bytes.size();
+    return gather_write(s, bytes);
   }
   return write_block_more(bytes);
 }
@@ -253,10 +258,7 @@ size_t File::write_block(std::span<const uint8_t> bytes) {
     }
     return bytes.size();
   }
-  Gathered& g = *s.gathered;
-  std::copy(bytes.begin(), bytes.end(), g.bytes.begin() + static_cast<ptrdiff_t>(g.length));
-  take_gathered(s, bytes.size());
-  return bytes.size();
+  return gather_write(s, bytes);
 }
 
 std::span<uint8_t> File::reserve(size_t count) {
