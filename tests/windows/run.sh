@@ -150,6 +150,11 @@ trap 'tmux -L "$socket" kill-server 2>/dev/null || true; wineserver -k 2>/dev/nu
 capture_script=$PWD/tests/support/capture.pl
 capture() { perl "$capture_script" "$@"; }
 
+# SIZE bytes of varied content, the same on every run.
+data() {
+  perl -e 'my $x = 12345; print map { $x = ($x * 1103515245 + 12345) % 2**31; chr(($x >> 16) & 255) } 1 .. $ARGV[0]' "$1"
+}
+
 # Runs one step of a case on one side: PROGRAM (vornc or vornt) in DIR with
 # KEYS on a pipe; keeps the screen, the exit code and a copy of the files.
 step() {
