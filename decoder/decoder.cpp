@@ -138,8 +138,7 @@ bool destroys_input(const Decoder& decoder) {
   return is_capture(decoder, decoder.decoded_name) ||
          (!decoder.read_name.empty() &&
           dosfs::same_file(decoder.decoded_name, decoder.read_name)) ||
-         (decoder.mode == Mode::Join &&
-          dosfs::same_file(decoder.decoded_name, partial_data_name(decoder)));
+         dosfs::same_file(decoder.decoded_name, partial_data_name(decoder));
 }
 
 FatalStop unable_to_open(const Decoder& decoder) {

@@ -329,10 +329,10 @@ class Model {
     // a decoded file named "YAPP.BRK" is never taken for them, and a join
     // with nothing to join leaves a file of the decoded name as it was.
     if (join && files.count(partial_) == 0) return finish(Outcome::JoinWithoutPartial);
-    // The decoder refuses to create the decoded file over the capture or, when
-    // joining, over the partial data it is to be joined to.
+    // The decoder refuses to create the decoded file over the capture or over
+    // the partial data of a broken transfer.
     if (!c_.name.creatable || kDirectories.count(decoded_) != 0 || decoded_ == capture_ ||
-        (join && decoded_ == partial_)) {
+        (decoded_ == partial_ && files.count(partial_) != 0)) {
       return finish(Outcome::UnableToOpen);
     }
     Bytes& decoded = e_.files[decoded_] = {};

@@ -149,13 +149,26 @@ TEST_F(DecoderTest, DecodedFileNeverReplacesTheCapture) {
   EXPECT_EQ(read_file("YAPP.IN"), capture);
 }
 
-TEST_F(DecoderTest, JoinNeverReplacesThePartialData) {
+// A download whose header names YAPP.BRK never replaces the saved part of a
+// broken transfer, in any mode; with no saved part it is a name as any other.
+TEST_F(DecoderTest, ADownloadNamedYappBrkNeverReplacesTheSavedPart) {
   const Bytes partial = sample_data(300, 7);
-  make_file("YAPP.BRK", partial);
-  make_file("YAPP.IN", capture_of("yapp.brk", sample_data(100), true));
-  EXPECT_EQ(decode("J"), 0);
-  EXPECT_EQ(last_row(), "Unable to open file: yapp.brk");
-  EXPECT_EQ(read_file("YAPP.BRK"), partial);
+  for (const char* mode : {"C", "S", "J"}) {
+    SCOPED_TRACE(mode);
+    clear_dir();
+    make_file("YAPP.BRK", partial);
+    make_file("YAPP.IN", capture_of("yapp.brk", sample_data(100), *mode != 'S'));
+    EXPECT_EQ(decode(mode), 0);
+    EXPECT_EQ(last_row(), "Unable to open file: yapp.brk");
+    EXPECT_EQ(read_file("YAPP.BRK"), partial);
+    EXPECT_TRUE(exists("YAPP.IN"));
+  }
+  clear_dir();
+  const Bytes data = sample_data(100, 8);
+  make_file("YAPP.IN", capture_of("yapp.brk", data, true));
+  EXPECT_EQ(decode("C"), 0);
+  EXPECT_EQ(last_row(), "OK !");
+  EXPECT_EQ(read_file("YAPP.BRK"), data);
 }
 
 TEST_F(DecoderTest, DecodedFileNamedLikeMissingPartialDataIsNotJoinedToItself) {
