@@ -100,7 +100,11 @@ class Writer {
     }
     if (stalls) {
       close(told[0]);
-      tell_end_ = told[1];
+      if (pid_ > 0) {
+        tell_end_ = told[1];
+      } else {
+        close(told[1]);
+      }
     }
   }
   Writer(const Writer&) = delete;
