@@ -1,6 +1,6 @@
 // The break report and the join with the decoded-file path on another file
 // system or drive than the YAPP path: on POSIX a tmpfs in /dev/shm; under
-// Wine drive V: and C:\\vorn-shm, which the test run maps onto another file
+// Wine drive V: and C:\vorn-shm, which the test run maps onto another file
 // system (wine_drives.sh). The partial data move to YAPP.BRK all the same,
 // and a join that breaks again replaces YAPP.BRK with the joined bytes.
 #include <filesystem>

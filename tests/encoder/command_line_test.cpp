@@ -116,8 +116,6 @@ TEST_F(EncoderBatchTest, UploadGivesItsInformationLinesAndTheDescription) {
   EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\n");
 }
 
-// The lines of a run with --no-description, --block-size and --yappc tell
-// what the run does, whatever VORN.CFG says.
 // Every line the run wrote, also those that scrolled off the 25 rows: a YAPP
 // path of three rows and more makes the screen scroll.
 TEST_F(EncoderBatchTest, EveryLineEvenWhenTheScreenScrolls) {
@@ -153,6 +151,8 @@ TEST_F(EncoderBatchTest, EveryLineEvenWhenTheScreenScrolls) {
                 "OK !\n");
 }
 
+// The lines of a run with --no-description, --block-size and --yappc tell
+// what the run does, whatever VORN.CFG says.
 TEST_F(EncoderBatchTest, LinesTellWhatTheRunDoes) {
   make_file("REPORT.TXT", sample_data(1000));
   ASSERT_EQ(platform::dosfs::try_set_modification_time(
