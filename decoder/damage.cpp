@@ -40,20 +40,30 @@ constexpr size_t kMostDropped = 16;
 constexpr size_t kFewestColumns = 16;
 
 // The buffers the passes over a capture read through: made once for all the
-// passes of an analysis, which on a damaged capture are many. Not cleared:
-// every byte is written before it is read, and a short capture touches only
-// their first pages.
+// passes of an analysis, which on a damaged capture are many, and kept for
+// the next analysis, as a run with --all may make many. Not cleared: every
+// byte is written before it is read, and a short capture touches only their
+// first pages.
 class Buffers {
  public:
-  std::span<uint8_t> raw() { return {raw_.get(), kBlockBytes}; }         // a block as read
-  std::span<uint8_t> window() { return {window_.get(), kWindowBytes}; }  // a cursor's
-  std::vector<uint8_t>& cooked() { return cooked_; }                     // a block through a view
+  Buffers() : held_(g_spare ? std::move(g_spare) : std::make_unique_for_overwrite<Held>()) {}
+  Buffers(const Buffers&) = delete;
+  Buffers& operator=(const Buffers&) = delete;
+  ~Buffers() { g_spare = std::move(held_); }
+
+  std::span<uint8_t> raw() { return held_->raw; }           // a block as read
+  std::span<uint8_t> window() { return held_->window; }     // a cursor's
+  std::vector<uint8_t>& cooked() { return held_->cooked; }  // a block through a view
 
  private:
   static constexpr size_t kWindowBytes = 4 * kBlockBytes;
-  std::unique_ptr<uint8_t[]> raw_ = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
-  std::unique_ptr<uint8_t[]> window_ = std::make_unique_for_overwrite<uint8_t[]>(kWindowBytes);
-  std::vector<uint8_t> cooked_;
+  struct Held {
+    std::array<uint8_t, kBlockBytes> raw;
+    std::array<uint8_t, kWindowBytes> window;
+    std::vector<uint8_t> cooked;
+  };
+  static inline std::unique_ptr<Held> g_spare;
+  std::unique_ptr<Held> held_;
 };
 
 // The capture read through a view: the bytes of the damage dropped, and the

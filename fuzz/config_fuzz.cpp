@@ -289,7 +289,7 @@ void check_encoder(const std::vector<std::string>& lines, const std::string& hom
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ScratchDir& dir = fuzz::ScratchDir::get();
-  dir.begin_run();
+  const fuzz::ScratchDir::Run run_files = dir.begin_run();
   for (const char* name : kDirectories) dir.make_directory(name);
   for (const char* name : kPlainFiles) dir.write_file(name, {});
   const std::span<const uint8_t> file(data, std::min(size, kMaxFile));

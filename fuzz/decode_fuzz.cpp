@@ -472,8 +472,8 @@ class Checker {
   Checker(const Expected& e, const Run& run, std::string context)
       : e_(e), screen_(run.screen), context_(std::move(context)) {
     for (int r = 1; r <= console::kRows; ++r) {
-      whole_rows_[r - 1] = screen_.row_text(r);
-      rows_[r - 1] = fuzz::row_text(screen_, r);
+      const std::string& whole = whole_rows_[r - 1] = screen_.row_text(r);
+      rows_[r - 1] = std::string_view(whole).substr(0, whole.find_last_not_of(' ') + 1);
     }
     // The damage a failed decode names stands below everything else, a line
     // of one or two rows each; the rows above it end as the run's end has it.
@@ -487,6 +487,8 @@ class Checker {
     context_ += kOutcomeNames[static_cast<int>(e.outcome)];
     context_ += ", counted " + std::to_string(e.counted);
   }
+  Checker(const Checker&) = delete;  // rows_ look into whole_rows_
+  Checker& operator=(const Checker&) = delete;
 
   void that(bool holds, std::string_view property) const {
     that(holds, property, [] { return std::string(); });
@@ -515,8 +517,8 @@ class Checker {
     const size_t skipped = e_.form_line.empty() ? 0 : 1;
     std::vector<std::string> rows;
     for (int r = text_rows_; r > 0 && rows.size() < n + skipped; --r) {
-      const std::string& text = rows_[r - 1];
-      if (!text.empty() || !rows.empty()) rows.insert(rows.begin(), text);
+      const std::string_view text = rows_[r - 1];
+      if (!text.empty() || !rows.empty()) rows.insert(rows.begin(), std::string(text));
     }
     if (skipped == 1 && !rows.empty()) rows.pop_back();
     return rows;
@@ -524,7 +526,7 @@ class Checker {
 
   void form_line() const {
     if (e_.form_line.empty()) return;
-    std::string last;
+    std::string_view last;
     for (int r = text_rows_; r > 0 && last.empty(); --r) last = rows_[r - 1];
     that(last == e_.form_line, "the answer that fits is named below the end");
   }
@@ -552,9 +554,9 @@ class Checker {
     if (text_rows_ == console::kRows) return;
     that(e_.outcome != Outcome::Ok, "damage is named only after a failed decode");
     for (int r = text_rows_ + 1; r <= console::kRows; ++r) {
-      const std::string& text = rows_[r - 1];
+      const std::string_view text = rows_[r - 1];
       if (!text.starts_with("damage: ")) continue;
-      const std::string_view rest = std::string_view(text).substr(8);
+      const std::string_view rest = text.substr(8);
       that(std::any_of(kTokens.begin(), kTokens.end(),
                        [&](std::string_view token) {
                          return rest.starts_with(token) &&
@@ -625,8 +627,8 @@ class Checker {
   const Expected& e_;
   const console::Screen& screen_;
   std::array<std::string, console::kRows> whole_rows_;
-  std::array<std::string, console::kRows> rows_;  // without trailing blanks
-  int text_rows_ = console::kRows;                // the rows above the damage lines
+  std::array<std::string_view, console::kRows> rows_;  // of those, without trailing blanks
+  int text_rows_ = console::kRows;                     // the rows above the damage lines
   std::string context_;
 };
 
@@ -682,7 +684,7 @@ std::string form_line(const Case& c, int32_t announced, Outcome outcome) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Case c = read_case({data, size});
   fuzz::ScratchDir& dir = fuzz::ScratchDir::get();
-  dir.begin_run();
+  const fuzz::ScratchDir::Run run_files = dir.begin_run();
   for (const std::string& name : kDirectories) dir.make_directory(name);
 
   const std::string yapp = c.yapp_dir ? "Y/" : "";

@@ -60,10 +60,15 @@ ScratchDir& ScratchDir::get() {
   return dir;
 }
 
-void ScratchDir::begin_run() {
+ScratchDir::Run ScratchDir::begin_run() {
   memory_host::reset();
   memory_host::make_directory(path_);
   memory_host::change_directory(path_);
+  return Run();
+}
+
+ScratchDir::Run::~Run() {
+  memory_host::reset();
 }
 
 std::map<std::string, Bytes> ScratchDir::files() const {

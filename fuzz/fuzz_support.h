@@ -65,8 +65,17 @@ class ScratchDir {
   const std::string& path() const { return path_; }
   // Empties the memory host but for the directory, and makes it the current
   // directory; the process's own current directory, where libFuzzer keeps
-  // its corpus and artifacts, is never changed.
-  void begin_run();
+  // its corpus and artifacts, is never changed. The run's files go when the
+  // returned value does: a run that frees all it took is one libFuzzer need
+  // not run again to look for a leak.
+  class Run {
+   public:
+    Run() = default;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run();
+  };
+  [[nodiscard]] Run begin_run();
   // Files below the directory (plain files only), by relative path with "/"
   // separators, and their contents.
   std::map<std::string, Bytes> files() const;
