@@ -14,7 +14,7 @@ void BlockCounter::go_to(platform::console::Console& console) const {
   console.move_cursor(column, row);
 }
 
-void BlockCounter::count_one(platform::console::Console& console) {
+[[gnu::noinline]] void BlockCounter::count_one_more(platform::console::Console& console) {
   ++count;
   if (!shown || count <= 0 || digits_count_ != count - 1) {
     shown = true;
@@ -36,13 +36,8 @@ void BlockCounter::count_one(platform::console::Console& console) {
     ++digits_[--first];
   }
   digits_count_ = count;
-  // Nine counts in ten change the last digit alone.
-  if (first + 1 == length_) {
-    console.write_at(column + static_cast<int>(first), row, digits_[first]);
-  } else {
-    console.write_at(column + static_cast<int>(first), row,
-                     std::string_view(digits_.data() + first, length_ - first));
-  }
+  console.write_at(column + static_cast<int>(first), row,
+                   std::string_view(digits_.data() + first, length_ - first));
 }
 
 void BlockCounter::show_as_it_stands(platform::console::Console& console) {

@@ -23,7 +23,18 @@ struct BlockCounter {
   // follows.
   void go_to(platform::console::Console& console) const;
   // One more block, written over the count before and shown once.
-  void count_one(platform::console::Console& console);
+  void count_one(platform::console::Console& console) {
+    // Nine counts in ten change the last digit alone, which is then the one
+    // cell written.
+    if (shown && digits_count_ == count && count >= 0 && length_ > 0 &&
+        digits_[length_ - 1] != '9') {
+      digits_count_ = ++count;
+      const size_t last = length_ - 1;
+      console.write_at(column + static_cast<int>(last), row, ++digits_[last]);
+      return;
+    }
+    count_one_more(console);
+  }
 
   // A run from a script writes its lines once, at the end: a count that never
   // showed (nothing was counted) is written as it stands, so that the blocks
@@ -38,6 +49,9 @@ struct BlockCounter {
   void show_mark(platform::console::Console& console, uint64_t mark);
 
  private:
+  // count_one where more than the last digit changes, or nothing is shown.
+  void count_one_more(platform::console::Console& console);
+
   // The decimal digits on screen, which count_one counts up in place while
   // they stand for digits_count_ (the count is a plain member that its users
   // set, and show_mark writes another number there).
