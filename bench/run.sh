@@ -38,8 +38,10 @@
 # The floor (yapp_floor.cpp) does the program's work and nothing else: reads of
 # 64 KiB as the programs' file layer makes them, the packets parsed where they
 # lie in the read buffer, checksums checked, the data written in writes of 256
-# KiB as the programs gather them. The row "a write per 256 bytes" copies the
-# file with one write call per 256 bytes: what one host write per packet costs.
+# KiB as the programs gather them; in a join it copies the partial data first
+# and erases them at the end, as the join does. The row "a write per 256
+# bytes" copies the file with one write call per 256 bytes: what one host
+# write per packet costs.
 # The row "vornc --diagnose" reads the YappC capture and writes nothing; its
 # floor is that of decoding it.
 set -euo pipefail
@@ -131,10 +133,14 @@ restore_capture() {
   if [ -e "$1/YAPP.BAK" ]; then mv "$1/YAPP.BAK" "$1/YAPP.IN"; fi
 }
 
-# A join removes the partial data once it is done; each run starts with it.
+# A join removes the partial data once it is done; each run starts with a
+# copy of them, made just before it, the floor's as the program's.
 restore_join() {
   restore_capture "$1"
   [ -e "$1/YAPP.BRK" ] || cp "$1/PARTIAL" "$1/YAPP.BRK"
+}
+restore_floor_join() {
+  [ -e "$1/FLOOR.BRK" ] || cp "$1/PARTIAL" "$1/FLOOR.BRK"
 }
 
 # Each measurement of a size is a job: job_dir, job_keys (the keys on standard
@@ -252,7 +258,7 @@ for size in "${sizes[@]}"; do
   add_job vornc_c_wt "$d/c" '\rC' FILE.BIN restore_capture VORN_WRITE_THROUGH=1 file "$vornc"
   # Reads only: nothing to remove, nothing to check but its status 0.
   add_job vornc_diagnose "$d/c" "" DIAGNOSE.OUT "" "" none "$vornc" --diagnose YAPP.IN
-  add_job floor_j "$d/j" "" FLOOR.BIN "" "" file "$floor" decode C YAPP.IN FLOOR.BIN PARTIAL
+  add_job floor_j "$d/j" "" FLOOR.BIN restore_floor_join "" file "$floor" decode C YAPP.IN FLOOR.BIN FLOOR.BRK
   add_job vornc_j "$d/j" '\rJ' FILE.BIN restore_join "" file "$vornc"
 
   for ((round = 0; round < rounds; round++)); do
@@ -274,7 +280,8 @@ for size in "${sizes[@]}"; do
   add_row "floor of vornc mode J" floor_j cp_c floor_j
   add_row "vornc mode J" vornc_j cp_c floor_j
 
-  rm -f "$size_dir/c/YAPP.IN" "$size_dir/j/YAPP.IN" "$size_dir/j/PARTIAL" "$size_dir/j/YAPP.BRK"
+  rm -f "$size_dir/c/YAPP.IN" "$size_dir/j/YAPP.IN" "$size_dir/j/PARTIAL" "$size_dir/j/YAPP.BRK" \
+    "$size_dir/j/FLOOR.BRK"
   if [ -n "${last:-}" ]; then rm -rf "${last:?}"; fi
   last=$size_dir
   last_label=$size_label

@@ -9,7 +9,8 @@
 // size in decimal, NUL); the data packets that follow (STX, N, N bytes, and in
 // mode C the checksum byte, which is checked) are taken until the data
 // announced by the header are in. Their data go to TO, after the bytes of
-// PARTIAL when it is given (a join). encode: the bytes of FROM go to TO as data
+// PARTIAL when it is given (a join), which is then erased, as a join erases
+// the partial data it took in. encode: the bytes of FROM go to TO as data
 // packets of 256 bytes, the last one shorter, then the end-of-file packet.
 // Reads are of KIB KiB (default 64, as the programs' file layer reads), writes
 // of 256 KiB, as the programs gather them.
@@ -204,5 +205,7 @@ int main(int argc, char** argv) {
   } else {
     ok = encode(reader, writer);
   }
-  return ok && writer.flush() && ::close(to) == 0 ? 0 : 1;
+  ok = ok && writer.flush() && ::close(to) == 0;
+  if (ok && decoding && argc - arg == 5) ok = ::unlink(argv[arg + 4]) == 0;
+  return ok ? 0 : 1;
 }
