@@ -66,6 +66,25 @@ TEST(BlockCounter, ReadsAsTheWholeCountAtEveryStep) {
   }
 }
 
+// A count whose last digits reach column 80 wraps there as writing it whole
+// does, also where only the last digit changes.
+TEST(BlockCounter, ACountAtTheEndOfTheRowWrapsAsTheWholeCount) {
+  CountingConsole counted;
+  CountingConsole whole;
+  block_counter::BlockCounter counter;
+  counter.column = 76;
+  counter.row = 21;
+  counter.count = 9990;
+  for (int64_t expected = 9991; expected <= 10020; ++expected) {
+    counter.count_one(counted.console);
+    whole.console.go_to(76, 21);
+    whole.console.write_number(expected);
+    ASSERT_EQ(screen_of(counted.console), screen_of(whole.console)) << expected;
+  }
+  EXPECT_EQ(counted.console.screen().row_text(21).substr(75), "10020");
+  EXPECT_EQ(counted.console.row(), 22);
+}
+
 // The cursor goes to the count's place quietly: the output that follows shows it.
 TEST(BlockCounter, GoToShowsNothing) {
   CountingConsole c;
