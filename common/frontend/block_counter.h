@@ -49,7 +49,8 @@ struct BlockCounter {
   void show_mark(platform::console::Console& console, uint64_t mark);
 
  private:
-  // count_one where more than the last digit changes, or nothing is shown.
+  // count_one where more than the last digit changes, or where the digits on
+  // screen are not the count's (nothing shown yet, or the count set anew).
   void count_one_more(platform::console::Console& console);
 
   // The decimal digits on screen, which count_one counts up in place while
