@@ -10,6 +10,7 @@
 #include "decoder/capture_scan.h"
 #include "decoder/recovery.h"
 #include "platform/dos_time.h"
+#include "platform/memory_poison.h"
 #include "platform/program_end.h"
 #include "platform/routines.h"
 #include "yapp/packet.h"
@@ -46,10 +47,10 @@ constexpr size_t kFewestColumns = 16;
 // first pages.
 class Buffers {
  public:
-  Buffers() : held_(g_spare ? std::move(g_spare) : std::make_unique_for_overwrite<Held>()) {}
+  Buffers() : held_(take_spare()) {}
   Buffers(const Buffers&) = delete;
   Buffers& operator=(const Buffers&) = delete;
-  ~Buffers() { g_spare = std::move(held_); }
+  ~Buffers() { give_back(std::move(held_)); }
 
   std::span<uint8_t> raw() { return held_->raw; }           // a block as read
   std::span<uint8_t> window() { return held_->window; }     // a cursor's
@@ -62,7 +63,22 @@ class Buffers {
     std::array<uint8_t, kWindowBytes> window;
     std::vector<uint8_t> cooked;
   };
+  // The one kept, poisoned while it waits.
   static inline std::unique_ptr<Held> g_spare;
+
+  static std::unique_ptr<Held> take_spare() {
+    if (!g_spare) return std::make_unique_for_overwrite<Held>();
+    ASAN_UNPOISON_MEMORY_REGION(g_spare->raw.data(), g_spare->raw.size());
+    ASAN_UNPOISON_MEMORY_REGION(g_spare->window.data(), g_spare->window.size());
+    return std::move(g_spare);
+  }
+  static void give_back(std::unique_ptr<Held> held) {
+    if (g_spare) return;
+    ASAN_POISON_MEMORY_REGION(held->raw.data(), held->raw.size());
+    ASAN_POISON_MEMORY_REGION(held->window.data(), held->window.size());
+    g_spare = std::move(held);
+  }
+
   std::unique_ptr<Held> held_;
 };
 

@@ -6,19 +6,11 @@
 #include <cstring>
 #include <vector>
 
-// The compiler's own, where it has one: no-ops unless AddressSanitizer is on.
-#if __has_include(<sanitizer/asan_interface.h>)
-#include <sanitizer/asan_interface.h>
-#endif
-#ifndef ASAN_POISON_MEMORY_REGION
-#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
-#endif
-
 #include "platform/dos_resolve.h"
 #include "platform/dosfs_host.h"
 #include "platform/file_state.h"
 #include "platform/gathered_writes.h"
+#include "platform/memory_poison.h"
 #include "platform/program_end.h"
 
 namespace platform::dosfs {
