@@ -55,7 +55,6 @@ class Screen {
   // end before column 80, so that each takes its cell and nothing wraps; else
   // false and nothing changed.
   bool put_within_row(int column, int row, std::string_view bytes);
-  bool put_within_row(int column, int row, char byte);
 
  private:
   void scroll_up();
@@ -117,7 +116,7 @@ class Console {
   void write_number(long long value);
   // Go to position and write text, shown once: for text rewritten in place.
   void write_at(int column, int row, std::string_view text);
-  void write_at(int column, int row, char c);
+  void write_at(int column, int row, char c) { write_at(column, row, std::string_view(&c, 1)); }
   void end_line();
   // Write text, then end line.
   void write_line(std::string_view text);
@@ -160,32 +159,12 @@ inline bool Screen::put_within_row(int column, int row, std::string_view bytes) 
   return true;
 }
 
-inline bool Screen::put_within_row(int column, int row, char byte) {
-  if (column < 1 || row < 1 || row > kRows || column >= kColumns ||
-      byte == static_cast<char>(kBell)) {
-    return false;
-  }
-  cells_[row - 1][column - 1] = static_cast<uint8_t>(byte);
-  column_ = column + 1;
-  row_ = row;
-  ++version_;
-  return true;
-}
-
 inline void Console::write_at(int column, int row, std::string_view text) {
   if (screen_.put_within_row(column, row, text)) {
     shown_by_the_way();
     return;
   }
   write_at_wrapping(column, row, text);
-}
-
-inline void Console::write_at(int column, int row, char c) {
-  if (screen_.put_within_row(column, row, c)) {
-    shown_by_the_way();
-    return;
-  }
-  write_at_wrapping(column, row, std::string_view(&c, 1));
 }
 
 }  // namespace platform::console
