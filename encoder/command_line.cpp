@@ -78,7 +78,7 @@ End encode_batch(console::Console& console, const Options& options) {
   encoder.config = config::read_encoder_config(console, options.config_file.name, overrides);
   // Known before the old send request is removed: the operand may be it.
   if (is_work_file(encoder.config, *options.file)) return work_file_refused(*options.file);
-  remove_old_send_files(encoder.config);
+  remove_old_send_request(encoder.config);
   const auto record = file_prompt::find_existing(*options.file);
   if (!record) {
     return FatalStop{"File   *" + *options.file + "*   not found !", Outcome::NoInput,

@@ -1,7 +1,11 @@
 #include "encoder/encoder.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "encoder/send_files.h"
 #include "frontend/file_prompt.h"
+#include "platform/erased_at_signal.h"
 #include "platform/routines.h"
 #include "yapp/work_files.h"
 
@@ -75,6 +79,70 @@ End data_write_failed(console::Console& console, Encoder& encoder) {
   return full;
 }
 
+// Removes old files of these names under the YAPP path.
+void remove_old(const config::EncoderConfig& config,
+                std::initializer_list<std::string_view> names) {
+  for (const std::string_view name : names) {
+    platform::routines::delete_if_exists(work_files::under(config.yapp_path, name));
+  }
+}
+
+// Erases the files of the run that are not a complete set under their
+// names, quietly: the end that comes here is the one to tell, and a part
+// file left holds nothing the file to send does not.
+void erase_unfinished(Encoder& encoder) {
+  for (const std::string& name : encoder.unfinished) {
+    try {
+      platform::routines::delete_if_exists(name);
+    } catch (const RuntimeError&) {
+    }
+    dosfs::keep_at_signal(name);
+  }
+  encoder.unfinished.clear();
+}
+
+// Gives the header and data files their names, replacing files of those
+// names as creating them would have. A signal meets both named or neither;
+// a stop between the two erases the header file it named.
+void name_send_files(Encoder& encoder) {
+  const SignalsHeld held;
+  for (const auto& [part, name] : {std::pair{work_files::kHeaderPart, work_files::kHeader},
+                                   std::pair{work_files::kDataPart, work_files::kData}}) {
+    const std::string from = work_files::under(encoder.config.yapp_path, part);
+    const std::string target = work_files::under(encoder.config.yapp_path, name);
+    platform::routines::delete_if_exists(target);
+    dosfs::rename(from, target);
+    dosfs::erase_at_signal(target);
+    dosfs::keep_at_signal(from);
+    std::erase(encoder.unfinished, from);
+    encoder.unfinished.push_back(target);
+  }
+  for (const std::string& name : encoder.unfinished) dosfs::keep_at_signal(name);
+  encoder.unfinished.clear();
+}
+
+// The header and data files, under their part names until both are
+// complete.
+End write_header_and_data(console::Console& console, Encoder& encoder) {
+  if (write_header_file(console, encoder) == SendEnd::WriteFailed) {
+    return FatalStop{kWriteError, Outcome::IoError,
+                     work_files::under(encoder.config.yapp_path, work_files::kHeader)};
+  }
+  switch (write_data_file(console, encoder)) {
+    case SendEnd::Done:
+      // Named before "OK !": a failure there is never shown as success.
+      name_send_files(encoder);
+      console.end_line();
+      console.write_line("OK !");
+      return Finished{};
+    case SendEnd::WriteFailed:
+      return data_write_failed(console, encoder);
+    case SendEnd::FileChanged:
+      break;
+  }
+  return file_changed(encoder);
+}
+
 }  // namespace
 
 bool is_work_file(const config::EncoderConfig& config, std::string_view name) {
@@ -100,45 +168,28 @@ End write_send_files(console::Console& console, Encoder& encoder) {
     return work_file_refused(encoder.typed_name);
   }
   ask_description(console, encoder);
+  remove_old(encoder.config, {work_files::kHeader, work_files::kData});
   write_send_request(console, encoder);
-  if (write_header_file(console, encoder) == SendEnd::WriteFailed) {
-    return FatalStop{kWriteError, Outcome::IoError,
-                     work_files::under(encoder.config.yapp_path, work_files::kHeader)};
+  End end;
+  try {
+    end = write_header_and_data(console, encoder);
+  } catch (...) {
+    erase_unfinished(encoder);
+    throw;
   }
-  switch (write_data_file(console, encoder)) {
-    case SendEnd::Done:
-      // Given their names, replacing files of those names as creating them
-      // would have, before "OK !": a failure there is never shown as
-      // success.
-      for (const auto& [part, name] : {std::pair{work_files::kHeaderPart, work_files::kHeader},
-                                       std::pair{work_files::kDataPart, work_files::kData}}) {
-        const std::string target = work_files::under(encoder.config.yapp_path, name);
-        platform::routines::delete_if_exists(target);
-        dosfs::rename(work_files::under(encoder.config.yapp_path, part), target);
-      }
-      console.end_line();
-      console.write_line("OK !");
-      return Finished{};
-    case SendEnd::WriteFailed:
-      return data_write_failed(console, encoder);
-    case SendEnd::FileChanged:
-      break;
-  }
-  return file_changed(encoder);
+  erase_unfinished(encoder);
+  return end;
 }
 
-void remove_old_send_files(const config::EncoderConfig& config) {
-  for (const std::string_view name :
-       {work_files::kSendRequest, work_files::kHeader, work_files::kData}) {
-    platform::routines::delete_if_exists(work_files::under(config.yapp_path, name));
-  }
+void remove_old_send_request(const config::EncoderConfig& config) {
+  remove_old(config, {work_files::kSendRequest});
 }
 
 int run(console::Console& console, std::string_view config_file) {
   Encoder encoder;
   return run_end::run_program(console, [&] {
     file_prompt::ChosenFile chosen = file_prompt::choose_file_to_send(
-        console, encoder.config, remove_old_send_files, config_file);
+        console, encoder.config, remove_old_send_request, config_file);
     encoder.typed_name = std::move(chosen.typed_name);
     encoder.record = std::move(chosen.record);
     return write_send_files(console, encoder);

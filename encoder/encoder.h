@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frontend/block_counter.h"
 #include "frontend/command_line.h"
@@ -42,6 +43,11 @@ struct Encoder {
   uint64_t bytes_sent = 0;         // data bytes read from the file and sent so far
   frontend::block_counter::BlockCounter counter;
   std::optional<WriteFailure> write_failure;  // the first write to the data file that failed
+  // The files this run made that are not yet a complete set under their
+  // names: the part files, and the header file once named until the data
+  // file is too. Every stop erases them, and so does a signal that ends the
+  // run.
+  std::vector<std::string> unfinished;
 };
 
 // The whole program on a console; gives the exit code. `config_file` is the
@@ -49,10 +55,11 @@ struct Encoder {
 int run(platform::console::Console& console, std::string_view config_file);
 int run(platform::console::Console& console);
 
-// Removes the send files left from an earlier run, so that a new send request
-// never stands beside an old header and data file: the step of each selection
-// pass that is the encoder's own.
-void remove_old_send_files(const frontend::config::EncoderConfig& config);
+// Removes the send request left from an earlier run: the step of each
+// selection pass that is the encoder's own. The old header and data file go
+// only once a file to send is accepted (write_send_files), so that a work
+// file typed at the prompt is refused and kept.
+void remove_old_send_request(const frontend::config::EncoderConfig& config);
 
 // vornt's command line: --help, --version and usage errors; with a file to
 // send a batch run; without one, `interactive` runs the full-screen program
@@ -66,9 +73,11 @@ bool is_work_file(const frontend::config::EncoderConfig& config, std::string_vie
 // The fatal stop "File to send is a work file: " and the name.
 frontend::run_end::End work_file_refused(std::string_view typed_name);
 
-// Everything after the file has been chosen: the description, the send
-// request, then the header and data files, ending with "OK !". Gives how the
-// run ended.
+// Everything after the file has been chosen: the file refused when it is too
+// big or a work file; the description; an old header and data file removed,
+// so that a new send request never stands beside them; the send request,
+// then the header and data files, ending with "OK !". Gives how the run
+// ended; a stop leaves the send request and none of the other files.
 frontend::run_end::End write_send_files(platform::console::Console& console, Encoder& encoder);
 
 }  // namespace encoder

@@ -5,6 +5,8 @@
 
 #include "platform/dos_names.h"
 #include "platform/dos_time.h"
+#include "platform/erased_at_signal.h"
+#include "platform/fatal_signals.h"
 #include "yapp/packet.h"
 #include "yapp/work_files.h"
 
@@ -17,6 +19,18 @@ namespace dosfs = platform::dosfs;
 namespace packet = yapp::packet;
 namespace work_files = yapp::work_files;
 using frontend::run_end::create_or_stop;
+
+// A part file, created, and from then on erased by a signal that ends the
+// run and by every stop.
+dosfs::File create_part(Encoder& encoder, std::string_view part, std::string_view in_messages) {
+  const std::string& yapp_path = encoder.config.yapp_path;
+  std::string name = work_files::under(yapp_path, part);
+  const SignalsHeld held;
+  dosfs::File file = create_or_stop(name, work_files::under(yapp_path, in_messages));
+  dosfs::erase_at_signal(name);
+  encoder.unfinished.push_back(std::move(name));
+  return file;
+}
 
 bool write_whole(dosfs::File& file, std::span<const uint8_t> bytes) {
   return file.write_block(bytes) == bytes.size();
@@ -75,6 +89,14 @@ SendEnd send_blocks(console::Console& console, Encoder& encoder, dosfs::File& so
 
 }  // namespace
 
+SignalsHeld::SignalsHeld() {
+  platform::fatal_signals::hold();
+}
+
+SignalsHeld::~SignalsHeld() {
+  platform::fatal_signals::release();
+}
+
 std::string blocks_label(size_t block_size) {
   std::string label = std::to_string(block_size) + " byte  blocks";
   label.resize(21, ' ');
@@ -90,8 +112,7 @@ SendEnd write_header_file(console::Console& console, Encoder& encoder) {
   const std::string& yapp_path = encoder.config.yapp_path;
   encoder.counter.count = 0;
   dosfs::File header_file =
-      create_or_stop(work_files::under(yapp_path, work_files::kHeaderPart),
-                     work_files::under(yapp_path, work_files::kHeaderInMessages));
+      create_part(encoder, work_files::kHeaderPart, work_files::kHeaderInMessages);
   std::optional<uint32_t> date;
   if (encoder.config.yappc) {
     const auto time =
@@ -114,9 +135,7 @@ SendEnd write_header_file(console::Console& console, Encoder& encoder) {
 SendEnd write_data_file(console::Console& console, Encoder& encoder) {
   show_data_lines(console, encoder);
   dosfs::File source = dosfs::open_read(name_to_open(encoder.typed_name, encoder.record.name));
-  dosfs::File data_file =
-      create_or_stop(work_files::under(encoder.config.yapp_path, work_files::kDataPart),
-                     work_files::under(encoder.config.yapp_path, work_files::kDataInMessages));
+  dosfs::File data_file = create_part(encoder, work_files::kDataPart, work_files::kDataInMessages);
   // Its writes are gathered; the first that fails is kept for the end.
   data_file.gather([&encoder](uint64_t mark, platform::DosError error) {
     if (!encoder.write_failure) encoder.write_failure = WriteFailure{mark, error};

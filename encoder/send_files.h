@@ -15,6 +15,14 @@ namespace encoder {
 // name that was found.
 std::string name_to_open(std::string_view typed_name, std::string_view entry_name);
 
+// Holds the signals that end the program back while it lives.
+struct SignalsHeld {
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
 // How writing a file ended.
 enum class SendEnd : uint8_t {
   Done,
@@ -23,12 +31,14 @@ enum class SendEnd : uint8_t {
 };
 
 // The header file, under its part name (work_files::kHeaderPart): created (or
-// the fatal stop "Unable to open file: Yapp.hea"), its lines shown and the
+// the fatal stop "Unable to open file: Yapp.hea") and put among the
+// encoder's unfinished files, its lines shown and the
 // header packet written. In YappC the header carries the file's modification
 // time (1980-01-01 00:00 when the host cannot tell it).
 SendEnd write_header_file(platform::console::Console& console, Encoder& encoder);
 
-// The data file, under its part name (work_files::kDataPart): the lines, the
+// The data file, under its part name (work_files::kDataPart), among the
+// unfinished files as the header file is: the lines, the
 // packets of the configured block size (each with its checksum in YappC) with
 // the block counter, and the tailer; closed when it returns Done.
 SendEnd write_data_file(platform::console::Console& console, Encoder& encoder);

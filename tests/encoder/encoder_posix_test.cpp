@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@ namespace {
 using test::Bytes;
 using test::bytes_of;
 using test::EncoderTest;
+using test::header_packet;
 
 using test::operator+;
 
@@ -60,11 +63,19 @@ TEST_F(EncoderTest, YappCHeaderDateOfTimesDosCannotHold) {
   }
 }
 
-TEST_F(EncoderTest, FileToSendThatIsAFifoCannotBeOpened) {
+// A FIFO or a device where the file to send is expected cannot be opened:
+// the stop leaves the send request and no part file, header or data file.
+TEST_F(EncoderTest, FileToSendThatIsAFifoOrADeviceCannotBeOpened) {
   config.description = false;
   ASSERT_EQ(mkfifo("PIPE", 0644), 0);
-  EXPECT_EQ(encode("PIPE"), 5);
-  EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 005 at open PIPE.");
+  for (const std::string typed : {"PIPE", "C:\\dev\\null", "C:\\dev\\zero"}) {
+    SCOPED_TRACE(typed);
+    make_file("YAPP.HEA", header_packet("OLD.TXT", "1"));
+    make_file("YAPP.OUT", Bytes{0x02, 0x01, 'x', 0x03, 0x01});
+    EXPECT_EQ(encode(typed), 5);
+    EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 005 at open " + typed + ".");
+    EXPECT_EQ(list(), (std::vector<std::string>{"PIPE", "YAPP.SND"}));
+  }
 }
 
 }  // namespace

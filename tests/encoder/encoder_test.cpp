@@ -1,7 +1,9 @@
 // The encoder from a chosen file to "YAPP.SND", "YAPP.HEA" and "YAPP.OUT".
 #include "encoder/encoder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -240,12 +242,9 @@ TEST_F(EncoderTest, ReadOnlyFileToSendStopsAfterTheRequestAndHeader) {
   EXPECT_EQ(encode("RO.TXT"), 5);
   // The stop writes at the cursor, behind the blocks line.
   EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 005 at open RO.TXT.");
-  EXPECT_TRUE(exists("YAPP.SND"));
-  // The header is written, under its part name until the set is complete.
-  EXPECT_EQ(read_file("YAPPHEA.$$$"), header_packet("RO.TXT", "4"));
-  EXPECT_FALSE(exists("YAPP.HEA"));
-  EXPECT_FALSE(exists("YAPP.OUT"));
-  EXPECT_FALSE(exists("YAPPOUT.$$$"));
+  // The send request stays; the header, complete only with its data file,
+  // goes with the stop.
+  EXPECT_EQ(list(), (std::vector<std::string>{"RO.TXT", "YAPP.SND"}));
 }
 
 TEST_F(EncoderTest, FileToSendThatVanished) {
@@ -328,12 +327,76 @@ TEST_F(EncoderTest, FileThatChangesWhileReadStopsWithoutOk) {
         << now;
     EXPECT_EQ(last_row(), "File changed while reading: LOG.TXT") << now;
     EXPECT_EQ(find_row("OK !"), 0) << screen->dump();
-    // Both files stay under their part names: no set that looks ready.
-    EXPECT_EQ(read_file("YAPPHEA.$$$"), header_packet("LOG.TXT", "512"));
-    const Bytes out = read_file("YAPPOUT.$$$");
-    EXPECT_TRUE(out.size() < 2 || out[out.size() - 2] != 0x03) << "no end-of-file packet";
-    EXPECT_FALSE(exists("YAPP.HEA"));
-    EXPECT_FALSE(exists("YAPP.OUT"));
+    // Neither part file stays, and no set that looks ready.
+    EXPECT_EQ(list(), (std::vector<std::string>{"LOG.TXT", "YAPP.SND"})) << now;
+  }
+}
+
+// Every stop after the send request: the request stays, the part files this
+// run made go with the stop, and an old header and data file are gone, so no
+// set under the names looks ready. An entry in a part file's way that the run
+// did not make stays.
+TEST_F(EncoderTest, EveryStopRemovesThePartFilesItMade) {
+  config.description = false;
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::function<void()> after_search;  // a change of the file once it was found
+    int exit_code;
+    std::string last_row;
+    std::vector<std::string> left;  // besides YAPP.SND
+  };
+  const auto log_of = [this](size_t size) {
+    return [=, this] { make_file("LOG.TXT", sample_data(size)); };
+  };
+  const Case cases[] = {
+      {"read-only",
+       [this] { make_file("LOG.TXT", "data", true); },
+       {},
+       5,
+       "256 byte  blocks     : 1/Runtime error 005 at open LOG.TXT.",
+       {"LOG.TXT"}},
+      {"vanished",
+       log_of(512),
+       [this] { remove_file("LOG.TXT"); },
+       2,
+       "256 byte  blocks     : 3/Runtime error 002 at open LOG.TXT.",
+       {}},
+      {"grew", log_of(512), log_of(700), 1, "File changed while reading: LOG.TXT", {"LOG.TXT"}},
+      {"shrank", log_of(512), log_of(300), 1, "File changed while reading: LOG.TXT", {"LOG.TXT"}},
+      {"header part in the way",
+       [this, log_of] {
+         log_of(512)();
+         make_dir("YAPPHEA.$$$");
+       },
+       {},
+       0,
+       "Unable to open file: Yapp.hea",
+       {"LOG.TXT", "YAPPHEA.$$$"}},
+      {"data part in the way",
+       [this, log_of] {
+         log_of(512)();
+         make_dir("YAPPOUT.$$$");
+       },
+       {},
+       0,
+       "Unable to open file: Yapp.out",
+       {"LOG.TXT", "YAPPOUT.$$$"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_dir();
+    make_file("YAPP.HEA", header_packet("OLD.TXT", "1"));
+    make_file("YAPP.OUT", Bytes{0x02, 0x01, 'x', 0x03, 0x01});
+    c.prepare();
+    after_search = c.after_search;
+    EXPECT_EQ(encode("LOG.TXT"), c.exit_code) << screen->dump();
+    EXPECT_EQ(last_row(), c.last_row) << screen->dump();
+    std::vector<std::string> left = c.left;
+    left.emplace_back("YAPP.SND");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(list(), left);
+    EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT LOG.TXT\r\n");
   }
 }
 
@@ -358,6 +421,56 @@ TEST_F(EncoderRunTest, EscInTheBrowserLeavesNoSendRequestUnderTheYappPath) {
   EXPECT_EQ(run("NOPE.TXT\r*.*\r\x1b"), 0);
   EXPECT_FALSE(exists("WORK/YAPP.SND"));
   EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "in the current directory");
+}
+
+// An old header and data file go only with a file to send that is accepted
+// and none of them: a work file typed at the prompt is refused with the line
+// of a run from a script and kept, and the old set stays.
+TEST_F(EncoderRunTest, OldHeaderAndDataGoOnlyWithAnAcceptedFile) {
+  struct Case {
+    const char* config;  // the YAPP path's entry
+    const char* keys;
+    std::string last_row;
+  };
+  const Case cases[] = {
+      {"NODIR", "YAPP.OUT\r", "File to send is a work file: YAPP.OUT"},
+      {"NODIR", "yapp.hea\r", "File to send is a work file: yapp.hea"},
+      {"WORK", "work\\yapp.out\r", "File to send is a work file: work\\yapp.out"},
+      {"WORK", "work\\Yapp.Hea\r", "File to send is a work file: work\\Yapp.Hea"},
+      // Left in the browser: no file is chosen.
+      {"WORK", "NOPE.TXT\r*.*\r\x1b", ""},
+  };
+  const Bytes old_header = header_packet("OLD.TXT", "1");
+  const Bytes old_data{0x02, 0x01, 'x', 0x03, 0x01};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    clear_dir();
+    const std::string work = std::string_view(c.config) == "WORK" ? "WORK/" : "";
+    if (!work.empty()) make_dir("WORK");
+    make_file("VORN.CFG", std::string(c.config) + "\r\nx\r\nYPUT\r\nNO\r\n");
+    make_file(work + "YAPP.SND", "YPUT OLD.TXT\r\n");
+    make_file(work + "YAPP.HEA", old_header);
+    make_file(work + "YAPP.OUT", old_data);
+    EXPECT_EQ(run(c.keys), 0);
+    if (!c.last_row.empty()) {
+      EXPECT_EQ(screen->last_row(), c.last_row) << screen->dump();
+    }
+    // The old send request goes at the prompt's pass, as always.
+    EXPECT_EQ(list(work.empty() ? "." : "WORK"),
+              work.empty() ? (std::vector<std::string>{"VORN.CFG", "YAPP.HEA", "YAPP.OUT"})
+                           : (std::vector<std::string>{"YAPP.HEA", "YAPP.OUT"}));
+    EXPECT_EQ(read_file(work + "YAPP.HEA"), old_header);
+    EXPECT_EQ(read_file(work + "YAPP.OUT"), old_data);
+  }
+  // An accepted file: the old header and data give way to the new.
+  clear_dir();
+  make_file("VORN.CFG", "NODIR\r\nx\r\nYPUT\r\nNO\r\n");
+  make_file("YAPP.HEA", old_header);
+  make_file("YAPP.OUT", old_data);
+  make_file("A.TXT", "abc");
+  EXPECT_EQ(run("a.txt\r"), 0);
+  EXPECT_EQ(read_file("YAPP.HEA"), header_packet("A.TXT", "3"));
+  EXPECT_EQ(read_file("YAPP.OUT"), (Bytes{0x02, 0x03, 'a', 'b', 'c', 0x03, 0x01}));
 }
 
 TEST_F(EncoderRunTest, MissingYappPathWritesIntoTheCurrentDirectory) {

@@ -1,6 +1,7 @@
 // The fixture of the encoder tests: the encoder run on a chosen file.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,12 +31,15 @@ class EncoderTest : public TempDirTest {
     EXPECT_EQ(search.first_match(typed_name, dosfs::kAnyEntry), platform::DosError::None)
         << typed_name;
     encoder.record = search.record();
+    if (after_search) after_search();
     return frontend::run_end::run_program(
         screen->console, [&] { return encoder::write_send_files(screen->console, encoder); });
   }
   int find_row(std::string_view text) const { return screen->find_row(text); }
   std::string last_row() const { return screen->last_row(); }
 
+  // Runs between the search and the encoder, to change the file found.
+  std::function<void()> after_search;
   frontend::config::EncoderConfig config;
   encoder::Encoder encoder;
   std::unique_ptr<ScriptedConsole> screen;

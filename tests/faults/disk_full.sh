@@ -85,33 +85,30 @@ expect_stop "$dir" "$kDecodeFull"
 
 # ---- Encoding ----
 
-# The header and data files stay under their part names until both are
-# complete: a failed run leaves no set under the names that looks ready.
+# The header and data files are made under their part names and named only
+# once both are complete; a failed run erases the part files and leaves the
+# send request alone, so no set under the names looks ready.
 header_part='YAPPHEA.$$$'
 data_part='YAPPOUT.$$$'
 no_set() {
   [ ! -e "$1/YAPP.HEA" ] || fail "YAPP.HEA is there after a failure"
   [ ! -e "$1/YAPP.OUT" ] || fail "YAPP.OUT is there after a failure"
+  [ ! -e "$1/$header_part" ] || fail "$header_part is left after a failure"
+  [ ! -e "$1/$data_part" ] || fail "$data_part is left after a failure"
+  cmp -s "$1/YAPP.SND" "$src/YAPP.SND" || fail "YAPP.SND differs from a run with room"
 }
 
 # 129 KiB hold exactly 512 packets of 258 bytes (2 + 256), and the small
-# YAPP.SND and YAPP.HEA fit well under the limit.
+# YAPP.SND and YAPP.HEA fit well under the limit: the 513th packet's write
+# fails, with the counter at the 512 written.
 case_name="encode, file-size limit"
 dir=$work/encode_limit
 mkdir "$dir"
 cp "$src/DATA.BIN" "$dir/"
 run "$dir" 129 'DATA.BIN\r\r' "$vornt"
 expect_stop "$dir" "$kEncodeFull"
+grep -qxF "256 byte  blocks     : 4097/512" "$dir/screen.txt" || fail "the counter does not stand at 512"
 no_set "$dir"
-size=$(file_size "$dir/$data_part")
-[ "$size" = $((512 * 258)) ] || fail "$data_part holds $size bytes, expected $((512 * 258))"
-# Packet k: 0x02, 0x00 (256 data bytes), bytes 256k to 256k+255 of the file;
-# no end-of-file packet.
-packets=$(od -An -v -tx1 -w258 "$dir/$data_part")
-[ "$(cut -c1-6 <<<"$packets" | sort -u)" = " 02 00" ] || fail "$data_part holds other than full data packets"
-expected_data=$(head -c $((512 * 256)) "$src/DATA.BIN" | od -An -v -tx1 -w256)
-[ "$(cut -c7- <<<"$packets")" = "$expected_data" ] || fail "the packets' data differ from the file"
-cmp -s "$dir/$header_part" "$src/YAPP.HEA" || fail "$header_part differs from a run with room"
 
 case_name="encode data, no space left"
 dir=$work/encode_enospc
@@ -120,7 +117,6 @@ cp "$src/DATA.BIN" "$dir/"
 run "$dir" - 'DATA.BIN\r\r' "$vornt" "$data_part"
 expect_stop "$dir" "$kEncodeFull"
 grep -qF "Writing data file    : DATA.BIN" "$dir/screen.txt" || fail "stopped before the data file"
-[ "$(file_size "$dir/$data_part")" = 0 ] || fail "$data_part holds bytes"
 no_set "$dir"
 
 # The header write fails: the stop follows the header file's line, before
@@ -133,7 +129,7 @@ run "$dir" - 'DATA.BIN\r\r' "$vornt" "$header_part"
 expect_stop "$dir" "$kEncodeFull"
 grep -qxF "Writing header file  : YAPP.HEA" "$dir/screen.txt" || fail "no header file line"
 ! grep -qF "length  :" "$dir/screen.txt" || fail "a length line follows the failed header write"
-[ ! -e "$dir/$data_part" ] || fail "the data file was made after the header failed"
+! grep -qF "Writing data file" "$dir/screen.txt" || fail "the data file was begun after the header failed"
 no_set "$dir"
 
 ((failures == 0)) && echo "ok: full disk while decoding and encoding"

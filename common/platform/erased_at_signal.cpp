@@ -1,0 +1,61 @@
+// The names a signal erases: resolved to host paths when they are given, so
+// that the handler does no more than one host erase for each.
+#include "platform/erased_at_signal.h"
+
+#include <array>
+#include <atomic>
+#include <string>
+
+#include "platform/dos_resolve.h"
+#include "platform/dosfs_host.h"
+#include "platform/fatal_signals.h"
+
+namespace platform::dosfs {
+namespace {
+
+// A slot's strings are written only while it is not armed, and read by the
+// handler only while it is.
+struct Slot {
+  std::atomic<bool> armed{false};
+  std::string name;       // as given, for keep_at_signal
+  std::string host_path;  // erased by the handler
+};
+
+std::array<Slot, 4> g_slots;
+
+void erase_for_signal() {
+  for (const Slot& slot : g_slots) {
+    if (slot.armed.load()) (void)dosfs_host::erase(slot.host_path);
+  }
+}
+
+bool any_armed() {
+  for (const Slot& slot : g_slots) {
+    if (slot.armed.load()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void erase_at_signal(std::string_view name) {
+  HostName host;
+  if (failed(resolve(name, host)) || !host.exists) return;
+  for (Slot& slot : g_slots) {
+    if (slot.armed.load()) continue;
+    slot.name = name;
+    slot.host_path = host.path();
+    slot.armed.store(true);
+    fatal_signals::add_hook(erase_for_signal);
+    return;
+  }
+}
+
+void keep_at_signal(std::string_view name) {
+  for (Slot& slot : g_slots) {
+    if (slot.armed.load() && slot.name == name) slot.armed.store(false);
+  }
+  if (!any_armed()) fatal_signals::remove_hook(erase_for_signal);
+}
+
+}  // namespace platform::dosfs
