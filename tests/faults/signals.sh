@@ -5,7 +5,14 @@
 # file holds whole packets only and they equal the start of the original, and
 # the capture is still YAPP.IN.
 #
-#   signals.sh VORNC VORNT
+# Then the same signals in the middle of an upload's data file: the program
+# ended by the signal with the terminal back in its modes, the send request
+# written before stays, and neither part file (YAPPHEA.$$$, YAPPOUT.$$$) nor
+# a header or data file is left. The fault-injection library cuts the reads
+# of the file to send to 64 bytes, so that the upload lasts long enough to be
+# met part way.
+#
+#   signals.sh VORNC VORNT FAIL_CALL_LIBRARY
 set -euo pipefail
 
 if ! command -v tmux >/dev/null; then
@@ -16,6 +23,7 @@ unset TMUX  # a server of our own, also when the tests run inside tmux
 
 vornc=$(realpath "$1")
 vornt=$(realpath "$2")
+fail_call=$(realpath "$3")
 size_mib=400
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-signals.XXXXXX")
@@ -149,5 +157,89 @@ run_case() {
 run_case ctrl_c INT
 run_case sigterm TERM
 run_case sighup HUP
+
+# ---- Uploads ----
+
+enc=$work/enc
+mkdir "$enc"
+ln "$src/BIG.BIN" "$enc/BIG.BIN"
+printf 'YPUT BIG.BIN\r\n\r\n' >"$work/request"
+cat >"$work/upload_pane.sh" <<EOF
+trap : INT
+cd "$enc"
+export LD_PRELOAD="$fail_call" VORN_FAIL_READ_CAP=64 VORN_FAIL_KINDS=read VORN_FAIL_NAME=BIG.BIN
+export ASAN_OPTIONS=\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}verify_asan_link_order=0
+bash -c 'echo \$\$ >vornt.pid; exec "\$0"' "$vornt"
+status=\$?
+stty -a >stty.txt
+echo \$status >status
+exec sleep 600
+EOF
+
+upload_total=$((original_size / 256 + 1))
+upload_counter_running() {
+  local count
+  count=$(tm capture-pane -p -t "$case_name" | sed -n "s|^256 byte  blocks     : $upload_total/\([0-9][0-9]*\)$|\1|p")
+  [ -n "$count" ] && ((count > 0 && count < upload_total))
+}
+data_part_at_least() { (($(file_size "$enc/YAPPOUT.\$\$\$") >= $1)); }
+
+# upload_case NAME SIGNAL: uploads over an old set until part of the data
+# file is written, then sends SIGNAL (INT as Ctrl-C typed in the pane).
+upload_case() {
+  case_name=$1
+  local signal=$2 started=$SECONDS failures_before=$failures
+  rm -f "$enc"/YAPP* "$enc/status" "$enc/stty.txt" "$enc/vornt.pid"
+  printf 'YPUT OLD.BIN\r\n' >"$enc/YAPP.SND"
+  printf '\001\012OLD.BIN\0001\000' >"$enc/YAPP.HEA"
+  printf '\002\001x\003\001' >"$enc/YAPP.OUT"
+  tm -f /dev/null new-session -d -s "$case_name" -x 80 -y 25 "bash $work/upload_pane.sh"
+  if ! wait_until 20 screen_has "File to send [?=help]:"; then
+    fail "no file prompt"
+    return
+  fi
+  tm send-keys -t "$case_name" BIG.BIN Enter
+  if ! wait_until 20 screen_has "Description for file :"; then
+    fail "no description prompt"
+    return
+  fi
+  tm send-keys -t "$case_name" Enter
+  if ! wait_until 60 data_part_at_least 1048576; then
+    fail "the data file did not grow"
+    return
+  fi
+  if ! wait_until 20 upload_counter_running; then
+    fail "the pane shows no block counter running below $upload_total"
+    return
+  fi
+  if [ "$signal" = INT ]; then
+    tm send-keys -t "$case_name" C-c
+  else
+    kill -s "$signal" "$(cat "$enc/vornt.pid")"
+  fi
+  if ! wait_until 60 test -s "$enc/status"; then
+    fail "vornt did not end after SIG$signal"
+    return
+  fi
+
+  local status expected modes name
+  status=$(cat "$enc/status")
+  expected=$((128 + $(kill -l "$signal")))
+  [ "$status" = "$expected" ] || fail "exit status $status, expected $expected (SIG$signal)"
+  modes=$(cat "$enc/stty.txt")
+  has_mode echo "$modes" || fail "echo is off after the signal"
+  has_mode icanon "$modes" || fail "canonical input is off after the signal"
+  [ "$(tm display -p -t "$case_name" '#{wrap_flag}')" = 1 ] || fail "autowrap is off"
+  cmp -s "$enc/YAPP.SND" "$work/request" || fail "YAPP.SND is not the new send request"
+  for name in 'YAPPHEA.$$$' 'YAPPOUT.$$$' YAPP.HEA YAPP.OUT; do
+    [ ! -e "$enc/$name" ] || fail "$name is left after SIG$signal"
+  done
+  tm kill-session -t "$case_name"
+  ((failures > failures_before)) || echo "ok: upload, SIG$signal ($((SECONDS - started)) s)"
+}
+
+upload_case upload_ctrl_c INT
+upload_case upload_sigterm TERM
+upload_case upload_sighup HUP
 
 ((failures == 0))
