@@ -6,12 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "frontend/block_counter.h"
-#include "frontend/command_line.h"
 #include "frontend/config.h"
 #include "frontend/run_end.h"
 #include "platform/console.h"
@@ -53,12 +51,6 @@ int run(platform::console::Console& console);
 // never stands beside an old header and data file: the step of each selection
 // pass that is the encoder's own.
 void remove_old_send_files(const frontend::config::EncoderConfig& config);
-
-// vornt's command line: --help, --version and usage errors; with a file to
-// send a batch run; without one, `interactive` runs the full-screen program
-// with the configuration file to read. Gives the exit code.
-int run_command_line(int argc, char** argv, const frontend::command_line::Streams& streams,
-                     const std::function<int(std::string_view config_file)>& interactive);
 
 // Whether `name` names one of the files this run writes under the YAPP path
 // (YAPP.SND, YAPP.HEA, YAPP.OUT): sending it would destroy it while it is read.

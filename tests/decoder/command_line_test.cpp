@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "decoder/command_line.h"
 #include "decoder/decoder.h"
 #include "frontend/release.h"
 #include "support/test_support.h"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "encoder/command_line.h"
 #include "encoder/encoder.h"
 #include "frontend/release.h"
 #include "platform/dos_time.h"
