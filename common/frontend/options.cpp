@@ -165,15 +165,16 @@ std::string help_lines(Program program) {
 
 std::optional<uint32_t> number_in(std::string_view text, Range range) {
   if (text.empty()) return std::nullopt;
-  uint32_t value = 0;
+  // Checked against the range at every digit, in 64 bits, so that no count of
+  // digits can overflow.
+  uint64_t value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-    // Checked at every digit, so that no count of digits can overflow.
+    value = value * 10 + static_cast<uint64_t>(c - '0');
     if (value > range.high) return std::nullopt;
   }
   if (value < range.low) return std::nullopt;
-  return value;
+  return static_cast<uint32_t>(value);
 }
 
 std::string use_of(const Option& option) {
