@@ -1,9 +1,11 @@
 // The options of both programs, one row each: what an option is called, what
 // value it takes, its lines in --help, the usage error of a bad value and the
 // rules it keeps (an operand it needs, an option it needs, options it cannot
-// go with). command_line builds getopt_long's tables, the --help lines and the
-// usage errors from these rows; the completion and the man pages are checked
-// against them. A new option is a row here and its handling in the program.
+// go with; the exclusions are rows of their own). command_line builds
+// getopt_long's tables, the --help lines and the usage errors from these
+// rows; the completion and the man pages are checked against them
+// (tests/doc/options.sh). A new option is an Id and a row here, and its
+// handling in the program's command_line.cpp.
 #pragma once
 
 #include <cstdint>
