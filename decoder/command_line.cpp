@@ -1,5 +1,5 @@
 // vornc's command line, GNU style, and its batch run.
-#include <getopt.h>
+#include "decoder/command_line.h"
 
 #include <chrono>
 #include <optional>
@@ -12,6 +12,7 @@
 #include "decoder/transfers.h"
 #include "frontend/file_prompt.h"
 #include "frontend/help_screens.h"
+#include "frontend/options.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "yapp/work_files.h"
@@ -19,9 +20,8 @@
 namespace decoder {
 namespace {
 
-constexpr char kProgram[] = "vornc";
-
-constexpr char kHelp[] =
+// --help: the option table's lines between these two.
+constexpr char kHelpHead[] =
     "Usage: vornc [OPTION]... [CAPTURE]\n"
     "Decode a terminal's capture of a YAPP or YappC download into the file it carries.\n"
     "\n"
@@ -29,26 +29,8 @@ constexpr char kHelp[] =
     "the capture. Otherwise it decodes CAPTURE (default YAPP.IN under the YAPP path)\n"
     "without the console: the screen's lines go to standard output, a failure to\n"
     "standard error.\n"
-    "\n"
-    "  -m, --mode=MODE    auto (the default, also a): the form the capture's packets\n"
-    "                     follow, and the join when YAPP.BRK, YAPP.ERR and the\n"
-    "                     capture agree; c YappC, s standard YAPP, j join YAPP.BRK\n"
-    "                     in front of a resumed YappC transfer\n"
-    "      --all          decode every transfer of the capture, each into its own\n"
-    "                     file; the first that fails ends the run\n"
-    "      --follow       decode the capture while the terminal is still writing\n"
-    "                     it, with the progress on standard output; Ctrl-C ends\n"
-    "                     the capture where it stands\n"
-    "      --idle=SECONDS with --follow: the capture ends after SECONDS without\n"
-    "                     new bytes (default 120)\n"
-    "      --diagnose     report the capture's form, header, packets and damage,\n"
-    "                     writing nothing; status 0 when it decodes as it is\n"
-    "      --repair       undo the damage that can be undone exactly (lf-after-cr,\n"
-    "                     cr-before-lf, header-late) and keep the result only when\n"
-    "                     every packet, checksum and the count check\n"
-    "      --config=FILE  read FILE instead of VORN.CFG\n"
-    "  -h, --help         show this help and exit\n"
-    "  -V, --version      show the version and exit\n"
+    "\n";
+constexpr char kHelpTail[] =
     "\n"
     "Exit status of a run without the console:\n"
     "  0   decoded completely (with --all: every transfer)\n"
@@ -69,29 +51,30 @@ constexpr char kHelp[] =
     "\n"
     "See vornc(1) and vorn.cfg(5).\n";
 
+constexpr frontend::options::Program kProgram = frontend::options::Program::Decoder;
+constexpr std::string_view kName = frontend::options::facts(kProgram).name;
+
 namespace command_line = frontend::command_line;
 namespace console = platform::console;
 namespace config = frontend::config;
 namespace file_prompt = frontend::file_prompt;
 namespace help_screens = frontend::help_screens;
+namespace options = frontend::options;
 namespace run_end = frontend::run_end;
 namespace work_files = yapp::work_files;
 using run_end::End;
 using run_end::FatalStop;
 using run_end::Outcome;
 
-// Long options without a short form, after kConfigOption.
-constexpr int kAllOption = command_line::kConfigOption + 1;
-constexpr int kFollowOption = command_line::kConfigOption + 2;
-constexpr int kIdleOption = command_line::kConfigOption + 3;
-constexpr int kDiagnoseOption = command_line::kConfigOption + 4;
-constexpr int kRepairOption = command_line::kConfigOption + 5;
+using options::Id;
+
+static_assert(options::kMaxIdleSeconds == static_cast<uint32_t>(follow::kMaxIdleSeconds));
 
 struct Options {
   std::optional<Mode> mode;
   bool all = false;
   bool follow = false;
-  std::optional<int> idle_seconds;
+  std::optional<uint32_t> idle_seconds;
   bool diagnose = false;
   bool repair = false;
   command_line::ConfigFile config_file;
@@ -120,18 +103,6 @@ std::optional<Mode> mode_of(std::string_view text) {
     default:
       return std::nullopt;
   }
-}
-
-// SECONDS of --idle: a whole number of 1 to a day.
-std::optional<int> idle_of(std::string_view text) {
-  int seconds = 0;
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    seconds = seconds * 10 + (c - '0');
-  }
-  if (seconds < 1 || seconds > follow::kMaxIdleSeconds) return std::nullopt;
-  return seconds;
 }
 
 // The capture of a batch run, decoded as the interactive run would after the
@@ -170,106 +141,60 @@ End decode_batch(console::Console& console, const Options& options,
 
 int run_command_line(int argc, char** argv, const command_line::Streams& streams,
                      const std::function<int(std::string_view config_file)>& interactive) {
-  static const option kLong[] = {
-      {"mode", required_argument, nullptr, 'm'},
-      {"config", required_argument, nullptr, command_line::kConfigOption},
-      {"all", no_argument, nullptr, kAllOption},
-      {"follow", no_argument, nullptr, kFollowOption},
-      {"idle", required_argument, nullptr, kIdleOption},
-      {"diagnose", no_argument, nullptr, kDiagnoseOption},
-      {"repair", no_argument, nullptr, kRepairOption},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
-  };
+  command_line::Parser parser(kProgram, {kHelpHead, kHelpTail, help_screens::kDecoderVersion}, argc,
+                              argv, streams);
   Options options;
-  command_line::start_parse();
-  for (;;) {
-    const int option = command_line::next_option(argc, argv, ":m:hV", kLong);
-    if (option == -1) break;
-    if (const auto done = command_line::common_option(
-            option, streams, kProgram, kHelp, help_screens::kDecoderVersion, options.config_file)) {
-      return *done;
-    }
-    switch (option) {
-      case 'm':
-        options.mode = mode_of(optarg);
-        if (!options.mode) {
-          return command_line::usage_error(
-              streams, kProgram, "invalid mode '" + std::string(optarg) + "': use auto, c, s or j");
-        }
+  while (const auto taken = parser.next()) {
+    if (const auto done = parser.common_option(*taken, options.config_file)) return *done;
+    switch (taken->id) {
+      case Id::Mode:
+        options.mode = mode_of(taken->value);
+        if (!options.mode) return parser.invalid_value(*taken);
         break;
-      case kAllOption:
-        options.all = true;
+      case Id::Idle:
+        options.idle_seconds = parser.number(*taken);
+        if (!options.idle_seconds) return parser.invalid_value(*taken);
         break;
-      case kFollowOption:
-        options.follow = true;
-        break;
-      case kIdleOption:
-        options.idle_seconds = idle_of(optarg);
-        if (!options.idle_seconds) {
-          return command_line::usage_error(streams, kProgram,
-                                           "invalid idle time '" + command_line::printable(optarg) +
-                                               "': use 1 to 86400 seconds");
-        }
-        break;
-      case kDiagnoseOption:
-        options.diagnose = true;
-        break;
-      case kRepairOption:
-        options.repair = true;
+      default:
         break;
     }
   }
-  if (options.idle_seconds && !options.follow) {
-    return command_line::usage_error(streams, kProgram, "option '--idle' needs --follow");
-  }
-  if (argc - optind > 1) {
-    return command_line::usage_error(streams, kProgram, "too many operands: one capture at a time");
-  }
-  if (optind < argc) {
-    const std::string_view typed = argv[optind];
-    if (typed.empty()) return command_line::usage_error(streams, kProgram, "empty capture name");
+  options.all = parser.given(Id::All);
+  options.follow = parser.given(Id::Follow);
+  options.diagnose = parser.given(Id::Diagnose);
+  options.repair = parser.given(Id::Repair);
+  if (const auto broken = parser.check_needs()) return *broken;
+  const int first = parser.operand_index();
+  if (argc - first > 1) return parser.usage_error("too many operands: one capture at a time");
+  if (first < argc) {
+    const std::string_view typed = argv[first];
+    if (typed.empty()) return parser.usage_error("empty capture name");
     const auto capture = command_line::dos_text(typed);
-    if (!capture) {
-      return command_line::usage_error(streams, kProgram, command_line::no_dos_name(typed));
-    }
+    if (!capture) return parser.usage_error(command_line::no_dos_name(typed));
     // Only the last component is a pattern or a backup: a directory on the
     // way may be called anything ("old.bak.d/YAPP.IN").
     const std::string last = platform::dos_names::split(*capture).name;
     if (file_prompt::refused_capture_name(last) || last.find('?') != std::string::npos) {
-      return command_line::usage_error(streams, kProgram,
-                                       "'" + command_line::printable(typed) +
-                                           "' is no capture: names with * ? or .BAK are not taken");
+      return parser.usage_error(command_line::quoted(typed) +
+                                " is no capture: names with * ? or .BAK are not taken");
     }
     options.capture = *capture;
   }
-  if (const auto missing =
-          command_line::check_config_file(streams, kProgram, options.config_file)) {
+  if (const auto missing = command_line::check_config_file(streams, kName, options.config_file)) {
     return *missing;
   }
-  if (options.diagnose && options.repair) {
-    return command_line::usage_error(streams, kProgram,
-                                     "--diagnose writes nothing: it takes no --repair");
-  }
-  if ((options.diagnose || options.repair) && (options.all || options.follow)) {
-    return command_line::usage_error(
-        streams, kProgram,
-        std::string(options.diagnose ? "--diagnose" : "--repair") +
-            " reads one transfer of a finished capture: it takes no --all or --follow");
-  }
-  if (!options.capture && !options.mode && !options.all && !options.follow && !options.diagnose &&
-      !options.repair) {
+  if (const auto broken = parser.check_exclusions()) return *broken;
+  if (!options.capture && !parser.given_other_than(Id::Config)) {
     return interactive(options.config_file.name);
   }
   std::vector<std::string> damage_lines;
   std::string capture_name;
-  const int status = command_line::run_batch(streams, kProgram, [&](console::Console& console) {
+  const int status = command_line::run_batch(streams, kName, [&](console::Console& console) {
     return decode_batch(console, options, streams, damage_lines, capture_name);
   });
   // Below the line of the end they explain.
   for (const std::string& line : damage_lines) {
-    streams.err(std::string(kProgram) + ": " +
+    streams.err(std::string(kName) + ": " +
                 command_line::printable(platform::cp437::to_utf8(capture_name)) + ": " + line +
                 "\n");
   }

@@ -8,13 +8,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend/block_counter.h"
-#include "frontend/command_line.h"
 #include "frontend/config.h"
 #include "frontend/run_end.h"
 #include "platform/console.h"
@@ -108,12 +106,5 @@ frontend::run_end::End decode_capture(platform::console::Console& console, Decod
 // decoder.start on), the decoding, the verdict and the files of a break or a
 // join. Gives how the run ended.
 frontend::run_end::End decode(platform::console::Console& console, Decoder& decoder);
-
-// vornc's command line: --help, --version and usage errors; with a capture,
-// --mode, --all or --follow a batch run; with none of them, `interactive` runs
-// the full-screen program with the configuration file to read. Gives the exit
-// code.
-int run_command_line(int argc, char** argv, const frontend::command_line::Streams& streams,
-                     const std::function<int(std::string_view config_file)>& interactive);
 
 }  // namespace decoder

@@ -1,3 +1,4 @@
+#include "decoder/command_line.h"
 #include "decoder/decoder.h"
 #include "platform/terminal.h"
 

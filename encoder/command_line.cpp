@@ -1,5 +1,5 @@
 // vornt's command line, GNU style, and its batch run.
-#include <getopt.h>
+#include "encoder/command_line.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "encoder/encoder.h"
 #include "frontend/file_prompt.h"
 #include "frontend/help_screens.h"
+#include "frontend/options.h"
 
 namespace encoder {
 namespace {
@@ -18,14 +19,19 @@ namespace config = frontend::config;
 namespace console = platform::console;
 namespace file_prompt = frontend::file_prompt;
 namespace help_screens = frontend::help_screens;
+namespace options = frontend::options;
 namespace run_end = frontend::run_end;
 using run_end::End;
 using run_end::FatalStop;
 using run_end::Outcome;
 
-constexpr char kProgram[] = "vornt";
+using options::Id;
 
-constexpr char kHelp[] =
+constexpr options::Program kProgram = options::Program::Encoder;
+constexpr std::string_view kName = options::facts(kProgram).name;
+
+// --help: the option table's lines between these two.
+constexpr char kHelpHead[] =
     "Usage: vornt [OPTION]... [FILE]\n"
     "Make the three files a terminal sends to upload FILE to a BBS with YAPP:\n"
     "YAPP.SND (the upload command and description), YAPP.HEA (the header packet)\n"
@@ -34,18 +40,8 @@ constexpr char kHelp[] =
     "With no FILE, vornt runs full-screen and asks for the file. With FILE it\n"
     "makes the files without the console: the screen's lines go to standard\n"
     "output, a failure to standard error.\n"
-    "\n"
-    "  -d, --description=TEXT  the description line of YAPP.SND, when VORN.CFG asks\n"
-    "                          for one (default: an empty line)\n"
-    "      --no-description    no description line in YAPP.SND for this run\n"
-    "  -b, --block-size=N      N data bytes in every packet but the last, 1 to 256\n"
-    "                          (default: line 5 of VORN.CFG, else 256; LinBPQ and\n"
-    "                          QtTermTCP need 255)\n"
-    "      --yappc             YappC: the file's date in the header and a checksum\n"
-    "                          in every packet (default: line 6 of VORN.CFG)\n"
-    "      --config=FILE       read FILE instead of VORN.CFG\n"
-    "  -h, --help              show this help and exit\n"
-    "  -V, --version           show the version and exit\n"
+    "\n";
+constexpr char kHelpTail[] =
     "\n"
     "Exit status of a run with FILE:\n"
     "  0   the three files are made\n"
@@ -97,103 +93,64 @@ End encode_batch(console::Console& console, const Options& options) {
 
 int run_command_line(int argc, char** argv, const command_line::Streams& streams,
                      const std::function<int(std::string_view config_file)>& interactive) {
-  enum { kNoDescription = command_line::kConfigOption + 1, kYappC };
-  static const option kLong[] = {
-      {"description", required_argument, nullptr, 'd'},
-      {"no-description", no_argument, nullptr, kNoDescription},
-      {"block-size", required_argument, nullptr, 'b'},
-      {"yappc", no_argument, nullptr, kYappC},
-      {"config", required_argument, nullptr, command_line::kConfigOption},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
-  };
+  command_line::Parser parser(kProgram, {kHelpHead, kHelpTail, help_screens::kEncoderVersion}, argc,
+                              argv, streams);
   Options options;
-  command_line::start_parse();
-  for (;;) {
-    const int option = command_line::next_option(argc, argv, ":d:b:hV", kLong);
-    if (option == -1) break;
-    if (const auto done = command_line::common_option(
-            option, streams, kProgram, kHelp, help_screens::kEncoderVersion, options.config_file)) {
-      return *done;
-    }
-    switch (option) {
-      case 'd': {
+  while (const auto taken = parser.next()) {
+    if (const auto done = parser.common_option(*taken, options.config_file)) return *done;
+    switch (taken->id) {
+      case Id::Description: {
         // As the description prompt takes it: printable characters, 255 at most.
-        const auto description = command_line::dos_text(optarg);
+        const auto description = command_line::dos_text(taken->value);
         if (!description) {
-          return command_line::usage_error(streams, kProgram,
-                                           "the description '" + command_line::printable(optarg) +
-                                               "' cannot be written in code page 437");
+          return parser.usage_error("the description " + command_line::quoted(taken->value) +
+                                    " cannot be written in code page 437");
         }
         if (std::any_of(description->begin(), description->end(),
                         [](char c) { return static_cast<uint8_t>(c) < 0x20; })) {
-          return command_line::usage_error(streams, kProgram,
-                                           "the description holds a control character");
+          return parser.usage_error("the description holds a control character");
         }
         if (description->size() > kMaxDescription) {
-          return command_line::usage_error(
-              streams, kProgram,
-              "the description is longer than " + std::to_string(kMaxDescription) + " characters");
+          return parser.usage_error("the description is longer than " +
+                                    std::to_string(kMaxDescription) + " characters");
         }
         options.description = *description;
         break;
       }
-      case kNoDescription:
-        options.no_description = true;
+      case Id::BlockSize:
+        options.block_size = parser.number(*taken);
+        if (!options.block_size) return parser.invalid_value(*taken);
         break;
-      case 'b':
-        options.block_size = config::block_size_of(optarg);
-        if (!options.block_size) {
-          return command_line::usage_error(
-              streams, kProgram,
-              "invalid block size '" + command_line::printable(optarg) + "': use 1 to 256");
-        }
-        break;
-      case kYappC:
-        options.yappc = true;
+      default:
         break;
     }
   }
-  if (options.description && options.no_description) {
-    return command_line::usage_error(streams, kProgram,
-                                     "--description and --no-description exclude each other");
-  }
-  if (argc - optind > 1) {
-    return command_line::usage_error(streams, kProgram, "too many operands: one file at a time");
-  }
-  if (optind == argc) {
-    if (options.description || options.no_description) {
-      return command_line::usage_error(streams, kProgram, "a description needs a FILE to send");
-    }
-    if (options.block_size) {
-      return command_line::usage_error(streams, kProgram, "a block size needs a FILE to send");
-    }
-    if (options.yappc) {
-      return command_line::usage_error(streams, kProgram, "--yappc needs a FILE to send");
-    }
-    if (const auto missing =
-            command_line::check_config_file(streams, kProgram, options.config_file)) {
+  options.no_description = parser.given(Id::NoDescription);
+  options.yappc = parser.given(Id::YappC);
+  if (const auto broken = parser.check_exclusions()) return *broken;
+  const int first = parser.operand_index();
+  if (argc - first > 1) return parser.usage_error("too many operands: one file at a time");
+  if (first == argc) {
+    if (const auto broken = parser.check_needs_operand()) return *broken;
+    if (const auto missing = command_line::check_config_file(streams, kName, options.config_file)) {
       return *missing;
     }
     return interactive(options.config_file.name);
   }
-  const std::string_view typed = argv[optind];
-  if (typed.empty()) return command_line::usage_error(streams, kProgram, "empty file name");
+  const std::string_view typed = argv[first];
+  if (typed.empty()) return parser.usage_error("empty file name");
   const auto file = command_line::dos_text(typed);
-  if (!file) return command_line::usage_error(streams, kProgram, command_line::no_dos_name(typed));
+  if (!file) return parser.usage_error(command_line::no_dos_name(typed));
   if (file->find_first_of("*?") != std::string::npos) {
-    return command_line::usage_error(
-        streams, kProgram,
-        "'" + command_line::printable(typed) + "' is no file name: wildcards are not taken");
+    return parser.usage_error(command_line::quoted(typed) +
+                              " is no file name: wildcards are not taken");
   }
   options.file = *file;
-  if (const auto missing =
-          command_line::check_config_file(streams, kProgram, options.config_file)) {
+  if (const auto missing = command_line::check_config_file(streams, kName, options.config_file)) {
     return *missing;
   }
   return command_line::run_batch(
-      streams, kProgram, [&](console::Console& console) { return encode_batch(console, options); });
+      streams, kName, [&](console::Console& console) { return encode_batch(console, options); });
 }
 
 }  // namespace encoder

@@ -6,13 +6,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend/block_counter.h"
-#include "frontend/command_line.h"
 #include "frontend/config.h"
 #include "frontend/run_end.h"
 #include "platform/console.h"
@@ -60,12 +58,6 @@ int run(platform::console::Console& console);
 // only once a file to send is accepted (write_send_files), so that a work
 // file typed at the prompt is refused and kept.
 void remove_old_send_request(const frontend::config::EncoderConfig& config);
-
-// vornt's command line: --help, --version and usage errors; with a file to
-// send a batch run; without one, `interactive` runs the full-screen program
-// with the configuration file to read. Gives the exit code.
-int run_command_line(int argc, char** argv, const frontend::command_line::Streams& streams,
-                     const std::function<int(std::string_view config_file)>& interactive);
 
 // Whether `name` names one of the files this run writes under the YAPP path
 // (YAPP.SND, YAPP.HEA, YAPP.OUT): sending it would destroy it while it is read.

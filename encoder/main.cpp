@@ -1,3 +1,4 @@
+#include "encoder/command_line.h"
 #include "encoder/encoder.h"
 #include "platform/terminal.h"
 

@@ -5,7 +5,9 @@
 #include <random>
 #include <set>
 
+#include "decoder/command_line.h"
 #include "decoder/decoder.h"
+#include "encoder/command_line.h"
 #include "encoder/encoder.h"
 #include "platform/dos_time.h"
 #include "platform/dosfs.h"

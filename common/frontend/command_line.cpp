@@ -69,47 +69,6 @@ std::string printable(std::string_view argument) {
 
 namespace {
 
-// The command line being parsed, and the element optind named before the
-// last call of getopt_long.
-char** g_argv = nullptr;
-int g_element = 1;
-
-// The option getopt_long refused, as it was typed: a long one up to any "=",
-// or a short one's letter, which may stand inside a group ("-xq"); and
-// whether it came with "=VALUE".
-struct Refused {
-  std::string name;
-  bool with_value = false;
-};
-
-Refused refused_option() {
-  // GNU getopt passes over operands before the option it takes.
-  for (int i = g_element; g_argv[i] != nullptr; ++i) {
-    const std::string_view element = g_argv[i];
-    if (element.size() < 2 || element[0] != '-') continue;
-    if (!element.starts_with("--")) break;
-    const size_t equals = element.find('=');
-    return {std::string(element.substr(0, equals)), equals != std::string_view::npos};
-  }
-  return {std::string{'-', static_cast<char>(optopt)}, false};
-}
-
-}  // namespace
-
-void start_parse() {
-  optind = 0;
-  opterr = 0;
-}
-
-int next_option(int argc, char** argv, const char* short_options,
-                const struct ::option* long_options) {
-  g_argv = argv;
-  g_element = optind > 0 ? optind : 1;
-  return getopt_long(argc, argv, short_options, long_options, nullptr);
-}
-
-namespace {
-
 // GNU's form: the program, its package and the release; then the version the
 // program's banner shows, the copyright, the license and where the source is.
 std::string version_text(std::string_view program, std::string_view banner_version) {
@@ -143,39 +102,6 @@ int interactive_exit_code(const Streams& streams, std::string_view program, int 
   return output_error(streams, program);
 }
 
-std::optional<int> common_option(int option, const Streams& streams, std::string_view program,
-                                 std::string_view help, std::string_view version,
-                                 ConfigFile& config_file) {
-  switch (option) {
-    case 'h':
-      return streams.out(help) ? kDone : output_error(streams, program);
-    case 'V':
-      return streams.out(version_text(program, version)) ? kDone : output_error(streams, program);
-    case kConfigOption: {
-      if (*optarg == '\0') return usage_error(streams, program, "option '--config' needs a value");
-      const auto name = dos_text(optarg);
-      if (!name) return usage_error(streams, program, no_dos_name(optarg));
-      config_file = {*name, true};
-      return std::nullopt;
-    }
-    case ':':
-    case '?': {
-      const Refused refused = refused_option();
-      // A known long option given a value it does not take: glibc says '?',
-      // the getopt of mingw-w64 ':'; both name the option in optopt.
-      if (refused.with_value && optopt != 0) {
-        return usage_error(streams, program, "option '" + refused.name + "' takes no value");
-      }
-      if (option == ':') {
-        return usage_error(streams, program, "option '" + refused.name + "' needs a value");
-      }
-      return usage_error(streams, program, "unknown option '" + refused.name + "'");
-    }
-    default:
-      return std::nullopt;
-  }
-}
-
 std::optional<int> check_config_file(const Streams& streams, std::string_view program,
                                      const ConfigFile& config_file) {
   platform::dosfs::File file;
@@ -187,17 +113,177 @@ std::optional<int> check_config_file(const Streams& streams, std::string_view pr
   return kNoInput;
 }
 
-std::string no_dos_name(std::string_view argument) {
+std::string quoted(std::string_view argument) {
   // Appended, not a chain of +: GCC 12 at -O3 warns falsely on the chain.
   std::string text = "'";
   text += printable(argument);
-  text += "' cannot be named in code page 437";
+  text += '\'';
   return text;
 }
 
-int usage_error(const Streams& streams, std::string_view program, std::string_view message) {
-  streams.err(std::string(program) + ": " + std::string(message) + "\nTry '" +
-              std::string(program) + " --help'.\n");
+std::string no_dos_name(std::string_view argument) {
+  return quoted(argument) + " cannot be named in code page 437";
+}
+
+Parser::Parser(options::Program program, const About& about, int argc, char** argv,
+               const Streams& streams)
+    : program_(program),
+      name_(options::facts(program).name),
+      about_(about),
+      argc_(argc),
+      argv_(argv),
+      streams_(streams),
+      short_options_(":") {
+  for (const options::Option& option : options::all()) {
+    if (!options::of(option, program)) continue;
+    const int has_arg = option.value.empty() ? no_argument : required_argument;
+    if (option.letter != '\0') {
+      short_options_ += option.letter;
+      if (has_arg == required_argument) short_options_ += ':';
+    }
+    long_options_.push_back({option.name.data(), has_arg, nullptr, static_cast<int>(option.id)});
+  }
+  long_options_.push_back({nullptr, 0, nullptr, 0});
+  // A fresh parse, also when a process parses twice, and no messages of
+  // getopt's own.
+  optind = 0;
+  opterr = 0;
+}
+
+Parser::~Parser() = default;
+
+std::optional<Taken> Parser::next() {
+  element_ = optind > 0 ? optind : 1;
+  code_ = getopt_long(argc_, argv_, short_options_.c_str(), long_options_.data(), nullptr);
+  if (code_ == -1) return std::nullopt;
+  if (code_ == '?' || code_ == ':') return Taken{};
+  const auto id = static_cast<options::Id>(code_);
+  given_.push_back(id);
+  return Taken{id, optarg != nullptr ? std::string_view(optarg) : std::string_view()};
+}
+
+// The option getopt_long refused, as it was typed: a long one up to any "=",
+// or a short one's letter, which may stand inside a group ("-xq"); and
+// whether it came with "=VALUE".
+std::string Parser::refusal() const {
+  std::string name{'-', static_cast<char>(optopt)};
+  bool with_value = false;
+  // GNU getopt passes over operands before the option it takes.
+  for (int i = element_; argv_[i] != nullptr; ++i) {
+    const std::string_view element = argv_[i];
+    if (element.size() < 2 || element[0] != '-') continue;
+    if (!element.starts_with("--")) break;
+    const size_t equals = element.find('=');
+    name = element.substr(0, equals);
+    with_value = equals != std::string_view::npos;
+    break;
+  }
+  // A known long option given a value it does not take: glibc says '?', the
+  // getopt of mingw-w64 ':'; both name the option in optopt.
+  if (with_value && optopt != 0) return "option " + quoted(name) + " takes no value";
+  if (code_ == ':') return "option " + quoted(name) + " needs a value";
+  return "unknown option " + quoted(name);
+}
+
+std::optional<int> Parser::common_option(const Taken& taken, ConfigFile& config_file) const {
+  switch (taken.id) {
+    case options::Id::Help: {
+      const std::string help = std::string(about_.help_head) + options::help_lines(program_) +
+                               std::string(about_.help_tail);
+      return streams_.out(help) ? kDone : output_error(streams_, name_);
+    }
+    case options::Id::Version:
+      return streams_.out(version_text(name_, about_.version)) ? kDone
+                                                               : output_error(streams_, name_);
+    case options::Id::Config: {
+      if (taken.value.empty()) return usage_error("option '--config' needs a value");
+      const auto name = dos_text(taken.value);
+      if (!name) return usage_error(no_dos_name(taken.value));
+      config_file = {*name, true};
+      return std::nullopt;
+    }
+    case options::Id::None:
+      return usage_error(refusal());
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<uint32_t> Parser::number(const Taken& taken) const {
+  return options::number_in(taken.value, options::row(taken.id).range);
+}
+
+int Parser::invalid_value(const Taken& taken) const {
+  const options::Option& option = options::row(taken.id);
+  return usage_error("invalid " + std::string(option.invalid) + " " + quoted(taken.value) +
+                     ": use " + options::use_of(option));
+}
+
+bool Parser::given(options::Id id) const {
+  for (const options::Id taken : given_) {
+    if (taken == id) return true;
+  }
+  return false;
+}
+
+bool Parser::given_other_than(options::Id id) const {
+  for (const options::Id taken : given_) {
+    if (taken != id) return true;
+  }
+  return false;
+}
+
+std::optional<int> Parser::check_needs() const {
+  for (const options::Option& option : options::all()) {
+    if (!options::of(option, program_) || option.needs == options::Id::None) continue;
+    if (given(option.id) && !given(option.needs)) {
+      return usage_error("option '" + options::long_form(option) + "' needs " +
+                         options::long_form(options::row(option.needs)));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int> Parser::check_exclusions() const {
+  for (const options::Exclusion& exclusion : options::exclusions()) {
+    if (!options::of(options::row(exclusion.option), program_) || !given(exclusion.option)) {
+      continue;
+    }
+    std::string others;
+    bool clash = false;
+    for (const options::Id other : exclusion.others) {
+      if (other == options::Id::None) continue;
+      clash = clash || given(other);
+      if (!others.empty()) others += " or ";
+      others += options::long_form(options::row(other));
+    }
+    if (!clash) continue;
+    const std::string option = options::long_form(options::row(exclusion.option));
+    if (exclusion.reason.empty())
+      return usage_error(option + " and " + others + " exclude each other");
+    return usage_error(option + " " + std::string(exclusion.reason) + ": it takes no " + others);
+  }
+  return std::nullopt;
+}
+
+std::optional<int> Parser::check_needs_operand() const {
+  for (const options::Option& option : options::all()) {
+    if (!options::of(option, program_) || option.without_operand.empty()) continue;
+    if (given(option.id)) {
+      return usage_error(std::string(option.without_operand) + " needs " +
+                         std::string(options::facts(program_).operand));
+    }
+  }
+  return std::nullopt;
+}
+
+int Parser::operand_index() const {
+  return optind;
+}
+
+int Parser::usage_error(std::string_view message) const {
+  streams_.err(std::string(name_) + ": " + std::string(message) + "\nTry '" + std::string(name_) +
+               " --help'.\n");
   return kUsage;
 }
 

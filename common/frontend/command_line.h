@@ -1,10 +1,11 @@
 // The command line both programs share: GNU options (parsed with getopt_long
-// by each program), the exit codes of a run from a script, and the batch run
+// from the option table, options.h), the exit codes of a run from a script, and the batch run
 // itself, which does one job without the full-screen console: information as
 // plain lines on standard output, every failure as one line on standard
 // error.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "frontend/config.h"
+#include "frontend/options.h"
 #include "frontend/run_end.h"
 #include "platform/console.h"
 
@@ -45,9 +47,6 @@ inline constexpr int kIoError = 74;       // EX_IOERR
 // The exit code of a run from a script that ended so.
 int exit_code_of(run_end::Outcome outcome);
 
-// The value of --config=FILE in both programs' long option tables.
-inline constexpr int kConfigOption = 256;
-
 // The command line as the host's names are written, UTF-8, held for
 // getopt_long: what the programs' main functions parse.
 class Arguments {
@@ -72,15 +71,6 @@ std::optional<std::string> dos_text(std::string_view argument);
 // act on a terminal (controls, broken UTF-8) shown as '?'.
 std::string printable(std::string_view argument);
 
-// Before a program's option loop: a fresh parse, also when a process parses
-// twice, and no messages of getopt's own.
-void start_parse();
-
-// getopt_long, for the programs' option loops: notes where the option taken
-// begins, so that a refused one can be named as it was typed.
-int next_option(int argc, char** argv, const char* short_options,
-                const struct ::option* long_options);
-
 // The configuration file of a run: "VORN.CFG" in the current directory, which
 // may be missing, or the one --config named, which must be there.
 struct ConfigFile {
@@ -88,22 +78,96 @@ struct ConfigFile {
   bool named = false;
 };
 
-// What both programs do with an option next_option gave: -h and -V write the
-// help or the version on standard output and give kDone (the version: the
-// release in GNU's form, "vornc (vorn) 1.1", then a line with the banner's
-// `version`, the copyright, the license and the source); --config=FILE sets
-// `config_file`; a missing or empty value, a value given to an option that
-// takes none, and an unknown option are usage errors. Nothing for any other
-// option: the program's own.
-std::optional<int> common_option(int option, const Streams& streams, std::string_view program,
-                                 std::string_view help, std::string_view version,
-                                 ConfigFile& config_file);
+// What a program's --help and --version show besides the option table's
+// lines.
+struct About {
+  std::string_view help_head;  // up to the options: the usage line, what the program does
+  std::string_view help_tail;  // after them: the exit statuses, where to read more
+  std::string_view version;    // the version the banner shows
+};
+
+// An option as the parser took it, with its value (empty for an option that
+// takes none); None for one refused (unknown, its value missing, or a value
+// given to an option that takes none), which common_option makes the usage
+// error.
+struct Taken {
+  options::Id id = options::Id::None;
+  std::string_view value;
+};
+
+// A program's command line, parsed with getopt_long from the option table's
+// rows of the program. Every usage error it makes quotes what was typed
+// through quoted(). One parser at a time: getopt_long's state is the
+// process's.
+class Parser {
+ public:
+  Parser(options::Program program, const About& about, int argc, char** argv,
+         const Streams& streams);
+  ~Parser();
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  // The next option; nothing after the last one.
+  std::optional<Taken> next();
+
+  // What both programs do with an option: -h and -V write the help or the
+  // version on standard output and give kDone (the version: the release in
+  // GNU's form, "vornc (vorn) 1.1", then a line with the banner's `version`,
+  // the copyright, the license and the source); --config=FILE sets
+  // `config_file`; a refused option and an empty --config are usage errors.
+  // Nothing for any other option: the program's own.
+  std::optional<int> common_option(const Taken& taken, ConfigFile& config_file) const;
+
+  // The value of a numeric option, within the row's range.
+  std::optional<uint32_t> number(const Taken& taken) const;
+  // "invalid block size '0': use 1 to 256"; gives kUsage.
+  int invalid_value(const Taken& taken) const;
+
+  bool given(options::Id id) const;
+  // Whether an option other than `id` was given.
+  bool given_other_than(options::Id id) const;
+
+  // After the options, the rules of the table that the given options break,
+  // each set of rules on its own: the first one broken is a usage error.
+  // An option without the one it needs: "option '--idle' needs --follow".
+  std::optional<int> check_needs() const;
+  // Options given together that exclude each other.
+  std::optional<int> check_exclusions() const;
+  // With no operand: "a block size needs a FILE to send".
+  std::optional<int> check_needs_operand() const;
+
+  // The operands: argv from operand_index() to argc.
+  int operand_index() const;
+
+  // "vornc: MESSAGE" and "Try 'vornc --help'." on standard error; gives
+  // kUsage.
+  int usage_error(std::string_view message) const;
+
+ private:
+  std::string refusal() const;
+
+  options::Program program_;
+  std::string_view name_;
+  About about_;
+  int argc_;
+  char** argv_;
+  const Streams& streams_;
+  std::string short_options_;
+  std::vector<struct ::option> long_options_;
+  std::vector<options::Id> given_;
+  int element_ = 1;  // the element of argv where the option last taken begins, or before it
+  int code_ = 0;     // getopt_long's answer for the option last taken
+};
 
 // After the options: a configuration file that --config named and that
 // cannot be opened is "vornc: FILE: cannot open the configuration file" on
 // standard error and kNoInput, before anything is written.
 std::optional<int> check_config_file(const Streams& streams, std::string_view program,
                                      const ConfigFile& config_file);
+
+// An argument from the command line as a usage error quotes it: in single
+// quotes, printable().
+std::string quoted(std::string_view argument);
 
 // The usage error of an argument that dos_text cannot take.
 std::string no_dos_name(std::string_view argument);
@@ -116,9 +180,6 @@ int output_error(const Streams& streams, std::string_view program);
 // terminal ends as a run from a script would, with output_error.
 int interactive_exit_code(const Streams& streams, std::string_view program, int exit_code,
                           bool output_failed);
-
-// "vornc: MESSAGE" and "Try 'vornc --help'." on standard error; gives kUsage.
-int usage_error(const Streams& streams, std::string_view program, std::string_view message);
 
 // Runs `job` on a console of its own that shows nothing and reads no keys;
 // when it ends, what the screen holds goes to standard output as plain lines,

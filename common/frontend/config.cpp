@@ -1,5 +1,6 @@
 #include "frontend/config.h"
 
+#include "frontend/options.h"
 #include "platform/dosfs.h"
 
 namespace frontend::config {
@@ -90,15 +91,7 @@ std::string_view word_of(std::string_view line) {
 }
 
 std::optional<size_t> block_size_of(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  size_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<size_t>(c - '0');
-    if (value > kMaxBlockSize) return std::nullopt;
-  }
-  if (value == 0) return std::nullopt;
-  return value;
+  return options::number_in(text, options::row(options::Id::BlockSize).range);
 }
 
 bool switches_yappc_on(std::string_view line) {

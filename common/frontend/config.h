@@ -69,8 +69,8 @@ class EntryReader {
 // The characters before the first space (only character 32 separates).
 std::string_view word_of(std::string_view line);
 
-// A block size as entry 5 and the command line give it: decimal digits only,
-// 1 to 256; nothing for any other text.
+// A block size as entry 5 gives it: what -b takes (options.h), decimal
+// digits only, 1 to 256; nothing for any other text.
 std::optional<size_t> block_size_of(std::string_view text);
 
 // Whether an entry 6 line switches YappC on: it holds "YAPPC" in any case.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "decoder/command_line.h"
 #include "decoder/decoder.h"
 #include "frontend/release.h"
 #include "support/test_support.h"
@@ -89,6 +90,25 @@ TEST(DecoderCommandLine, UsageErrors) {
       {{"\xE6\x97\xA5.IN"}, "vornc: '\xE6\x97\xA5.IN' cannot be named in code page 437"},
       // Quoted, an argument's controls and broken UTF-8 show as '?'.
       {{"--config=\x1B[2J\xFF"}, "vornc: '?[2J?' cannot be named in code page 437"},
+      // In every usage error that quotes what was typed: a bad value, an
+      // unknown option, long or short, an option given a value it takes not.
+      {{"-m", "\x1B[2Jx"}, "vornc: invalid mode '?[2Jx': use auto, c, s or j"},
+      {{"--mode=\xFF"}, "vornc: invalid mode '?': use auto, c, s or j"},
+      {{"--\x1B[2J"}, "vornc: unknown option '--?[2J'"},
+      {{"--mode\x1B]0;x\x07=c"}, "vornc: unknown option '--mode?]0;x?'"},
+      {{"-\x1B"}, "vornc: unknown option '-?'"},
+      {{"-\xC3\xA9"}, "vornc: unknown option '-?'"},
+      {{"--follow", "--idle=\x1B[2J"}, "vornc: invalid idle time '?[2J': use 1 to 86400 seconds"},
+      {{"A.IN", "\x1B[2J.IN"}, "vornc: too many operands: one capture at a time"},
+      // SECONDS as -b's N is written: leading zeros are taken (so the value is
+      // seen, and only the missing --follow is wrong), the range still holds.
+      {{"--idle=000005"}, "vornc: option '--idle' needs --follow"},
+      {{"--follow", "--idle=0000000"},
+       "vornc: invalid idle time '0000000': use 1 to 86400 seconds"},
+      {{"--follow", "--idle=0086401"},
+       "vornc: invalid idle time '0086401': use 1 to 86400 seconds"},
+      {{"--follow", "--idle=99999999999999999999"},
+       "vornc: invalid idle time '99999999999999999999': use 1 to 86400 seconds"},
       // A report or a repair reads one transfer of a capture that is complete.
       {{"--diagnose", "--repair"}, "vornc: --diagnose writes nothing: it takes no --repair"},
       {{"--diagnose", "--all"},

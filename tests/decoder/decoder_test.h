@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decoder/command_line.h"
 #include "decoder/decoder.h"
 #include "frontend/run_end.h"
 #include "support/test_support.h"

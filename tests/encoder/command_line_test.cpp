@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "encoder/command_line.h"
 #include "encoder/encoder.h"
 #include "frontend/release.h"
 #include "platform/dos_time.h"
@@ -75,6 +76,14 @@ TEST(EncoderCommandLine, UsageErrors) {
       {{"-b", "255 ", "A"}, "vornt: invalid block size '255 ': use 1 to 256"},
       {{"--block-size=", "A"}, "vornt: invalid block size '': use 1 to 256"},
       {{"-b\x1b[2J", "A"}, "vornt: invalid block size '?[2J': use 1 to 256"},
+      {{"-b", "0000255"}, "vornt: a block size needs a FILE to send"},
+      {{"-b", "00000000000000000000257", "A"},
+       "vornt: invalid block size '00000000000000000000257': use 1 to 256"},
+      {{"--\x1B[2J", "A"}, "vornt: unknown option '--?[2J'"},
+      {{"-\x07", "A"}, "vornt: unknown option '-?'"},
+      {{"--yappc\x1B=1", "A"}, "vornt: unknown option '--yappc?'"},
+      {{"-d", "\xFF\x1B[2J", "A"},
+       "vornt: the description '??[2J' cannot be written in code page 437"},
       {{"A", "-b"}, "vornt: option '-b' needs a value"},
       {{"--yappc=yes", "A"}, "vornt: option '--yappc' takes no value"},
       // The full-screen run takes its settings from VORN.CFG alone.
