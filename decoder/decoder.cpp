@@ -302,10 +302,17 @@ End decode_into(console::Console& console, Decoder& decoder, const Header& heade
   return after_blocks(console, decoder, end, capture, decoded);
 }
 
-// Mode::Auto becomes the form the packets follow; an empty file, which has
-// none, is standard YAPP. Nothing when the form is chosen, else the stop.
+// Mode::Auto becomes the form the packets follow to the transfer's end; an
+// empty file, which has none, is standard YAPP. A dated header is YappC's
+// whatever its packets look like: senders date only YappC headers, and a
+// YappC capture that lost a byte may still frame as standard YAPP up to its
+// count. Nothing when the form is chosen, else the stop.
 std::optional<End> choose_form(Decoder& decoder, const Header& header, Form form) {
-  if (header.empty_file) form = Form::Standard;
+  if (header.empty_file) {
+    form = Form::Standard;
+  } else if (header.date) {
+    form = Form::YappC;
+  }
   switch (form) {
     case Form::YappC:
       decoder.mode = Mode::YappC;
