@@ -26,6 +26,8 @@ using test::vornc;
 using test::operator+;
 
 constexpr char kNotEnded[] = "End of file expected, not found! (damaged transfer??)";
+constexpr char kNotEndedError[] =
+    "vornc: YAPP.IN: End of file expected, not found! (damaged transfer??)";
 constexpr char kChecksumError[] = "vornc: YAPP.IN: Checksum error!!    ->YAPP.ERR created";
 constexpr char kNoStart[] =
     "vornc: YAPP.IN: Start of block expected, not found! (trying to decode YappC as standard??)";
@@ -121,10 +123,7 @@ TEST_F(TransferEndTest, DamageThatMeetsTheCountIsNoTransfer) {
           "Length               : 0",
           {{"YAPP.BAK", closed}, {"YAPP.BRK", {}}, {"YAPP.ERR", resume_request(0)}}});
   expect("-m s, a lone ETX", {{"YAPP.IN", closed}}, {"-m", "s", "YAPP.IN"},
-         {65,
-          std::string("vornc: YAPP.IN: ") + kNotEnded,
-          kNotEnded,
-          {{"YAPP.IN", closed}, {"B.BIN", received}}});
+         {65, kNotEndedError, kNotEnded, {{"YAPP.IN", closed}, {"B.BIN", received}}});
 
   // A standard capture whose last packet, past the bytes the form is read
   // from, lost a byte: the end-of-file packet's ETX is taken for data.
@@ -138,10 +137,7 @@ TEST_F(TransferEndTest, DamageThatMeetsTheCountIsNoTransfer) {
   wrong.push_back(0x03);
   for (const char* mode : {"auto", "s"}) {
     expect(mode, {{"YAPP.IN", lost}}, {"-m", mode, "YAPP.IN"},
-           {65,
-            std::string("vornc: YAPP.IN: ") + kNotEnded,
-            kNotEnded,
-            {{"YAPP.IN", lost}, {"BIG.BIN", wrong}}});
+           {65, kNotEndedError, kNotEnded, {{"YAPP.IN", lost}, {"BIG.BIN", wrong}}});
   }
 }
 
@@ -204,8 +200,7 @@ TEST_F(TransferEndTest, EveryModeEndsWhereTheTransferEnds) {
         // The decoded file as written, a join's saved part with it; nothing
         // else made, erased or renamed.
         after["F.BIN"] = data;
-        expect(name.c_str(), inputs, form.args,
-               {65, std::string("vornc: YAPP.IN: ") + kNotEnded, kNotEnded, after});
+        expect(name.c_str(), inputs, form.args, {65, kNotEndedError, kNotEnded, after});
       }
     }
   }
