@@ -60,6 +60,17 @@ std::optional<BlockEnd> decode_packet(console::Console& console, Decoder& decode
   return end;
 }
 
+// A transfer ends where its count meets the header's size: the whole
+// end-of-file packet follows there, or the capture ends there. An ETX alone
+// at the end is no end-of-file packet (it may be a checksum of 3 after a lost
+// byte). A capture still being written is waited on for the two bytes, or
+// its end, as for every other read.
+bool transfer_ends(dosfs::File& capture) {
+  const std::span<const uint8_t> next = capture.peek(2);
+  return next.empty() ||
+         (next.size() == 2 && next[0] == packet::kEtx && next[1] == packet::kEndOfFileSecond);
+}
+
 }  // namespace
 
 BlockEnd decode_blocks(console::Console& console, Decoder& decoder, dosfs::File& capture,
@@ -68,7 +79,7 @@ BlockEnd decode_blocks(console::Console& console, Decoder& decoder, dosfs::File&
   do {
     if (const auto end = decode_packet(console, decoder, capture, decoded)) return *end;
   } while (decoder.counted_length != decoder.announced_length);
-  return BlockEnd::Reached;
+  return transfer_ends(capture) ? BlockEnd::Reached : BlockEnd::NotEnded;
 }
 
 }  // namespace decoder

@@ -17,6 +17,7 @@ enum class State : uint8_t { Going, Held, Stopped };
 // One reading of the packets: where it stands and what it found.
 struct Reading {
   size_t checksum_bytes = 0;
+  bool ends_capture = false;  // the bytes at hand end where the capture ends
   size_t at = 0;
   int64_t count = 0;
   bool any_packet = false;
@@ -36,17 +37,20 @@ std::optional<State> end_at_boundary(Reading& r, std::span<const uint8_t> bytes,
     r.ran_out = true;
     return State::Held;
   }
+  // The decoder reads at least one packet and stops where the data reach the
+  // announced length: the end-of-file packet must follow there.
+  const bool reached = r.any_packet && r.count == announced_length;
   if (bytes[r.at] == packet::kEtx) {
     if (r.at + 1 == bytes.size()) {
+      // An ETX alone at the capture's end ends no transfer; one at the end
+      // of a window may be followed by the 0x01.
+      if (reached && r.ends_capture) return State::Stopped;
       r.ran_out = true;
       return State::Held;
     }
     if (bytes[r.at + 1] == packet::kEndOfFileSecond) return State::Held;
     return State::Stopped;
   }
-  // The decoder reads at least one packet and stops where the data reach the
-  // announced length: the end-of-file packet must follow there.
-  const bool reached = r.any_packet && r.count == announced_length;
   if (reached || bytes[r.at] != packet::kStx) return State::Stopped;
   return std::nullopt;
 }
@@ -83,9 +87,10 @@ void read_packet(Reading& r, std::span<const uint8_t> bytes, int32_t announced_l
 namespace {
 
 // Both readings side by side, and whether one ran out of bytes on the way.
-std::pair<Form, bool> read_both(std::span<const uint8_t> packets, int32_t announced_length) {
-  Reading yappc{.checksum_bytes = 1};
-  Reading standard{.checksum_bytes = 0};
+std::pair<Form, bool> read_both(std::span<const uint8_t> packets, int32_t announced_length,
+                                bool ends_capture) {
+  Reading yappc{.checksum_bytes = 1, .ends_capture = ends_capture};
+  Reading standard{.checksum_bytes = 0, .ends_capture = ends_capture};
   while (yappc.state == State::Going || standard.state == State::Going) {
     if (yappc.state == State::Going) read_packet(yappc, packets, announced_length);
     if (standard.state == State::Going) read_packet(standard, packets, announced_length);
@@ -101,12 +106,12 @@ std::pair<Form, bool> read_both(std::span<const uint8_t> packets, int32_t announ
 
 }  // namespace
 
-Form read_forms(std::span<const uint8_t> packets, int32_t announced_length) {
-  return read_both(packets, announced_length).first;
+Form read_forms(std::span<const uint8_t> packets, int32_t announced_length, bool ends_capture) {
+  return read_both(packets, announced_length, ends_capture).first;
 }
 
 std::optional<Form> settled_form(std::span<const uint8_t> packets, int32_t announced_length) {
-  const auto [form, ran_out] = read_both(packets, announced_length);
+  const auto [form, ran_out] = read_both(packets, announced_length, false);
   if (ran_out) return std::nullopt;
   return form;
 }
@@ -115,8 +120,10 @@ Form read_forms(dosfs::File& capture, std::span<uint8_t> buffer, size_t first_pa
                 int32_t announced_length) {
   capture.seek(first_packet);
   const size_t got = capture.read_block(buffer.first(kWindowBytes));
+  // Looked at in place: whether a byte follows the window.
+  const bool ends_capture = got < kWindowBytes || capture.peek(1).empty();
   capture.seek(first_packet);
-  return read_forms(buffer.first(got), announced_length);
+  return read_forms(buffer.first(got), announced_length, ends_capture);
 }
 
 DataCount count_yappc_data(dosfs::File& capture, std::span<uint8_t> buffer, int64_t limit) {

@@ -30,9 +30,12 @@ enum class Form : uint8_t {
 // holds at a packet boundary that has an STX, at the end-of-file packet (ETX
 // 0x01, or ETX as the last byte at hand) and at the end of the bytes at hand,
 // also inside a packet; once its data reach `announced_length` only the
-// end-of-file packet or the end of the bytes may follow. Any other byte at a
+// end-of-file packet or the end of the bytes may follow, and with
+// `ends_capture` (the bytes at hand end where the capture ends) an ETX as
+// their last byte is no end-of-file packet there. Any other byte at a
 // boundary stops it.
-Form read_forms(std::span<const uint8_t> packets, int32_t announced_length);
+Form read_forms(std::span<const uint8_t> packets, int32_t announced_length,
+                bool ends_capture = false);
 
 // The same for the first bytes of a window that may still grow: the form
 // when no byte after `packets` can change it (neither reading ran out of
@@ -40,8 +43,8 @@ Form read_forms(std::span<const uint8_t> packets, int32_t announced_length);
 std::optional<Form> settled_form(std::span<const uint8_t> packets, int32_t announced_length);
 
 // The same on the capture: reads the window from `first_packet` through
-// `buffer` (kWindowBytes at least) and leaves the capture positioned there
-// again.
+// `buffer` (kWindowBytes at least), knowing whether the capture ends with it,
+// and leaves the capture positioned there again.
 Form read_forms(platform::dosfs::File& capture, std::span<uint8_t> buffer, size_t first_packet,
                 int32_t announced_length);
 

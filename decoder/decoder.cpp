@@ -43,6 +43,7 @@ constexpr char kShortRead[] = "All bytes requested not received (disc error??)";
 constexpr char kNoStart[] =
     "Start of block expected, not found! (trying to decode YappC as standard??)";
 constexpr char kDiskFull[] = "Trying to write, not able ! (disc full??)";
+constexpr char kNotEnded[] = "End of file expected, not found! (damaged transfer??)";
 
 // The auto choice's ends and line.
 constexpr char kReadsNeither[] =
@@ -196,15 +197,19 @@ void give_file_time(const Decoder& decoder) {
   static_cast<void>(dosfs::try_set_modification_time(decoder.decoded_name, *decoder.file_time));
 }
 
-// The length verdict after a decoding that went through, and what follows it:
-// the break report for a total short of the announced length; otherwise the
-// recovery files of a join removed and the capture given its backup name.
-End verdict(console::Console& console, Decoder& decoder) {
+void show_counted_length(console::Console& console, const Decoder& decoder) {
   console.end_line();
   console.write("Counted length       : ");
   console.write_number(decoder.counted_length);
   console.end_line();
   console.end_line();
+}
+
+// The length verdict after a decoding that went through, and what follows it:
+// the break report for a total short of the announced length; otherwise the
+// recovery files of a join removed and the capture given its backup name.
+End verdict(console::Console& console, Decoder& decoder) {
+  show_counted_length(console, decoder);
   if (decoder.counted_length < decoder.announced_length) return break_report_end(console, decoder);
   give_file_time(decoder);
   const bool complete = decoder.counted_length == decoder.announced_length;
@@ -220,6 +225,19 @@ End verdict(console::Console& console, Decoder& decoder) {
   give_backup_name(decoder);
   if (complete) return Finished{};
   return Finished{Outcome::BadInput, decoder.capture_name, "File size is too BIG!"};
+}
+
+// The count met the header's size where the transfer does not end: a byte
+// was lost or changed on the way, and the file is not the one sent. Told
+// where "OK !" would stand; the decoded file stays as written, for the
+// operator to look at, and nothing else is made, erased or renamed: no break
+// files (a resume would start behind bytes that may be wrong), a join's
+// saved part kept, the capture under its name for another try.
+End not_ended(console::Console& console, const Decoder& decoder) {
+  show_counted_length(console, decoder);
+  console.write(static_cast<char>(console::kBell));
+  console.write_line(kNotEnded);
+  return Finished{Outcome::BadInput, decoder.capture_name, kNotEnded};
 }
 
 // The data decoded before the packet that failed or never came go to the
@@ -255,12 +273,14 @@ End after_blocks(console::Console& console, Decoder& decoder, BlockEnd end, dosf
     case BlockEnd::ChecksumError:
       return break_at_packet(console, decoder, capture, decoded);
     case BlockEnd::Reached:
+    case BlockEnd::NotEnded:
     case BlockEnd::DataEnded:
       break;
   }
   decoder.end_position = capture.position();
   decoded.close();
   capture.close();
+  if (end == BlockEnd::NotEnded) return not_ended(console, decoder);
   return verdict(console, decoder);
 }
 
@@ -282,10 +302,17 @@ End decode_into(console::Console& console, Decoder& decoder, const Header& heade
   return after_blocks(console, decoder, end, capture, decoded);
 }
 
-// Mode::Auto becomes the form the packets follow; an empty file, which has
-// none, is standard YAPP. Nothing when the form is chosen, else the stop.
+// Mode::Auto becomes the form the packets follow to the transfer's end; an
+// empty file, which has none, is standard YAPP. A dated header is YappC's
+// whatever its packets look like: senders date only YappC headers, and a
+// YappC capture that lost a byte may still frame as standard YAPP up to its
+// count. Nothing when the form is chosen, else the stop.
 std::optional<End> choose_form(Decoder& decoder, const Header& header, Form form) {
-  if (header.empty_file) form = Form::Standard;
+  if (header.empty_file) {
+    form = Form::Standard;
+  } else if (header.date) {
+    form = Form::YappC;
+  }
   switch (form) {
     case Form::YappC:
       decoder.mode = Mode::YappC;

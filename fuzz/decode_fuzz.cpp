@@ -284,11 +284,13 @@ enum class Outcome {
   ShortBreak,     // the break report from the length verdict
   Ok,
   TooBig,
+  NotEnded,  // the count met where neither the end-of-file packet nor the capture's end follows
 };
 
 constexpr const char* kOutcomeNames[] = {
     "unable to open", "join without partial", "short read", "no start",
-    "checksum break", "short break",          "OK",         "too big"};
+    "checksum break", "short break",          "OK",         "too big",
+    "not ended"};
 
 struct Expected {
   Outcome outcome = Outcome::Ok;
@@ -347,6 +349,13 @@ class Model {
     e_.packets = loop.packets;
     if (loop.end == End::Reached) {
       const Bytes& stream = c_.stream;
+      // The transfer ends there: the whole end-of-file packet, or the
+      // capture's end. The decoded file stays as written, nothing else moves.
+      const size_t at = loop.end_at;
+      if (at != stream.size() &&
+          !(at + 2 <= stream.size() && stream[at] == 0x03 && stream[at + 1] == 0x01)) {
+        return finish(Outcome::NotEnded);
+      }
       const size_t after = loop.end_at + 2;
       e_.further_possible =
           after <= stream.size() && stream[loop.end_at] == 0x03 &&
@@ -569,7 +578,7 @@ class Checker {
   void last_words() const {
     const auto counted = value_after("Counted length       : ");
     const bool verdict = e_.outcome == Outcome::ShortBreak || e_.outcome == Outcome::Ok ||
-                         e_.outcome == Outcome::TooBig;
+                         e_.outcome == Outcome::TooBig || e_.outcome == Outcome::NotEnded;
     that(verdict ? counted == std::to_string(e_.counted) : !counted,
          "the counted length is shown after the loop, and only then");
     that(screen_.bells() == (e_.outcome == Outcome::Ok ? 0u : 1u), "one bell unless OK");
@@ -605,6 +614,8 @@ class Checker {
       }
       case Outcome::TooBig:
         return message("File size is too BIG!");
+      case Outcome::NotEnded:
+        return message("End of file expected, not found! (damaged transfer??)");
     }
   }
 

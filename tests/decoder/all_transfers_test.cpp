@@ -167,10 +167,8 @@ TEST_F(AllTransfersTest, WithoutAllOneLineTellsOfTheOthers) {
        "The capture holds 2 more transfers: decode it again with --all\n"},
       {first.bytes() + third.bytes(),
        "The capture holds 1 more transfer: decode it again with --all\n"},
-      // Text after the end-of-file packet with no header in it, and a
-      // second header with no end-of-file packet before it: no line.
+      // Text after the end-of-file packet with no header in it: no line.
       {first.bytes() + bytes_of("More text\r\n"), ""},
-      {test::first_bytes(first.bytes(), first.bytes().size() - kAfter.size()) + third.bytes(), ""},
   };
   for (const auto& c : cases) {
     clear_dir();
@@ -180,6 +178,19 @@ TEST_F(AllTransfersTest, WithoutAllOneLineTellsOfTheOthers) {
     EXPECT_EQ(r.out, ok_lines(first, first.header_size()) + c.line);
     EXPECT_EQ(list(), (std::vector<std::string>{"A.TXT", "YAPP.BAK"}));
   }
+  // A second header with no end-of-file packet before it: the first
+  // transfer does not end where its count is met, and nothing is told of
+  // what follows.
+  clear_dir();
+  make_file("YAPP.IN",
+            test::first_bytes(first.bytes(), first.bytes().size() - kAfter.size()) + third.bytes());
+  const auto unended = vornc({"YAPP.IN"});
+  EXPECT_EQ(unended.exit_code, 65);
+  std::string lines = ok_lines(first, first.header_size());
+  lines.replace(lines.find("OK !"), 4, "End of file expected, not found! (damaged transfer??)");
+  EXPECT_EQ(unended.out, lines);
+  EXPECT_EQ(unended.err, "vornc: YAPP.IN: End of file expected, not found! (damaged transfer??)\n");
+  EXPECT_EQ(list(), (std::vector<std::string>{"A.TXT", "YAPP.IN"}));
   // The interactive run shows it below "OK !".
   clear_dir();
   make_file("YAPP.IN", first.bytes() + damaged + third.bytes());

@@ -471,10 +471,10 @@ TEST_F(DamageLinesTest, InteractiveBreakReportThenTheDamage) {
 TEST_F(DamageLinesTest, BatchLinesOnStandardError) {
   make_file("YAPP.IN", lf_after_cr(dated_capture(data_with_cr())));
   const test::CommandLineResult r = test::vornc({"YAPP.IN"});
-  EXPECT_EQ(r.exit_code, 65);
+  // The dated header makes it YappC, which breaks at its first packet.
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err,
-            "vornc: YAPP.IN: The capture reads neither as YappC nor as standard YAPP: try -m c or "
-            "-m s\n"
+            "vornc: YAPP.IN: Checksum error!!    ->YAPP.ERR created\n"
             "vornc: YAPP.IN: damage: lf-after-cr: a LF after every CR (TNC AUTOLF): set AUTOLF "
             "OFF; vornc --repair undoes it\n");
 }

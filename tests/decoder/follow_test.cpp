@@ -240,6 +240,46 @@ TEST_F(FollowTest, ABadChecksumIsToldAtOnce) {
   EXPECT_EQ(r.err, "vornc: YAPP.IN: Checksum error!!    ->YAPP.ERR created\n");
 }
 
+// Where the count is met the run waits for what follows, as for every other
+// byte: the end-of-file packet, the capture's end (the idle time), or
+// anything else, which is a damaged transfer.
+TEST_F(FollowTest, TheCountMetWaitsForTheEndOfFilePacket) {
+  const Bytes data = sample_data(3000, 16);
+  const Bytes packets = header_packet("REPORT.TXT", "3000") + data_packets(data, true);
+  const struct {
+    const char* name;
+    Bytes after;  // written once the run has met the count
+    const char* idle;
+    int exit_code;
+    const char* last_line;
+  } cases[] = {
+      {"end-of-file packet", test::kEndOfTransfer, "--idle=5", 0, "OK !"},
+      {"the capture ends", {}, "--idle=1", 0, "OK !"},
+      {"text", bytes_of("\r\nBBS>\r\n"), "--idle=5", 65,
+       "End of file expected, not found! (damaged transfer??)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [expected, expected_code] = batch_files(packets + c.after, {"YAPP.IN"});
+    Writer writer([&] {
+      append_in_pieces("YAPP.IN", packets, kPieces, kPause);
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      append_in_pieces("YAPP.IN", c.after, kPieces, kPause, std::chrono::milliseconds(0));
+    });
+    const Result r = follow_run({"--follow", c.idle});
+    EXPECT_TRUE(writer.finished());
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    EXPECT_EQ(expected_code, c.exit_code);
+    EXPECT_EQ(files(), expected);
+    EXPECT_TRUE(r.out.ends_with(std::string(c.last_line) + "\n")) << r.out;
+    // Only a capture that stops is ended by the idle time.
+    EXPECT_EQ(r.out.find("No new bytes for 1 s: the capture ends here\n") != std::string::npos,
+              c.after.empty())
+        << r.out;
+    clear_dir();
+  }
+}
+
 // Ctrl-C while the run waits for more: the capture ends where it stands,
 // with every byte that had come before it.
 TEST_F(FollowTest, CtrlCEndsTheCaptureWhereItStands) {
