@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder/decoder_test.h"
-#include "encoder/encoder.h"
+#include "encoder/command_line.h"
 #include "support/test_support.h"
 
 namespace {
