@@ -132,13 +132,16 @@ bool is_work_file_capture(const Decoder& decoder) {
 }
 
 // The decoded file must not be the capture it comes from, nor the repaired
-// copy read in its place, nor, when joining, the partial data it is to be
-// joined to: creating it would destroy them.
+// copy read in its place, nor the partial data of a broken transfer, nor,
+// while those wait, the resume request that asks for the rest: creating it
+// would destroy them.
 bool destroys_input(const Decoder& decoder) {
   return is_capture(decoder, decoder.decoded_name) ||
          (!decoder.read_name.empty() &&
           dosfs::same_file(decoder.decoded_name, decoder.read_name)) ||
-         dosfs::same_file(decoder.decoded_name, partial_data_name(decoder));
+         dosfs::same_file(decoder.decoded_name, partial_data_name(decoder)) ||
+         (find_partial_data(decoder.yapp_path) &&
+          dosfs::same_file(decoder.decoded_name, resume_request_name(decoder)));
 }
 
 FatalStop unable_to_open(const Decoder& decoder) {

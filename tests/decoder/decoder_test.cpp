@@ -171,6 +171,38 @@ TEST_F(DecoderTest, ADownloadNamedYappBrkNeverReplacesTheSavedPart) {
   EXPECT_EQ(read_file("YAPP.BRK"), data);
 }
 
+// Nor one whose header names YAPP.ERR, while the saved part it asks the rest
+// of waits, in any mode; with no saved part it is a name as any other.
+TEST_F(DecoderTest, ADownloadNamedYappErrNeverReplacesAWaitingRequest) {
+  const Bytes partial = sample_data(300, 9);
+  const Bytes request = test::resume_request(300);
+  for (const char* mode : {"C", "S", "J", "-m auto"}) {
+    SCOPED_TRACE(mode);
+    clear_dir();
+    make_file("YAPP.BRK", partial);
+    make_file("YAPP.ERR", request);
+    make_file("YAPP.IN", capture_of("yapp.err", sample_data(100), *mode != 'S'));
+    if (*mode == '-') {
+      const test::CommandLineResult r = test::vornc({"-m", "auto"});
+      EXPECT_EQ(r.exit_code, 73);
+      EXPECT_EQ(r.err, "vornc: yapp.err: Unable to open file: yapp.err\n");
+    } else {
+      EXPECT_EQ(decode(mode), 0);
+      EXPECT_EQ(last_row(), "Unable to open file: yapp.err");
+    }
+    EXPECT_EQ(read_file("YAPP.ERR"), request);
+    EXPECT_EQ(read_file("YAPP.BRK"), partial);
+    EXPECT_TRUE(exists("YAPP.IN"));
+  }
+  clear_dir();
+  const Bytes data = sample_data(100, 10);
+  make_file("YAPP.IN", capture_of("yapp.err", data, true));
+  make_file("YAPP.ERR", request);  // left over, with nothing to resume
+  EXPECT_EQ(decode("C"), 0);
+  EXPECT_EQ(last_row(), "OK !");
+  EXPECT_EQ(read_file("YAPP.ERR"), data);
+}
+
 TEST_F(DecoderTest, DecodedFileNamedLikeMissingPartialDataIsNotJoinedToItself) {
   make_file("YAPP.IN", capture_of("YAPP.BRK", sample_data(500), true));
   EXPECT_EQ(decode("J"), 0);
