@@ -270,11 +270,10 @@ End after_blocks(console::Console& console, Decoder& decoder, BlockEnd end, dosf
 // From the created decoded file to the end of the run: the join, the blocks
 // and what follows them.
 End decode_into(console::Console& console, Decoder& decoder, const Header& header,
-                const std::optional<std::string>& partial, dosfs::File& capture,
-                dosfs::File& decoded) {
+                dosfs::File& partial, dosfs::File& capture, dosfs::File& decoded) {
   BlockEnd end = BlockEnd::Reached;
   if (decoder.mode == Mode::Join) {
-    decoder.counted_length = join_step(decoder, *partial, decoded);
+    decoder.counted_length = join_step(decoder, partial, decoded);
     decoder.counter.count = (decoder.counted_length + 255) / 256;
     if (decoder.write_failure) end = BlockEnd::WriteFailed;
   }
@@ -484,6 +483,11 @@ End decode_as_chosen(console::Console& console, Decoder& decoder) {
   // The capture gets its backup name at the end: a name it cannot get is
   // told before a file is made, never after "OK !".
   if (auto blocked = backup_rename_blocked(decoder)) return *blocked;
+  // The partial data are opened before the decoded file is made: one that
+  // cannot be read (read-only, locked) stops the run with a file of the
+  // decoded name as it was.
+  dosfs::File partial_data;
+  if (partial) partial_data = dosfs::open_read(*partial);
   dosfs::File decoded;
   if (failed(dosfs::try_create(decoder.decoded_name, decoded))) return unable_to_open(decoder);
   // Its writes are gathered; the first that fails is kept for the end.
@@ -491,7 +495,7 @@ End decode_as_chosen(console::Console& console, Decoder& decoder) {
     if (!decoder.write_failure) decoder.write_failure = WriteFailure{mark, error};
   });
   try {
-    End end = decode_into(console, decoder, *header, partial, capture, decoded);
+    End end = decode_into(console, decoder, *header, partial_data, capture, decoded);
     return chosen ? end : with_form_line(console, decoder, std::move(end), form);
   } catch (const RuntimeError&) {
     // A failed read of the capture comes after a gathered write that failed
