@@ -144,6 +144,19 @@ bool destroys_input(const Decoder& decoder) {
           dosfs::same_file(decoder.decoded_name, resume_request_name(decoder)));
 }
 
+// A run never replaces a file it decoded itself: a later transfer of the
+// capture whose name reaches one (the same name again, or another spelling
+// of it) stops before it is made, naming the earlier one.
+std::optional<End> decoded_earlier(const Decoder& decoder) {
+  for (const DecodedFile& earlier : decoder.decoded_earlier) {
+    if (!earlier.file.is(decoder.decoded_name)) continue;
+    return FatalStop{"Unable to open file: " + decoder.decoded_name + " (" + earlier.name +
+                         " was decoded earlier in this run)",
+                     Outcome::CannotCreate, decoder.decoded_name};
+  }
+  return std::nullopt;
+}
+
 FatalStop unable_to_open(const Decoder& decoder) {
   return {"Unable to open file: " + decoder.decoded_name, Outcome::CannotCreate,
           decoder.decoded_name};
@@ -480,6 +493,7 @@ End decode_as_chosen(console::Console& console, Decoder& decoder) {
                      decoder.decoded_name};
   }
   if (destroys_input(decoder)) return unable_to_open(decoder);
+  if (auto earlier = decoded_earlier(decoder)) return *earlier;
   // The capture gets its backup name at the end: a name it cannot get is
   // told before a file is made, never after "OK !".
   if (auto blocked = backup_rename_blocked(decoder)) return *blocked;
@@ -490,6 +504,9 @@ End decode_as_chosen(console::Console& console, Decoder& decoder) {
   if (partial) partial_data = dosfs::open_read(*partial);
   dosfs::File decoded;
   if (failed(dosfs::try_create(decoder.decoded_name, decoded))) return unable_to_open(decoder);
+  if (std::optional<dosfs::Located> made = dosfs::locate(decoder.decoded_name)) {
+    decoder.decoded_earlier.push_back({std::move(*made), decoder.decoded_name});
+  }
   // Its writes are gathered; the first that fails is kept for the end.
   decoded.gather([&decoder](uint64_t mark, DosError error) {
     if (!decoder.write_failure) decoder.write_failure = WriteFailure{mark, error};
