@@ -52,6 +52,9 @@ constexpr char kReadsAlike[] =
 constexpr char kNotJoined[] =
     "YAPP.BRK not joined: YAPP.ERR and the capture do not match it (-m j joins it)";
 
+// The start of the line of a break that leaves a waiting YAPP.BRK as it is.
+constexpr char kCannotResume[] = "This transfer cannot be resumed while YAPP.BRK waits: ";
+
 uint8_t upper_case(uint8_t key) {
   return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
 }
@@ -182,7 +185,36 @@ void remove_recovery_files(const Decoder& decoder) {
   }
 }
 
+// The saved part of a broken transfer is replaced only by its own
+// resumption: a join. Any other YappC transfer that breaks while a non-empty
+// YAPP.BRK waits leaves it and its YAPP.ERR as they are, its own data under
+// the decoded file's name, and the capture under its name, to be decoded
+// again; the line names the join when the header announces more than
+// YAPP.BRK holds, so that the capture may be its resumption. Nothing when
+// the break report can be made.
+std::optional<End> keep_saved_part(console::Console& console, const Decoder& decoder) {
+  if (decoder.mode == Mode::Join || checksum_bytes(decoder.mode) == 0) return std::nullopt;
+  // A decoded file called "YAPP.BRK" was made where none waited.
+  if (dosfs::same_file(decoder.decoded_name, partial_data_name(decoder))) return std::nullopt;
+  const std::optional<uint64_t> saved = waiting_saved_part(decoder.yapp_path);
+  if (!saved) return std::nullopt;
+  const bool may_resume =
+      decoder.announced_length > 0 && static_cast<uint64_t>(decoder.announced_length) > *saved;
+  FatalStop stop{std::string(kCannotResume) +
+                     (may_resume ? answer(decoder, 'J') + " to join them." : "move YAPP.BRK away."),
+                 Outcome::BadInput, decoder.capture_name};
+  const std::string kept = "Partial file kept as " + decoder.decoded_name;
+  if (decoder.from_script) {
+    console.end_line();
+    console.write_line(kept);
+  } else {
+    stop.next_line = kept;
+  }
+  return stop;
+}
+
 End break_report_end(console::Console& console, const Decoder& decoder) {
+  if (auto kept = keep_saved_part(console, decoder)) return *kept;
   if (!break_report(console, decoder)) {
     return FatalStop{kDiskFull, Outcome::IoError,
                      work_files::under(decoder.yapp_path, work_files::kResumeRequest)};
@@ -244,6 +276,7 @@ End break_at_packet(console::Console& console, Decoder& decoder, dosfs::File& ca
                     dosfs::File& decoded) {
   decoded.close();
   capture.close();
+  if (auto kept = keep_saved_part(console, decoder)) return *kept;
   give_backup_name(decoder);
   return break_report_end(console, decoder);
 }
@@ -373,8 +406,10 @@ End with_form_line(console::Console& console, const Decoder& decoder, End end, F
     if (decoder.from_script) {
       console.end_line();
       console.write_line(reads_as(decoder, form));
-    } else {
+    } else if (stop->next_line.empty()) {
       stop->next_line = reads_as(decoder, form);
+    } else {
+      stop->more_lines.insert(stop->more_lines.begin(), reads_as(decoder, form));
     }
   }
   return end;
@@ -389,7 +424,8 @@ bool is_decode_failure(const End& end) {
   const auto* stop = std::get_if<FatalStop>(&end);
   return stop && stop->outcome == Outcome::BadInput &&
          (stop->message == kNoStart || stop->message == kShortRead ||
-          stop->message == kReadsNeither || stop->message.starts_with("Header is not complete"));
+          stop->message.starts_with(kCannotResume) || stop->message == kReadsNeither ||
+          stop->message.starts_with("Header is not complete"));
 }
 
 End decode_as_chosen(console::Console& console, Decoder& decoder);
