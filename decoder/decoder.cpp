@@ -53,6 +53,9 @@ constexpr char kReadsAlike[] =
 constexpr char kNotJoined[] =
     "YAPP.BRK not joined: YAPP.ERR and the capture do not match it (-m j joins it)";
 
+// The start of the line of a break that leaves a waiting YAPP.BRK as it is.
+constexpr char kCannotResume[] = "This transfer cannot be resumed while YAPP.BRK waits: ";
+
 uint8_t upper_case(uint8_t key) {
   return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
 }
@@ -133,13 +136,29 @@ bool is_work_file_capture(const Decoder& decoder) {
 }
 
 // The decoded file must not be the capture it comes from, nor the repaired
-// copy read in its place, nor, when joining, the partial data it is to be
-// joined to: creating it would destroy them.
+// copy read in its place, nor the partial data of a broken transfer, nor,
+// while those wait, the resume request that asks for the rest: creating it
+// would destroy them.
 bool destroys_input(const Decoder& decoder) {
   return is_capture(decoder, decoder.decoded_name) ||
          (!decoder.read_name.empty() &&
           dosfs::same_file(decoder.decoded_name, decoder.read_name)) ||
-         dosfs::same_file(decoder.decoded_name, partial_data_name(decoder));
+         dosfs::same_file(decoder.decoded_name, partial_data_name(decoder)) ||
+         (find_partial_data(decoder.yapp_path) &&
+          dosfs::same_file(decoder.decoded_name, resume_request_name(decoder)));
+}
+
+// A run never replaces a file it decoded itself: a later transfer of the
+// capture whose name reaches one (the same name again, or another spelling
+// of it) stops before it is made, naming the earlier one.
+std::optional<End> decoded_earlier(const Decoder& decoder) {
+  for (const DecodedFile& earlier : decoder.decoded_earlier) {
+    if (!earlier.file.is(decoder.decoded_name)) continue;
+    return FatalStop{"Unable to open file: " + decoder.decoded_name + " (" + earlier.name +
+                         " was decoded earlier in this run)",
+                     Outcome::CannotCreate, decoder.decoded_name};
+  }
+  return std::nullopt;
 }
 
 FatalStop unable_to_open(const Decoder& decoder) {
@@ -167,7 +186,36 @@ void remove_recovery_files(const Decoder& decoder) {
   }
 }
 
+// The saved part of a broken transfer is replaced only by its own
+// resumption: a join. Any other YappC transfer that breaks while a non-empty
+// YAPP.BRK waits leaves it and its YAPP.ERR as they are, its own data under
+// the decoded file's name, and the capture under its name, to be decoded
+// again; the line names the join when the header announces more than
+// YAPP.BRK holds, so that the capture may be its resumption. Nothing when
+// the break report can be made.
+std::optional<End> keep_saved_part(console::Console& console, const Decoder& decoder) {
+  if (decoder.mode == Mode::Join || checksum_bytes(decoder.mode) == 0) return std::nullopt;
+  // A decoded file called "YAPP.BRK" was made where none waited.
+  if (dosfs::same_file(decoder.decoded_name, partial_data_name(decoder))) return std::nullopt;
+  const std::optional<uint64_t> saved = waiting_saved_part(decoder.yapp_path);
+  if (!saved) return std::nullopt;
+  const bool may_resume =
+      decoder.announced_length > 0 && static_cast<uint64_t>(decoder.announced_length) > *saved;
+  FatalStop stop{std::string(kCannotResume) +
+                     (may_resume ? answer(decoder, 'J') + " to join them." : "move YAPP.BRK away."),
+                 Outcome::BadInput, decoder.capture_name};
+  const std::string kept = "Partial file kept as " + decoder.decoded_name;
+  if (decoder.from_script) {
+    console.end_line();
+    console.write_line(kept);
+  } else {
+    stop.next_line = kept;
+  }
+  return stop;
+}
+
 End break_report_end(console::Console& console, const Decoder& decoder) {
+  if (auto kept = keep_saved_part(console, decoder)) return *kept;
   if (!break_report(console, decoder)) {
     return FatalStop{kDiskFull, Outcome::IoError,
                      work_files::under(decoder.yapp_path, work_files::kResumeRequest)};
@@ -246,6 +294,7 @@ End break_at_packet(console::Console& console, Decoder& decoder, dosfs::File& ca
                     dosfs::File& decoded) {
   decoded.close();
   capture.close();
+  if (auto kept = keep_saved_part(console, decoder)) return *kept;
   give_backup_name(decoder);
   return break_report_end(console, decoder);
 }
@@ -287,11 +336,10 @@ End after_blocks(console::Console& console, Decoder& decoder, BlockEnd end, dosf
 // From the created decoded file to the end of the run: the join, the blocks
 // and what follows them.
 End decode_into(console::Console& console, Decoder& decoder, const Header& header,
-                const std::optional<std::string>& partial, dosfs::File& capture,
-                dosfs::File& decoded) {
+                dosfs::File& partial, dosfs::File& capture, dosfs::File& decoded) {
   BlockEnd end = BlockEnd::Reached;
   if (decoder.mode == Mode::Join) {
-    decoder.counted_length = join_step(decoder, *partial, decoded);
+    decoder.counted_length = join_step(decoder, partial, decoded);
     decoder.counter.count = (decoder.counted_length + 255) / 256;
     if (decoder.write_failure) end = BlockEnd::WriteFailed;
   }
@@ -385,8 +433,10 @@ End with_form_line(console::Console& console, const Decoder& decoder, End end, F
     if (decoder.from_script) {
       console.end_line();
       console.write_line(reads_as(decoder, form));
-    } else {
+    } else if (stop->next_line.empty()) {
       stop->next_line = reads_as(decoder, form);
+    } else {
+      stop->more_lines.insert(stop->more_lines.begin(), reads_as(decoder, form));
     }
   }
   return end;
@@ -401,7 +451,8 @@ bool is_decode_failure(const End& end) {
   const auto* stop = std::get_if<FatalStop>(&end);
   return stop && stop->outcome == Outcome::BadInput &&
          (stop->message == kNoStart || stop->message == kShortRead ||
-          stop->message == kReadsNeither || stop->message.starts_with("Header is not complete"));
+          stop->message.starts_with(kCannotResume) || stop->message == kReadsNeither ||
+          stop->message.starts_with("Header is not complete"));
 }
 
 End decode_as_chosen(console::Console& console, Decoder& decoder);
@@ -505,17 +556,26 @@ End decode_as_chosen(console::Console& console, Decoder& decoder) {
                      decoder.decoded_name};
   }
   if (destroys_input(decoder)) return unable_to_open(decoder);
+  if (auto earlier = decoded_earlier(decoder)) return *earlier;
   // The capture gets its backup name at the end: a name it cannot get is
   // told before a file is made, never after "OK !".
   if (auto blocked = backup_rename_blocked(decoder)) return *blocked;
+  // The partial data are opened before the decoded file is made: one that
+  // cannot be read (read-only, locked) stops the run with a file of the
+  // decoded name as it was.
+  dosfs::File partial_data;
+  if (partial) partial_data = dosfs::open_read(*partial);
   dosfs::File decoded;
   if (failed(dosfs::try_create(decoder.decoded_name, decoded))) return unable_to_open(decoder);
+  if (std::optional<dosfs::Located> made = dosfs::locate(decoder.decoded_name)) {
+    decoder.decoded_earlier.push_back({std::move(*made), decoder.decoded_name});
+  }
   // Its writes are gathered; the first that fails is kept for the end.
   decoded.gather([&decoder](uint64_t mark, DosError error) {
     if (!decoder.write_failure) decoder.write_failure = WriteFailure{mark, error};
   });
   try {
-    End end = decode_into(console, decoder, *header, partial, capture, decoded);
+    End end = decode_into(console, decoder, *header, partial_data, capture, decoded);
     return chosen ? end : with_form_line(console, decoder, std::move(end), form);
   } catch (const RuntimeError&) {
     // A failed read of the capture comes after a gathered write that failed

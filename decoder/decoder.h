@@ -54,6 +54,13 @@ struct WriteFailure {
   platform::DosError error = platform::DosError::None;
 };
 
+// A file the run has decoded, found by its identity, so that no later transfer
+// of the run replaces it under another name that reaches it.
+struct DecodedFile {
+  platform::dosfs::Located file;
+  std::string name;  // as the run decoded it, for the line that names it
+};
+
 struct Decoder {
   std::string yapp_path;     // path prefix of the work files: empty or ending in a backslash
   std::string decoded_path;  // path prefix of the decoded file
@@ -78,6 +85,7 @@ struct Decoder {
   bool backup_refused = false;       // ... or would not, its decoded file bearing it
   uint64_t end_position = 0;         // after the last packet, once a transfer decoded completely
   follow::Follow* follow = nullptr;  // the capture grows while it is decoded
+  std::vector<DecodedFile> decoded_earlier;  // by the transfers before this one in the run
 
   // --repair: the copy of the capture with its damage undone, read in its
   // place, and what the repair did, for the line before "OK !".

@@ -166,8 +166,18 @@ std::optional<std::string> find_partial_data(std::string_view yapp_path) {
   return std::string(yapp_path) + search.record().name;
 }
 
-int64_t join_step(Decoder& decoder, const std::string& partial, dosfs::File& decoded) {
-  dosfs::File source = dosfs::open_read(partial);
+std::optional<uint64_t> waiting_saved_part(std::string_view yapp_path) {
+  dosfs::Search search;
+  if (failed(search.first_match(work_files::under(yapp_path, work_files::kPartialData),
+                                dosfs::kAnyEntry))) {
+    return std::nullopt;
+  }
+  const dosfs::SearchRecord& partial = search.record();
+  if ((partial.attributes & dosfs::kDirectory) != 0 || partial.size == 0) return std::nullopt;
+  return partial.size;
+}
+
+int64_t join_step(Decoder& decoder, dosfs::File& source, dosfs::File& decoded) {
   decoded.set_mark(decoder.counter.mark());
   int64_t copied = 0;
   // Written from where the bytes lie in the read buffer, a buffer at a time.

@@ -49,10 +49,16 @@ std::optional<platform::program_end::RuntimeError> backup_rename_blocked(const D
 // finds it, or nothing when there is none.
 std::optional<std::string> find_partial_data(std::string_view yapp_path);
 
-// Copies the partial data file `partial` to the decoded file through the
-// decoder's buffer and gives the number of bytes copied; a copy that the
-// decoded file does not take whole ends early. The partial data and the
-// resume request keep their bytes either way.
-int64_t join_step(Decoder& decoder, const std::string& partial, platform::dosfs::File& decoded);
+// The size of the saved part of a broken transfer that waits for its
+// resumption: a non-empty file "YAPP.BRK" under the YAPP path. Nothing when
+// there is none (an empty one saves nothing).
+std::optional<uint64_t> waiting_saved_part(std::string_view yapp_path);
+
+// Copies the partial data file, opened for reading before the decoded file
+// was made, to the decoded file through the decoder's buffer and gives the
+// number of bytes copied; a copy that the decoded file does not take whole
+// ends early. The partial data and the resume request keep their bytes
+// either way.
+int64_t join_step(Decoder& decoder, platform::dosfs::File& partial, platform::dosfs::File& decoded);
 
 }  // namespace decoder

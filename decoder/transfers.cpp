@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "decoder/capture_scan.h"
 #include "decoder/follow.h"
@@ -153,7 +154,11 @@ run_end::End decode_transfers(platform::console::Console& console, Decoder& deco
     // A run from a script writes its lines at the end: the blocks line of
     // the transfer before ends in its count.
     if (decoder.from_script) decoder.counter.show_as_it_stands(console);
+    // What the run decoded so far goes on with it: no later transfer
+    // replaces it.
+    std::vector<DecodedFile> decoded_earlier = std::move(decoder.decoded_earlier);
     decoder = settings;
+    decoder.decoded_earlier = std::move(decoded_earlier);
     decoder.start = *start;
     end = decode(console, decoder);
     backup_due = backup_due || decoder.backup_due;

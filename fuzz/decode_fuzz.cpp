@@ -285,12 +285,23 @@ enum class Outcome {
   Ok,
   TooBig,
   NotEnded,  // the count met where neither the end-of-file packet nor the capture's end follows
+  // A break in mode C while a non-empty YAPP.BRK waits: no break report, the
+  // saved part kept; straight from the loop, or after the length verdict.
+  ChecksumKept,
+  ShortKept,
 };
 
-constexpr const char* kOutcomeNames[] = {
-    "unable to open", "join without partial", "short read", "no start",
-    "checksum break", "short break",          "OK",         "too big",
-    "not ended"};
+constexpr const char* kOutcomeNames[] = {"unable to open",
+                                         "join without partial",
+                                         "short read",
+                                         "no start",
+                                         "checksum break",
+                                         "short break",
+                                         "OK",
+                                         "too big",
+                                         "not ended",
+                                         "checksum break, saved part kept",
+                                         "short break, saved part kept"};
 
 struct Expected {
   Outcome outcome = Outcome::Ok;
@@ -303,6 +314,7 @@ struct Expected {
   int64_t packets = 0;
   std::map<std::string, Bytes> files;
   std::string form_line;  // the last row, below the end's own, when the answer contradicts
+  size_t saved_size = 0;  // a saved part that waits: its size
   // After OK ! a line may tell of further transfers only when the
   // end-of-file packet follows the last packet and an SOH stands in the 2000
   // bytes after it, where the next header would be.
@@ -331,12 +343,18 @@ class Model {
     // a decoded file named "YAPP.BRK" is never taken for them, and a join
     // with nothing to join leaves a file of the decoded name as it was.
     if (join && files.count(partial_) == 0) return finish(Outcome::JoinWithoutPartial);
-    // The decoder refuses to create the decoded file over the capture or over
-    // the partial data of a broken transfer.
+    // The decoder refuses to create the decoded file over the capture, over
+    // the partial data of a broken transfer, or over the resume request while
+    // those wait.
     if (!c_.name.creatable || kDirectories.count(decoded_) != 0 || decoded_ == capture_ ||
-        (decoded_ == partial_ && files.count(partial_) != 0)) {
+        (decoded_ == partial_ && files.count(partial_) != 0) ||
+        (decoded_ == request_ && files.count(request_) != 0 && files.count(partial_) != 0)) {
       return finish(Outcome::UnableToOpen);
     }
+    // A saved part that waits is replaced only by its own resumption, a join.
+    const auto saved = files.find(partial_);
+    saved_part_waits_ = !join && saved != files.end() && !saved->second.empty();
+    e_.saved_size = saved_part_waits_ ? saved->second.size() : 0;
     Bytes& decoded = e_.files[decoded_] = {};
     if (join) {
       decoded = e_.files[partial_];
@@ -368,6 +386,7 @@ class Model {
       case End::ShortRead:
         // A YappC transfer broken off between packets keeps what arrived.
         if (e_.checksum_bytes == 1 && e_.counted < e_.announced) {
+          if (saved_part_waits_) return finish(Outcome::ChecksumKept);
           backup_rename();
           break_report();
           return finish(Outcome::ChecksumBreak);
@@ -376,6 +395,7 @@ class Model {
       case End::NoStart:
         return finish(Outcome::NoStart);
       case End::ChecksumBreak:
+        if (saved_part_waits_) return finish(Outcome::ChecksumKept);
         backup_rename();
         break_report();
         return finish(Outcome::ChecksumBreak);
@@ -383,6 +403,7 @@ class Model {
         break;
     }
     if (e_.counted < e_.announced) {
+      if (e_.checksum_bytes == 1 && saved_part_waits_) return finish(Outcome::ShortKept);
       break_report();
       return finish(Outcome::ShortBreak);
     }
@@ -430,6 +451,7 @@ class Model {
 
   const Case& c_;
   std::string capture_, backup_, partial_, request_, decoded_;
+  bool saved_part_waits_ = false;
   Expected e_;
 };
 
@@ -578,7 +600,8 @@ class Checker {
   void last_words() const {
     const auto counted = value_after("Counted length       : ");
     const bool verdict = e_.outcome == Outcome::ShortBreak || e_.outcome == Outcome::Ok ||
-                         e_.outcome == Outcome::TooBig || e_.outcome == Outcome::NotEnded;
+                         e_.outcome == Outcome::TooBig || e_.outcome == Outcome::NotEnded ||
+                         e_.outcome == Outcome::ShortKept;
     that(verdict ? counted == std::to_string(e_.counted) : !counted,
          "the counted length is shown after the loop, and only then");
     that(screen_.bells() == (e_.outcome == Outcome::Ok ? 0u : 1u), "one bell unless OK");
@@ -616,6 +639,18 @@ class Checker {
         return message("File size is too BIG!");
       case Outcome::NotEnded:
         return message("End of file expected, not found! (damaged transfer??)");
+      case Outcome::ChecksumKept:
+      case Outcome::ShortKept: {
+        const bool may_resume =
+            e_.announced > 0 && static_cast<size_t>(e_.announced) > e_.saved_size;
+        that(last_rows(2) ==
+                 std::vector<std::string>{
+                     std::string("This transfer cannot be resumed while YAPP.BRK waits: ") +
+                         (may_resume ? "answer J to join them." : "move YAPP.BRK away."),
+                     "Partial file kept as " + e_.decoded_dos},
+             "a break while a saved part waits says it is kept");
+        return;
+      }
     }
   }
 
@@ -676,7 +711,8 @@ std::string describe(const Case& c, int32_t announced) {
 // break report or the stop of a decoding that did not go through.
 std::string form_line(const Case& c, int32_t announced, Outcome outcome) {
   const bool ended_short = outcome == Outcome::ChecksumBreak || outcome == Outcome::ShortBreak ||
-                           outcome == Outcome::ShortRead || outcome == Outcome::NoStart;
+                           outcome == Outcome::ShortRead || outcome == Outcome::NoStart ||
+                           outcome == Outcome::ChecksumKept || outcome == Outcome::ShortKept;
   if (!ended_short) return "";
   const auto window =
       std::span(c.stream).first(std::min(c.stream.size(), decoder::capture_scan::kWindowBytes));

@@ -156,6 +156,66 @@ TEST_F(AllTransfersTest, AJoinIsTheFirstTransferOnlyAndTheOthersAreYappC) {
   EXPECT_NE(r.out.find(ok_lines(second, 14 + second.header_size())), std::string::npos) << r.out;
 }
 
+// A run never replaces a file it decoded itself: a later transfer whose file
+// is one the run made (the same name, another spelling of it, or the
+// resumption sent twice, whose second copy would cut the joined file) stops
+// before anything is made, naming the earlier one; the earlier file keeps
+// its bytes.
+TEST_F(AllTransfersTest, NoTransferReplacesAFileDecodedEarlierInTheRun) {
+  const Bytes rest(first.data.begin() + 512, first.data.end());
+  const Bytes resumption = header_packet("A.TXT", "1000") + data_packets(rest, true) + kAfter;
+  const struct {
+    const char* name;
+    Bytes capture;
+    bool saved;  // YAPP.BRK and YAPP.ERR of the first 512 bytes wait
+    std::vector<std::string> args;
+    const char* later;  // the later transfer's name as its header gives it
+    std::vector<std::string> left;
+  } cases[] = {
+      {"another spelling",
+       first.bytes() + Transfer{"a.txt", sample_data(300, 4), true, ""}.bytes(),
+       false,
+       {"--all"},
+       "a.txt",
+       {"A.TXT", "YAPP.BAK"}},
+      {"the same name, a transfer between",
+       first.bytes() + third.bytes() + Transfer{"A.TXT", sample_data(50, 5), true, ""}.bytes(),
+       false,
+       {"--all"},
+       "A.TXT",
+       {"A.TXT", "C.TXT", "YAPP.BAK"}},
+      // The join removed the saved part; the second copy, broken off,
+      // would cut A.TXT to its tail and save that as YAPP.BRK.
+      {"the resumption sent twice",
+       resumption + test::first_bytes(resumption, 300),
+       true,
+       {"--all"},
+       "A.TXT",
+       {"A.TXT", "YAPP.BAK"}},
+      {"the resumption sent twice, -m j",
+       resumption + resumption,
+       true,
+       {"--all", "-m", "j"},
+       "A.TXT",
+       {"A.TXT", "YAPP.BAK"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_dir();
+    make_file("YAPP.IN", c.capture);
+    if (c.saved) {
+      make_file("YAPP.BRK", test::first_bytes(first.data, 512));
+      make_file("YAPP.ERR", resume_request(512));
+    }
+    const auto r = vornc(c.args);
+    EXPECT_EQ(r.exit_code, 73) << r.out;
+    EXPECT_EQ(r.err, std::string("vornc: ") + c.later + ": Unable to open file: " + c.later +
+                         " (A.TXT was decoded earlier in this run)\n");
+    EXPECT_EQ(read_file("A.TXT"), first.data);
+    EXPECT_EQ(list(), c.left);
+  }
+}
+
 TEST_F(AllTransfersTest, WithoutAllOneLineTellsOfTheOthers) {
   Bytes damaged = second.bytes();
   damaged[second.header_size() + 259 + 2 + 256] ^= 0xFF;  // counted all the same

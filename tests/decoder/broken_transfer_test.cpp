@@ -300,3 +300,112 @@ TEST_F(BrokenTransferTest, AContradictingAnswerIsToldTheOneThatFits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The saved part of a broken transfer is replaced only by its own
+// resumption. Any other transfer that breaks while a non-empty YAPP.BRK
+// waits, in every mode that makes a break report, leaves YAPP.BRK and
+// YAPP.ERR as they were, its own data under the decoded file's name and the
+// capture under its name; the line tells why, naming the join when the
+// header announces more than YAPP.BRK holds.
+TEST_F(BrokenTransferTest, AnotherTransfersBreakNeverReplacesTheSavedPart) {
+  const Bytes saved = sample_data(1000, 21);
+  const Bytes other = sample_data(1000, 22);
+  const Bytes small = sample_data(300, 23);
+  Bytes other_damaged = data_packets(other, true);
+  other_damaged[2 * 259 + 40] ^= 0x01;  // the third packet
+  Bytes small_damaged = data_packets(small, true);
+  small_damaged[259 + 10] ^= 0x01;  // the second packet
+  const Bytes rest(saved.begin() + 512, saved.end());
+  Bytes rest_damaged = data_packets(rest, true);
+  rest_damaged[259 + 10] ^= 0x01;  // the second packet
+  const std::string waits = "This transfer cannot be resumed while YAPP.BRK waits: ";
+  struct Case {
+    const char* name;
+    Bytes capture;
+    std::optional<Bytes> request;  // YAPP.ERR beside the saved part
+    const char* decoded;
+    Bytes kept;  // what the decoded file holds afterwards
+    bool may_resume;
+  };
+  const Case cases[] = {
+      {"another file, no YAPP.ERR",
+       header_packet("OTHER.TXT", "1000") + other_damaged + kEndOfTransfer, std::nullopt,
+       "OTHER.TXT", first_bytes(other, 512), true},
+      {"another file, YAPP.ERR asks elsewhere",
+       header_packet("OTHER.TXT", "1000") + other_damaged + kEndOfTransfer, resume_request(100),
+       "OTHER.TXT", first_bytes(other, 512), true},
+      {"another file, YAPP.ERR asks for YAPP.BRK",
+       header_packet("OTHER.TXT", "1000") + other_damaged + kEndOfTransfer, resume_request(512),
+       "OTHER.TXT", first_bytes(other, 512), true},
+      {"a smaller file", header_packet("SMALL.TXT", "300") + small_damaged + kEndOfTransfer,
+       resume_request(512), "SMALL.TXT", first_bytes(small, 256), false},
+      // The resumption decoded as a fresh transfer: its tail is not the
+      // file's start and must not be saved as if it were.
+      {"the resumption, cut before its end",
+       header_packet("REPORT.TXT", "1000") + data_packets(rest, true), std::nullopt, "REPORT.TXT",
+       rest, true},
+      {"the resumption, damaged",
+       header_packet("REPORT.TXT", "1000") + rest_damaged + kEndOfTransfer, resume_request(100),
+       "REPORT.TXT", first_bytes(rest, 256), true},
+  };
+  struct Run {
+    const char* how;
+    std::string keys;
+    std::vector<std::string> args;
+  };
+  const Run runs[] = {{"full-screen C", "C", {}},
+                      {"-m c", "", {"-m", "c"}},
+                      {"auto", "", {"YAPP.IN"}},
+                      {"--follow", "", {"--follow", "--idle=1"}}};
+  for (const Case& c : cases) {
+    for (const Run& how : runs) {
+      SCOPED_TRACE(std::string(c.name) + ", " + how.how);
+      std::map<std::string, Bytes> inputs{{"YAPP.IN", c.capture},
+                                          {"YAPP.BRK", first_bytes(saved, 512)}};
+      if (c.request) inputs["YAPP.ERR"] = *c.request;
+      const Left left = run(inputs, how.keys, how.args);
+      const bool batch = !how.args.empty();
+      const std::string line = waits + (!c.may_resume ? "move YAPP.BRK away."
+                                        : batch       ? "use -m j to join them."
+                                                      : "answer J to join them.");
+      std::map<std::string, Bytes> expected = inputs;
+      expected[c.decoded] = c.kept;
+      EXPECT_EQ(left.files, expected);
+      EXPECT_EQ(left.exit_code, batch ? 65 : 0);
+      if (batch) {
+        EXPECT_NE(left.shown.find("Partial file kept as " + std::string(c.decoded) + "\n"),
+                  std::string::npos)
+            << left.shown;
+        EXPECT_NE(left.shown.find("stderr: vornc: YAPP.IN: " + line + "\n"), std::string::npos)
+            << left.shown;
+      } else {
+        const int at = screen->find_row(line);
+        ASSERT_GT(at, 0) << left.shown;
+        EXPECT_EQ(row(at + 1), "Partial file kept as " + std::string(c.decoded)) << left.shown;
+        EXPECT_EQ(left.shown.find("YAPP.BRK created"), std::string::npos) << left.shown;
+      }
+    }
+  }
+}
+
+// An empty YAPP.BRK saves nothing: a break report replaces it as ever.
+TEST_F(BrokenTransferTest, AnEmptySavedPartIsReplacedByABreak) {
+  const Bytes data = sample_data(1000, 24);
+  Bytes damaged = data_packets(data, true);
+  damaged[2 * 259 + 40] ^= 0x01;
+  for (const bool batch : {false, true}) {
+    const Left left =
+        run({{"YAPP.IN", header_packet("A.TXT", "1000") + damaged + kEndOfTransfer},
+             {"YAPP.BRK", {}},
+             {"YAPP.ERR", resume_request(0)}},
+            "C", batch ? std::vector<std::string>{"-m", "c"} : std::vector<std::string>{});
+    EXPECT_EQ(left.exit_code, batch ? 1 : 0);
+    EXPECT_EQ(left.files.at("YAPP.BRK"), first_bytes(data, 512));
+    EXPECT_EQ(left.files.at("YAPP.ERR"), resume_request(512));
+    EXPECT_EQ(left.files.count("A.TXT"), 0u);
+  }
+}
+
+}  // namespace

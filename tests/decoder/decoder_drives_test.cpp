@@ -47,7 +47,9 @@ TEST_F(DecoderTest, BreakReportAcrossFileSystems) {
     Bytes packets = data_packets(data, true);
     packets[4 * 259 + 3] ^= 0x10;
     make_file("YAPP.IN", header_packet("A.TXT", "3000") + packets);
-    make_file("YAPP.BRK", "old partial data");
+    // An empty YAPP.BRK saves nothing and is replaced; a saved part that
+    // waits is replaced only by its own resumption, below.
+    make_file("YAPP.BRK", "");
     EXPECT_EQ(decode("C"), 0) << screen->dump();
     EXPECT_EQ(last_row(), "Length               : 1024");
     EXPECT_EQ(read_file("YAPP.BRK"), Bytes(data.begin(), data.begin() + 1024));

@@ -171,6 +171,72 @@ TEST_F(DecoderTest, ADownloadNamedYappBrkNeverReplacesTheSavedPart) {
   EXPECT_EQ(read_file("YAPP.BRK"), data);
 }
 
+// Nor one whose header names YAPP.ERR, while the saved part it asks the rest
+// of waits, in any mode; with no saved part it is a name as any other.
+TEST_F(DecoderTest, ADownloadNamedYappErrNeverReplacesAWaitingRequest) {
+  const Bytes partial = sample_data(300, 9);
+  const Bytes request = test::resume_request(300);
+  for (const char* mode : {"C", "S", "J", "-m auto"}) {
+    SCOPED_TRACE(mode);
+    clear_dir();
+    make_file("YAPP.BRK", partial);
+    make_file("YAPP.ERR", request);
+    make_file("YAPP.IN", capture_of("yapp.err", sample_data(100), *mode != 'S'));
+    if (*mode == '-') {
+      const test::CommandLineResult r = test::vornc({"-m", "auto"});
+      EXPECT_EQ(r.exit_code, 73);
+      EXPECT_EQ(r.err, "vornc: yapp.err: Unable to open file: yapp.err\n");
+    } else {
+      EXPECT_EQ(decode(mode), 0);
+      EXPECT_EQ(last_row(), "Unable to open file: yapp.err");
+    }
+    EXPECT_EQ(read_file("YAPP.ERR"), request);
+    EXPECT_EQ(read_file("YAPP.BRK"), partial);
+    EXPECT_TRUE(exists("YAPP.IN"));
+  }
+  clear_dir();
+  const Bytes data = sample_data(100, 10);
+  make_file("YAPP.IN", capture_of("yapp.err", data, true));
+  make_file("YAPP.ERR", request);  // left over, with nothing to resume
+  EXPECT_EQ(decode("C"), 0);
+  EXPECT_EQ(last_row(), "OK !");
+  EXPECT_EQ(read_file("YAPP.ERR"), data);
+}
+
+// A YAPP.BRK that cannot be read stops the join before the decoded file is
+// made: a file of the decoded name keeps its bytes.
+TEST_F(DecoderTest, AnUnreadableSavedPartLeavesTheDecodedFileAsItWas) {
+  const Bytes data = sample_data(1000, 11);
+  const Bytes rest(data.begin() + 512, data.end());
+  const Bytes capture =
+      header_packet("A.TXT", "1000") + data_packets(rest, true) + test::kEndOfTransfer;
+  const Bytes earlier = bytes_of("an earlier A.TXT\r\n");
+  struct Case {
+    const char* how;
+    std::vector<std::string> args;  // none: the full-screen J
+  };
+  for (const Case& c : {Case{"J", {}}, Case{"-m j", {"-m", "j"}}, Case{"auto", {"YAPP.IN"}}}) {
+    SCOPED_TRACE(c.how);
+    clear_dir();
+    make_file("YAPP.IN", capture);
+    make_file("YAPP.BRK", test::first_bytes(data, 512), true);
+    make_file("YAPP.ERR", test::resume_request(512));
+    make_file("A.TXT", earlier);
+    if (c.args.empty()) {
+      EXPECT_EQ(decode("J"), 5);
+      // At the cursor, behind the block total, where the join would begin.
+      EXPECT_EQ(last_row(), "256 byte blocks      : 4/Runtime error 005 at open YAPP.BRK.");
+    } else {
+      const test::CommandLineResult r = test::vornc(c.args);
+      EXPECT_EQ(r.exit_code, 66);
+      EXPECT_EQ(r.err, "vornc: Runtime error 005 at open YAPP.BRK.\n");
+    }
+    EXPECT_EQ(read_file("A.TXT"), earlier);
+    EXPECT_EQ(read_file("YAPP.BRK"), test::first_bytes(data, 512));
+    EXPECT_EQ(read_file("YAPP.IN"), capture);
+  }
+}
+
 TEST_F(DecoderTest, DecodedFileNamedLikeMissingPartialDataIsNotJoinedToItself) {
   make_file("YAPP.IN", capture_of("YAPP.BRK", sample_data(500), true));
   EXPECT_EQ(decode("J"), 0);

@@ -38,8 +38,11 @@ const fs::path kVornc = VORNC_PATH;
 const fs::path kVornt = VORNT_PATH;
 const fs::path kLibrary = FAIL_CALL_PATH;
 
+// On the screen, or for a run from a script on standard output or standard
+// error.
 bool shows(const faults::RunResult& r, std::string_view text) {
-  return r.screen.find(text) != std::string::npos;
+  return r.screen.find(text) != std::string::npos ||
+         r.standard_error.find(text) != std::string::npos;
 }
 
 bool held_by_some_file(const Files& files, const Bytes& bytes) {
@@ -64,6 +67,8 @@ struct Scenario {
   // A directory of the run taken for another file system: a rename into or
   // out of it fails with EXDEV.
   std::string other_file_system = "";
+  // A run from a script: its command line (the keys are then not read).
+  std::vector<std::string> arguments = {};
 };
 
 // The decoded-file path DOWN on another file system than the YAPP path.
@@ -82,6 +87,26 @@ void expect_recovery_files_agree(const Files& left, const faults::RunResult& r) 
       << r.screen;
 }
 
+// What a join must leave, whatever fails: the capture; "OK !" only over the
+// whole file under `decoded`; and, short of it, the partial data and the
+// resume request, in agreement.
+std::function<void(const faults::RunResult&, const Files&, const Files&)> join_check(
+    const Bytes& capture, const Bytes& data, const Bytes& partial, const Bytes& request,
+    const std::string& decoded) {
+  return [=](const faults::RunResult& r, const Files& left, const Files&) {
+    EXPECT_TRUE(held_by_some_file(left, capture)) << "the capture is lost";
+    expect_recovery_files_agree(left, r);
+    const bool complete = file_or_empty(left, decoded) == data;
+    if (shows(r, "OK !")) {
+      EXPECT_TRUE(complete) << "OK ! over an incomplete join";
+    }
+    if (!complete) {
+      EXPECT_TRUE(held_by_some_file(left, partial)) << "the partial data are lost";
+      EXPECT_TRUE(held_by_some_file(left, request)) << "the resume request is lost";
+    }
+  };
+}
+
 class FaultSweep : public test::TempDirTest {
  protected:
   faults::RunResult run_once(const Scenario& s, const faults::Injection& injection, Files& left,
@@ -92,7 +117,7 @@ class FaultSweep : public test::TempDirTest {
     for (const auto& [name, bytes] : s.inputs) {
       test::TempDirTest::make_file("work/" + name, bytes);
     }
-    faults::Program program{s.program, {}, s.keys, {}};
+    faults::Program program{s.program, s.arguments, s.keys, {}};
     if (through) program.environment.emplace_back("VORN_WRITE_THROUGH", "1");
     if (!s.other_file_system.empty()) {
       fs::create_directories(work / s.other_file_system);
@@ -183,17 +208,7 @@ TEST_F(FaultSweep, DecoderJoiningAResumedTransfer) {
   Scenario s{
       kVornc, "\rJ",         {{"YAPP.IN", capture}, {"YAPP.BRK", partial}, {"YAPP.ERR", request}},
       "OK !", kDecoderStops, {}};
-  s.check = [&](const faults::RunResult& r, const Files& left, const Files&) {
-    EXPECT_TRUE(held_by_some_file(left, capture)) << "the capture is lost";
-    const bool complete = file_or_empty(left, "TEST.TXT") == data;
-    if (shows(r, "OK !")) {
-      EXPECT_TRUE(complete) << "OK ! over an incomplete join";
-    }
-    if (!complete) {
-      EXPECT_TRUE(held_by_some_file(left, partial)) << "the partial data are lost";
-      EXPECT_TRUE(held_by_some_file(left, request)) << "the resume request is lost";
-    }
-  };
+  s.check = join_check(capture, data, partial, request, "TEST.TXT");
   sweep(s);
 }
 
@@ -278,16 +293,51 @@ TEST_F(FaultSweep, DecoderJoinAcrossFileSystems) {
              kDecoderStops,
              {},
              "DOWN"};
+  s.check = join_check(capture, data, partial, request, "DOWN/TEST.TXT");
+  sweep(s);
+}
+
+// A saved part waits while an unrelated transfer breaks, in a run over every
+// transfer of a capture whose first one decodes completely: the break keeps
+// YAPP.BRK and YAPP.ERR, and whatever fails, every byte of the saved part
+// and of each decoded file is still held by some file.
+TEST_F(FaultSweep, DecoderBreakWhileASavedPartWaits) {
+  const Bytes saved_data = sample_data(1000, 18);
+  const Bytes saved(saved_data.begin(), saved_data.begin() + 700);
+  const std::vector<uint8_t> request_bytes = packet::make_resume_request(700);
+  const Bytes request(request_bytes.begin(), request_bytes.end());
+  const Bytes first = sample_data(600, 19);
+  const Bytes other = sample_data(1000, 20);
+  Bytes damaged = data_packets(other, true);
+  damaged[2 * 259 + 7] ^= 0x20;  // the third packet arrives damaged
+  const Bytes capture = header_packet("FIRST.TXT", "600") + data_packets(first, true) +
+                        Bytes{0x03, 0x01} + test::bytes_of("\r\nBBS>\r\n") +
+                        header_packet("OTHER.TXT", "1000") + damaged + Bytes{0x03, 0x01};
+  const Bytes kept(other.begin(), other.begin() + 512);
+  Scenario s{kVornc,
+             "",
+             {{"YAPP.IN", capture}, {"YAPP.BRK", saved}, {"YAPP.ERR", request}},
+             "Partial file kept as OTHER.TXT",
+             kDecoderStops,
+             {},
+             "",
+             {"--all"}};
   s.check = [&](const faults::RunResult& r, const Files& left, const Files&) {
     EXPECT_TRUE(held_by_some_file(left, capture)) << "the capture is lost";
-    expect_recovery_files_agree(left, r);
-    const bool complete = file_or_empty(left, "DOWN/TEST.TXT") == data;
+    EXPECT_TRUE(held_by_some_file(left, saved)) << "the saved part is lost";
+    EXPECT_TRUE(held_by_some_file(left, request)) << "the resume request is lost";
+    EXPECT_EQ(file_or_empty(left, "YAPP.BRK"), saved) << r.screen << r.standard_error;
+    EXPECT_EQ(file_or_empty(left, "YAPP.ERR"), request) << r.screen << r.standard_error;
     if (shows(r, "OK !")) {
-      EXPECT_TRUE(complete) << "OK ! over an incomplete join";
+      EXPECT_TRUE(held_by_some_file(left, first)) << "the first decoded file is lost";
+      EXPECT_EQ(file_or_empty(left, "FIRST.TXT"), first) << "OK ! over a wrong FIRST.TXT";
     }
-    if (!complete) {
-      EXPECT_TRUE(held_by_some_file(left, partial)) << "the partial data are lost";
-      EXPECT_TRUE(held_by_some_file(left, request)) << "the resume request is lost";
+    if (shows(r, "Partial file kept as OTHER.TXT")) {
+      EXPECT_TRUE(held_by_some_file(left, kept)) << "the new partial data are lost";
+      // Unless the capture's backup name, given at the end, failed after it.
+      if (!shows(r, "Runtime error ")) {
+        EXPECT_EQ(r.exit_code, 65) << r.standard_error;
+      }
     }
   };
   sweep(s);
