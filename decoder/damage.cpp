@@ -14,7 +14,6 @@
 #include "platform/program_end.h"
 #include "platform/routines.h"
 #include "yapp/packet.h"
-#include "yapp/work_files.h"
 
 namespace decoder::damage {
 
@@ -946,28 +945,16 @@ Analysis analyse(std::string_view name, Mode mode) {
   return analysis;
 }
 
-bool write_view(std::string_view name, const View& repair, std::string_view target) {
+bool write_view(std::string_view name, const View& repair, dosfs::File& out) {
   dosfs::File source = dosfs::open_read(name);
   Buffers buffers;
   ViewReader reader(source, repair, buffers);
-  dosfs::File out = dosfs::create(target);
   const std::span<uint8_t> block = buffers.window().first(kBlockBytes);
   bool whole = true;
-  try {
-    for (size_t got; whole && (got = reader.read(block)) > 0;) {
-      whole = out.write_block(block.first(got)) == got;
-    }
-    out.close();
-  } catch (const platform::program_end::RuntimeError&) {
-    // No half copy left behind.
-    out = dosfs::File();
-    try {
-      platform::routines::delete_if_exists(target);
-    } catch (const platform::program_end::RuntimeError&) {
-    }
-    throw;
+  for (size_t got; whole && (got = reader.read(block)) > 0;) {
+    whole = out.write_block(block.first(got)) == got;
   }
-  if (!whole) platform::routines::delete_if_exists(target);
+  out.close();
   return whole;
 }
 
@@ -996,7 +983,6 @@ namespace {
 
 namespace console = platform::console;
 namespace run_end = frontend::run_end;
-namespace work_files = yapp::work_files;
 using run_end::End;
 using run_end::FatalStop;
 using run_end::Finished;
@@ -1063,14 +1049,6 @@ std::string date_text(const Header& header) {
          two_digits(fields->minute) + ":" + two_digits(fields->second);
 }
 
-void remove_quietly(const std::string& name) {
-  try {
-    platform::routines::delete_if_exists(name);
-  } catch (const run_end::RuntimeError&) {
-    // The copy is the capture's bytes again; one left behind loses nothing.
-  }
-}
-
 }  // namespace
 
 End name_damage(console::Console& console, Decoder& decoder, Mode asked, End end) {
@@ -1129,30 +1107,22 @@ End decode_with_repair(console::Console& console, Decoder& decoder) {
     add_lines(console, decoder, end, damage_lines(analysis, false));
     return end;
   }
-  const std::string copy = work_files::under(decoder.yapp_path, work_files::kRepairedCapture);
-  const std::optional<dosfs::Located> capture = dosfs::locate(decoder.capture_name);
-  if (capture && capture->is(copy)) {
-    return FatalStop{"Capture file is a work file: " + decoder.capture_name, Outcome::CannotCreate,
-                     decoder.capture_name};
+  // Under a name of its own, never a file of the user's; gone at the end of
+  // the run, also at a signal that ends it.
+  dosfs::Temporary copy;
+  {
+    dosfs::File out = copy.create(decoder.yapp_path);
+    if (!write_view(decoder.capture_name, *analysis.repair, out)) {
+      return FatalStop{"Trying to write, not able ! (disc full??)", Outcome::IoError, copy.name()};
+    }
   }
-  if (!write_view(decoder.capture_name, *analysis.repair, copy)) {
-    return FatalStop{"Trying to write, not able ! (disc full??)", Outcome::IoError, copy};
-  }
-  decoder.read_name = copy;
+  decoder.read_name = copy.name();
   decoder.repaired = repair_summary(analysis);
   // The form the repair was proved in.
   if (decoder.mode == Mode::Auto) {
     decoder.mode = analysis.checksum_bytes == 1 ? Mode::YappC : Mode::Standard;
   }
-  End end;
-  try {
-    end = decode(console, decoder);
-  } catch (...) {
-    remove_quietly(copy);
-    throw;
-  }
-  remove_quietly(copy);
-  return end;
+  return decode(console, decoder);
 }
 
 }  // namespace decoder::damage

@@ -67,10 +67,11 @@ struct Analysis {
 // read gives an Analysis that is not opened.
 Analysis analyse(std::string_view name, Mode mode);
 
-// Writes the view `repair` of the capture `name` to `target` (created,
-// replacing a file of that name). False, with `target` removed, when the disk
-// took fewer bytes; other failures are run-time error stops.
-[[nodiscard]] bool write_view(std::string_view name, const View& repair, std::string_view target);
+// Writes the view `repair` of the capture `name` to the file `out`, which it
+// closes. False when the disk took fewer bytes; other failures are run-time
+// error stops.
+[[nodiscard]] bool write_view(std::string_view name, const View& repair,
+                              platform::dosfs::File& out);
 
 // The tokens a repair undoes and the bytes it leaves out: "lf-after-cr, 12
 // bytes removed".

@@ -531,16 +531,39 @@ TEST_F(DamageLinesTest, RepairThatChecks) {
   EXPECT_EQ(list(), (std::vector<std::string>{"REPORT.TXT", "YAPP.BAK"}));
 }
 
+// The copy is made under a name no file held: a file of the operator's under
+// the copy's old name, or under the first temporary name, stays byte for
+// byte, and the copy takes the next name free.
+TEST_F(DamageLinesTest, RepairLeavesTheOperatorsFiles) {
+  const Bytes data = data_with_cr();
+  const Bytes damaged = lf_after_cr(dated_capture(data));
+  const Bytes own = bytes_of("the operator's own notes\r\n") + sample_data(3000, 7);
+  for (const std::string name : {"YAPPREP.$$$", "VORN0000.$$$"}) {
+    SCOPED_TRACE(name);
+    make_file("YAPP.IN", damaged);
+    make_file(name, own);
+    const test::CommandLineResult r = test::vornc({"--repair", "YAPP.IN"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file("REPORT.TXT"), data);
+    EXPECT_EQ(read_file(name), own);
+    std::vector<std::string> left{name, "REPORT.TXT", "YAPP.BAK"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(list(), left);
+    clear_dir();
+  }
+}
+
 // A header that names the repaired copy, decoded where the copy lies, would
 // truncate the bytes the decode reads: the file cannot be made, and the
 // copy goes as after every repair.
 TEST_F(DamageLinesTest, RepairOfAHeaderNamingItsCopy) {
   const Bytes data = data_with_cr();
-  const Bytes damaged = lf_after_cr(capture_of("YAPPREP.$$$", data, true, kBbsText));
+  const Bytes damaged = lf_after_cr(capture_of("VORN0000.$$$", data, true, kBbsText));
   make_file("YAPP.IN", damaged);
   const test::CommandLineResult r = test::vornc({"--repair", "YAPP.IN"});
   EXPECT_EQ(r.exit_code, 73) << r.out << r.err;
-  EXPECT_EQ(r.err, "vornc: YAPPREP.$$$: Unable to open file: YAPPREP.$$$\n");
+  EXPECT_EQ(r.err, "vornc: VORN0000.$$$: Unable to open file: VORN0000.$$$\n");
   EXPECT_EQ(read_file("YAPP.IN"), damaged);
   EXPECT_EQ(list(), (std::vector<std::string>{"YAPP.IN"}));
 }
