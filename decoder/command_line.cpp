@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/damage.h"
+#include "decoder/damage_report.h"
 #include "decoder/decoder.h"
 #include "decoder/follow.h"
 #include "decoder/transfers.h"
