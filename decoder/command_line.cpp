@@ -1,6 +1,7 @@
 // vornc's command line, GNU style, and its batch run.
 #include <getopt.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -21,7 +22,7 @@ namespace {
 
 constexpr char kProgram[] = "vornc";
 
-constexpr char kHelp[] =
+constexpr char kHelpText[] =
     "Usage: vornc [OPTION]... [CAPTURE]\n"
     "Decode a terminal's capture of a YAPP or YappC download into the file it carries.\n"
     "\n"
@@ -43,9 +44,7 @@ constexpr char kHelp[] =
     "                     new bytes (default 120)\n"
     "      --diagnose     report the capture's form, header, packets and damage,\n"
     "                     writing nothing; status 0 when it decodes as it is\n"
-    "      --repair       undo the damage that can be undone exactly (lf-after-cr,\n"
-    "                     cr-before-lf, header-late) and keep the result only when\n"
-    "                     every packet, checksum and the count check\n"
+    "%REPAIR%"
     "      --config=FILE  read FILE instead of VORN.CFG\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
@@ -68,6 +67,44 @@ constexpr char kHelp[] =
     "nothing, when it finds nothing it can undo or its repair does not check.\n"
     "\n"
     "See vornc(1) and vorn.cfg(5).\n";
+
+// The --repair entry lists what the table of damage kinds lets it undo,
+// wrapped as the other entries are.
+std::string repair_entry() {
+  constexpr size_t kWidth = 79;
+  const std::string indent(21, ' ');
+  const std::string text = "undo the damage that can be undone exactly (" +
+                           damage::repairable_tokens() +
+                           ") and keep the result only when every packet, checksum and the "
+                           "count check";
+  std::string entry = "      --repair       ";
+  size_t line_start = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t space = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, space - at);
+    const size_t line_length = entry.size() - line_start;
+    if (line_length > indent.size() && line_length + 1 + word.size() > kWidth) {
+      entry += "\n";
+      line_start = entry.size();
+      entry += indent;
+    } else if (line_length > indent.size()) {
+      entry += ' ';
+    }
+    entry += word;
+    at = space + 1;
+  }
+  return entry + "\n";
+}
+
+const std::string& help_text() {
+  static const std::string help = [] {
+    std::string text = kHelpText;
+    const std::string mark = "%REPAIR%";
+    return text.replace(text.find(mark), mark.size(), repair_entry());
+  }();
+  return help;
+}
 
 namespace command_line = frontend::command_line;
 namespace console = platform::console;
@@ -187,8 +224,9 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
   for (;;) {
     const int option = command_line::next_option(argc, argv, ":m:hV", kLong);
     if (option == -1) break;
-    if (const auto done = command_line::common_option(
-            option, streams, kProgram, kHelp, help_screens::kDecoderVersion, options.config_file)) {
+    if (const auto done =
+            command_line::common_option(option, streams, kProgram, help_text(),
+                                        help_screens::kDecoderVersion, options.config_file)) {
       return *done;
     }
     switch (option) {
