@@ -15,11 +15,11 @@ namespace {
 namespace dosfs = platform::dosfs;
 namespace console = platform::console;
 namespace run_end = frontend::run_end;
+using capture_scan::Form;
 using run_end::End;
 using run_end::FatalStop;
 using run_end::Finished;
 using run_end::Outcome;
-using capture_scan::Form;
 
 constexpr char kDamage[] = "damage: ";
 
