@@ -11,6 +11,18 @@ static_assert(
     }(),
     "the table holds each kind at its own place");
 
+// A kind told by a view has the view that undoes it, and no other kind has
+// one; --repair undoes a view's kind or takes a late header where it stands.
+static_assert(
+    [] {
+      for (const KindInfo& k : kKinds) {
+        if ((k.told == Told::View) != (k.undo != Undo::None)) return false;
+        if (k.repairable && k.told != Told::View && k.told != Told::Header) return false;
+      }
+      return true;
+    }(),
+    "each kind's telling, undoing and repair agree");
+
 std::string repairable_tokens() {
   std::string tokens;
   for (const KindInfo& k : kKinds) {

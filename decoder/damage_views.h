@@ -90,135 +90,30 @@ class ViewReader {
   }
 
   // Up to out.size() bytes of the view; 0 at its end.
-  size_t read(std::span<uint8_t> out) {
-    if (view_.undo == Undo::None) return read_as_is(out);
-    size_t put = 0;
-    while (put < out.size()) {
-      if (cooked_at_ == cooked_.size()) {
-        if (!cook()) break;
-        continue;
-      }
-      const size_t n = std::min(out.size() - put, cooked_.size() - cooked_at_);
-      std::memcpy(out.data() + put, cooked_.data() + cooked_at_, n);
-      cooked_at_ += n;
-      put += n;
-    }
-    return put;
-  }
+  size_t read(std::span<uint8_t> out);
 
  private:
   // The capture as it is, straight into `out`: the pass every failed or
   // diagnosed capture gets first, at the speed of reading it.
-  size_t read_as_is(std::span<uint8_t> out) {
-    for (;;) {
-      const size_t got = file_.read_block(out);
-      if (got == 0 || skipped_ >= view_.skip) return got;
-      const size_t dropped = static_cast<size_t>(std::min<uint64_t>(got, view_.skip - skipped_));
-      skipped_ += dropped;
-      if (dropped < got) {
-        std::memmove(out.data(), out.data() + dropped, got - dropped);
-        return got - dropped;
-      }
-    }
-  }
+  size_t read_as_is(std::span<uint8_t> out);
 
   void emit(uint8_t byte) { cooked_.push_back(byte); }
   void emit(const uint8_t* from, const uint8_t* to) { cooked_.insert(cooked_.end(), from, to); }
 
   // The next raw block through the view into cooked_, the bytes still to be
   // skipped passed over; false at the end.
-  bool cook() {
-    cooked_.clear();
-    cooked_at_ = 0;
-    const size_t got = file_.read_block(raw_);
-    if (got == 0) {
-      if (pending_cr_) emit(kCr);
-      pending_cr_ = false;
-    } else if (view_.undo == Undo::LfAfterCr) {
-      drop_lf_after_cr(got);
-    } else if (view_.undo == Undo::CrBeforeLf) {
-      drop_cr_before_lf(got);
-    } else {
-      for (size_t i = 0; i < got; ++i) take_line_break(raw_[i]);
-    }
-    if (skipped_ < view_.skip) {
-      const auto dropped =
-          static_cast<size_t>(std::min<uint64_t>(cooked_.size(), view_.skip - skipped_));
-      skipped_ += dropped;
-      cooked_at_ = dropped;
-    }
-    return got > 0 || !cooked_.empty();
-  }
+  bool cook();
 
   // Every LF right after a CR left out, the block copied in runs between.
-  void drop_lf_after_cr(size_t got) {
-    const uint8_t* at = raw_.data();
-    const uint8_t* end = at + got;
-    if (prev_cr_ && *at == kLf) ++at;
-    prev_cr_ = false;
-    while (at < end) {
-      const auto* cr = static_cast<const uint8_t*>(std::memchr(at, kCr, end - at));
-      if (cr == nullptr) {
-        emit(at, end);
-        return;
-      }
-      emit(at, cr + 1);
-      at = cr + 1;
-      if (at == end) {
-        prev_cr_ = true;
-      } else if (*at == kLf) {
-        ++at;
-      }
-    }
-  }
+  void drop_lf_after_cr(size_t got);
 
   // Every CR right before a LF left out; a CR at the block's end waits for
   // the next block's first byte.
-  void drop_cr_before_lf(size_t got) {
-    const uint8_t* at = raw_.data();
-    const uint8_t* end = at + got;
-    if (pending_cr_) {
-      pending_cr_ = false;
-      if (*at != kLf) emit(kCr);
-    }
-    if (end[-1] == kCr) {
-      pending_cr_ = true;
-      --end;
-    }
-    while (at < end) {
-      const auto* lf = static_cast<const uint8_t*>(std::memchr(at, kLf, end - at));
-      if (lf == nullptr) {
-        emit(at, end);
-        return;
-      }
-      if (lf > at && lf[-1] == kCr) {
-        emit(at, lf - 1);
-      } else {
-        emit(at, lf);
-      }
-      emit(kLf);
-      at = lf + 1;
-    }
-  }
+  void drop_cr_before_lf(size_t got);
 
   // A CR LF break is taken only as the pair: a lone CR at the width is the
   // capture's own.
-  void take_line_break(uint8_t b) {
-    if (pending_cr_) {
-      pending_cr_ = false;
-      if (b == kLf) return;
-      emit(kCr);
-      column_ = 0;
-    }
-    if (column_ == view_.columns && b == (view_.cr_lf_break ? kCr : kLf)) {
-      column_ = 0;
-      // The LF of a CR LF break is told by the next byte.
-      pending_cr_ = view_.cr_lf_break;
-      return;
-    }
-    column_ = b == kCr || b == kLf ? 0 : column_ + 1;
-    emit(b);
-  }
+  void take_line_break(uint8_t b);
 
   platform::dosfs::File& file_;
   View view_;
