@@ -1,12 +1,14 @@
 // vornc's command line, GNU style, and its batch run.
 #include "decoder/command_line.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "decoder/damage.h"
+#include "decoder/damage_kinds.h"
+#include "decoder/damage_report.h"
 #include "decoder/decoder.h"
 #include "decoder/follow.h"
 #include "decoder/transfers.h"
@@ -142,8 +144,10 @@ End decode_batch(console::Console& console, const Options& options,
 
 int run_command_line(int argc, char** argv, const command_line::Streams& streams,
                      const std::function<int(std::string_view config_file)>& interactive) {
-  command_line::Parser parser(kProgram, {kHelpHead, kHelpTail, help_screens::kDecoderVersion}, argc,
-                              argv, streams);
+  const std::string repairable = damage::repairable_tokens();
+  command_line::Parser parser(kProgram,
+                              {kHelpHead, kHelpTail, help_screens::kDecoderVersion, repairable},
+                              argc, argv, streams);
   Options options;
   while (const auto taken = parser.next()) {
     if (const auto done = parser.common_option(*taken, options.config_file)) return *done;

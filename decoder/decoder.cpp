@@ -4,7 +4,6 @@
 
 #include "decoder/block_decoder.h"
 #include "decoder/capture_scan.h"
-#include "decoder/damage.h"
 #include "decoder/follow.h"
 #include "decoder/header_search.h"
 #include "decoder/recovery.h"
@@ -98,7 +97,7 @@ void show_info_lines(console::Console& console, Decoder& decoder, const Header& 
   // The bytes before this transfer's data, from where its bytes begin.
   const uint64_t removed = header.header_size - decoder.start;
   console.write("Capture file type    : ");
-  console.write_line(checksum_bytes(decoder.mode) == 1 ? "YappC" : "Yapp");
+  console.write_line(has_checksums(decoder.mode) ? "YappC" : "Yapp");
   console.end_line();
   console.write_line("Writing file         : " + decoder.decoded_name);
   console.write("Received length      : ");
@@ -132,7 +131,7 @@ std::string resume_request_name(const Decoder& decoder) {
 // modes that write a resume request.
 bool is_work_file_capture(const Decoder& decoder) {
   return is_capture(decoder, partial_data_name(decoder)) ||
-         (checksum_bytes(decoder.mode) == 1 && is_capture(decoder, resume_request_name(decoder)));
+         (can_resume(decoder.mode) && is_capture(decoder, resume_request_name(decoder)));
 }
 
 // The decoded file must not be the capture it comes from, nor the repaired
@@ -221,7 +220,7 @@ End break_report_end(console::Console& console, const Decoder& decoder) {
                      work_files::under(decoder.yapp_path, work_files::kResumeRequest)};
   }
   return Finished{Outcome::Broken, decoder.capture_name,
-                  checksum_bytes(decoder.mode) == 1 ? kChecksumLine : kLengthLine};
+                  has_checksums(decoder.mode) ? kChecksumLine : kLengthLine};
 }
 
 // The backup name, now or, for a caller that decodes more transfers of the
@@ -313,7 +312,7 @@ End after_blocks(console::Console& console, Decoder& decoder, BlockEnd end, dosf
     case BlockEnd::CaptureEnded:
       // A YappC transfer that broke off between two packets keeps what
       // arrived, as one whose next packet arrived damaged.
-      if (checksum_bytes(decoder.mode) == 1 && decoder.counted_length < decoder.announced_length) {
+      if (can_resume(decoder.mode) && decoder.counted_length < decoder.announced_length) {
         return break_at_packet(console, decoder, capture, decoded);
       }
       return FatalStop{kShortRead, Outcome::BadInput, decoder.capture_name};
@@ -442,8 +441,8 @@ End with_form_line(console::Console& console, const Decoder& decoder, End end, F
   return end;
 }
 
-// The ends of a decoding that failed on the capture's bytes, which the
-// damage a terminal or TNC does may explain.
+}  // namespace
+
 bool is_decode_failure(const End& end) {
   if (const auto* finished = std::get_if<Finished>(&end)) {
     return finished->outcome == Outcome::Broken;
@@ -454,6 +453,8 @@ bool is_decode_failure(const End& end) {
           stop->message.starts_with(kCannotResume) || stop->message == kReadsNeither ||
           stop->message.starts_with("Header is not complete"));
 }
+
+namespace {
 
 End decode_as_chosen(console::Console& console, Decoder& decoder);
 
@@ -474,16 +475,7 @@ End decode_capture(console::Console& console, Decoder& decoder) {
 }
 
 End decode(console::Console& console, Decoder& decoder) {
-  const Mode asked = decoder.mode;
-  End end = decode_as_chosen(console, decoder);
-  // The damage is read from a whole capture that has stopped growing: not
-  // for a later transfer of one (it starts past the capture's start) nor for
-  // a capture still being written.
-  if (asked == Mode::Join || decoder.mode == Mode::Join || !decoder.read_name.empty() ||
-      decoder.start != 0 || decoder.follow || !is_decode_failure(end)) {
-    return end;
-  }
-  return damage::name_damage(console, decoder, asked, std::move(end));
+  return decode_as_chosen(console, decoder);
 }
 
 namespace {

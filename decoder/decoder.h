@@ -47,6 +47,17 @@ constexpr size_t checksum_bytes(Mode mode) {
   return mode == Mode::Standard ? 0 : 1;
 }
 
+// Whether the packets carry a checksum byte: YappC and a join.
+constexpr bool has_checksums(Mode mode) {
+  return checksum_bytes(mode) == 1;
+}
+
+// Whether a break leaves the partial data YAPP.BRK and the resume request
+// YAPP.ERR for a resumption: YappC and a join, not standard YAPP.
+constexpr bool can_resume(Mode mode) {
+  return has_checksums(mode);
+}
+
 // A write to the decoded file that failed: the block counter's mark it was
 // given, and its error (None for a full disk).
 struct WriteFailure {
@@ -114,5 +125,9 @@ frontend::run_end::End decode_capture(platform::console::Console& console, Decod
 // decoder.start on), the decoding, the verdict and the files of a break or a
 // join. Gives how the run ended.
 frontend::run_end::End decode(platform::console::Console& console, Decoder& decoder);
+
+// The ends of a decoding that failed on the capture's bytes, which the
+// damage a terminal or TNC does may explain (damage_report.h).
+bool is_decode_failure(const frontend::run_end::End& end);
 
 }  // namespace decoder

@@ -21,7 +21,7 @@ using platform::routines::delete_if_exists;
 
 void show_break_lines(console::Console& console, int64_t counted_length, Mode mode) {
   console.write(static_cast<char>(console::kBell));
-  if (checksum_bytes(mode) == 1) {
+  if (can_resume(mode)) {
     console.write_line(kChecksumLine);
     console.write_line("Partial file        ->YAPP.BRK created");
     console.write("Length               : ");
@@ -126,7 +126,7 @@ void settle_request(const Decoder& decoder, const std::string& partial, const st
 
 bool break_report(console::Console& console, const Decoder& decoder) {
   const std::string partial = work_files::under(decoder.yapp_path, work_files::kPartialData);
-  const bool resumable = checksum_bytes(decoder.mode) == 1;
+  const bool resumable = can_resume(decoder.mode);
   if (!resumable) {
     // Standard YAPP cannot be resumed: what arrived is dropped, and a
     // YAPP.BRK and YAPP.ERR an earlier YappC attempt left, which a later one

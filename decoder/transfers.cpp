@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decoder/capture_scan.h"
+#include "decoder/damage_report.h"
 #include "decoder/follow.h"
 #include "decoder/header_search.h"
 #include "decoder/recovery.h"
@@ -120,7 +121,7 @@ namespace {
 // there; then the line that tells of the others, read from the capture
 // under the name it bears now.
 run_end::End decode_first(platform::console::Console& console, Decoder& decoder) {
-  const run_end::End end = decode(console, decoder);
+  const run_end::End end = damage::decode_naming_damage(console, decoder);
   if (decoder.follow) decoder.follow->end_transfer();
   if (!decoded_completely(end)) return end;
   const std::string capture =
@@ -143,7 +144,7 @@ run_end::End decode_transfers(platform::console::Console& console, Decoder& deco
   settings.defer_backup = true;
 
   decoder.defer_backup = true;
-  run_end::End end = decode(console, decoder);
+  run_end::End end = damage::decode_naming_damage(console, decoder);
   bool backup_due = decoder.backup_due;
   bool backup_refused = decoder.backup_refused;
   Buffer buffer{};

@@ -93,8 +93,8 @@ End encode_batch(console::Console& console, const Options& options) {
 
 int run_command_line(int argc, char** argv, const command_line::Streams& streams,
                      const std::function<int(std::string_view config_file)>& interactive) {
-  command_line::Parser parser(kProgram, {kHelpHead, kHelpTail, help_screens::kEncoderVersion}, argc,
-                              argv, streams);
+  command_line::Parser parser(kProgram, {kHelpHead, kHelpTail, help_screens::kEncoderVersion, {}},
+                              argc, argv, streams);
   Options options;
   while (const auto taken = parser.next()) {
     if (const auto done = parser.common_option(*taken, options.config_file)) return *done;

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "decoder/capture_scan.h"
+#include "decoder/damage_kinds.h"
 #include "decoder/decoder.h"
 #include "fuzz_support.h"
 #include "platform/program_end.h"
@@ -31,6 +32,7 @@
 namespace {
 
 namespace console = platform::console;
+namespace damage = decoder::damage;
 using frontend::run_end::run_program;
 
 using fuzz::Bytes;
@@ -578,20 +580,16 @@ class Checker {
 
   // Each damage line names a known token, and only after a failed decode.
   void damage_lines() const {
-    static constexpr std::array<std::string_view, 10> kTokens = {
-        "lf-after-cr", "cr-before-lf",     "cr-to-lf",         "high-bit-cleared",
-        "nul-dropped", "xon-xoff-dropped", "controls-dropped", "line-breaks-inserted",
-        "header-late", "ends-early"};
     if (text_rows_ == console::kRows) return;
     that(e_.outcome != Outcome::Ok, "damage is named only after a failed decode");
     for (int r = text_rows_ + 1; r <= console::kRows; ++r) {
       const std::string_view text = rows_[r - 1];
       if (!text.starts_with("damage: ")) continue;
       const std::string_view rest = text.substr(8);
-      that(std::any_of(kTokens.begin(), kTokens.end(),
-                       [&](std::string_view token) {
-                         return rest.starts_with(token) &&
-                                rest.substr(token.size()).starts_with(": ");
+      that(std::any_of(damage::kKinds.begin(), damage::kKinds.end(),
+                       [&](const damage::KindInfo& kind) {
+                         return rest.starts_with(kind.token) &&
+                                rest.substr(kind.token.size()).starts_with(": ");
                        }),
            "a damage line names a known token");
     }

@@ -188,7 +188,8 @@ std::string Parser::refusal() const {
 std::optional<int> Parser::common_option(const Taken& taken, ConfigFile& config_file) const {
   switch (taken.id) {
     case options::Id::Help: {
-      const std::string help = std::string(about_.help_head) + options::help_lines(program_) +
+      const std::string help = std::string(about_.help_head) +
+                               options::help_lines(program_, about_.repairable) +
                                std::string(about_.help_tail);
       return streams_.out(help) ? kDone : output_error(streams_, name_);
     }

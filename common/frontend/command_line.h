@@ -84,6 +84,9 @@ struct About {
   std::string_view help_head;  // up to the options: the usage line, what the program does
   std::string_view help_tail;  // after them: the exit statuses, where to read more
   std::string_view version;    // the version the banner shows
+  // What stands for {repairable} in the help of --repair: the damage kinds
+  // it undoes.
+  std::string_view repairable;
 };
 
 // An option as the parser took it, with its value (empty for an option that

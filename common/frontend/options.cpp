@@ -1,5 +1,6 @@
 #include "frontend/options.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "frontend/config.h"
@@ -73,9 +74,10 @@ constexpr Option kOptions[] = {
         "report the capture's form, header, packets and damage,\n"
         "writing nothing; status 0 when it decodes as it is\n"),
     Row(Id::Repair, kDecoder, 0, "repair", "",
-        "undo the damage that can be undone exactly (lf-after-cr,\n"
-        "cr-before-lf, header-late) and keep the result only when\n"
-        "every packet, checksum and the count check\n"),
+        // The kinds come from the decoder's table of damage kinds.
+        "undo the damage that can be undone exactly ({repairable})\n"
+        "and keep the result only when every packet, checksum and\n"
+        "the count check\n"),
     // vornt
     Row(Id::Description, kEncoder, 'd', "description", "TEXT",
         "the description line of YAPP.SND, when VORN.CFG asks\n"
@@ -144,7 +146,39 @@ std::string short_form(const Option& option) {
   return option.letter == '\0' ? std::string() : std::string{'-', option.letter};
 }
 
-std::string help_lines(Program program) {
+namespace {
+
+// A row's help with `insert` in place of its mark, its words filled again
+// into lines of at most kHelpWidth columns from `column` on.
+std::string filled(std::string_view text, std::string_view insert, size_t column) {
+  constexpr std::string_view kMark = "{repairable}";
+  constexpr size_t kHelpWidth = 79;
+  std::string words(text);
+  words.replace(words.find(kMark), kMark.size(), insert);
+  std::string lines;
+  size_t line_length = 0;
+  for (size_t at = 0; at < words.size();) {
+    const size_t end = std::min(words.find_first_of(" \n", at), words.size());
+    const std::string_view word = std::string_view(words).substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (line_length > 0 && column + line_length + 1 + word.size() > kHelpWidth) {
+      lines += '\n';
+      line_length = 0;
+    }
+    if (line_length > 0) {
+      lines += ' ';
+      ++line_length;
+    }
+    lines += word;
+    line_length += word.size();
+  }
+  return lines + '\n';
+}
+
+}  // namespace
+
+std::string help_lines(Program program, std::string_view repairable) {
   const size_t column = facts(program).help_column;
   std::string lines;
   for (const Option& option : kOptions) {
@@ -152,7 +186,10 @@ std::string help_lines(Program program) {
     std::string label = option.letter == '\0' ? "      " : "  " + short_form(option) + ", ";
     label += long_form(option);
     if (!option.value.empty()) label += "=" + std::string(option.value);
-    std::string_view text = option.help;
+    const std::string help = option.help.find('{') == std::string_view::npos
+                                 ? std::string(option.help)
+                                 : filled(option.help, repairable, column);
+    std::string_view text = help;
     size_t end = text.find('\n');
     append_line(lines, label, column, text.substr(0, end + 1));
     for (text.remove_prefix(end + 1); !text.empty(); text.remove_prefix(end + 1)) {

@@ -104,7 +104,9 @@ std::string short_form(const Option& option);
 // --mode=MODE" (or six blanks for an option without a letter), padded to the
 // program's help column, then the help text, its further lines indented to
 // that column.
-std::string help_lines(Program program);
+// The help of a row may hold the mark {repairable}: `repairable` stands there,
+// and the row's words are filled again around it.
+std::string help_lines(Program program, std::string_view repairable = {});
 
 // A whole number as the command line and VORN.CFG write one: decimal digits
 // only, leading zeros taken, no sign and no blank, from `low` to `high`;

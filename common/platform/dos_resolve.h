@@ -87,4 +87,15 @@ DosError check_target(DirectoryViews& views, HostName& target);
 // The place a stop names: the operation and the name as given ("open YAPP.IN").
 std::string where(const char* operation, std::string_view name);
 
+// A new empty file in the host directory `directory`, made exclusively under
+// the first of VORN0000.$$$, VORN0001.$$$, ... that no entry holds, open in
+// `handle`; `path` is set to it, or to the last name tried. From then on a
+// signal that ends the program erases it, until forget_temporary: `path` is
+// read there, and must stay where it is until then.
+DosError create_temporary(const std::string& directory, std::string& path,
+                          dosfs_host::Handle& handle);
+// The temporary file at `path` is no longer erased by a signal: it was
+// erased or given its name (call both with the signals held).
+void forget_temporary(const std::string& path);
+
 }  // namespace platform::dosfs

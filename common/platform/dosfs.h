@@ -219,6 +219,32 @@ File open_read(std::string_view name);
 [[nodiscard]] DosError try_create(std::string_view name, File& file);
 File create(std::string_view name);
 
+// A file of the program's own for a while, beside the user's: made empty and
+// open for writing under the first of VORN0000.$$$, VORN0001.$$$, ... that no
+// entry holds under a path prefix (empty or ending in a backslash), as a
+// move by copy names its copy, so that no file of the user's is ever opened,
+// replaced or erased for it. Erased when the Temporary ends (an erase that
+// fails is ignored: it held a copy), and by a signal that ends the program
+// while it exists. Close the file before the Temporary ends: Windows erases
+// an open file only at its last close.
+class Temporary {
+ public:
+  Temporary() = default;
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+  ~Temporary();
+
+  // Stop-on-failure ("create VORN0000.$$$", the prefix before it, naming the
+  // last name tried). At most once.
+  File create(std::string_view prefix);
+  // Its DOS name, the prefix before it; empty before create().
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  std::string host_path_;  // read by the signal handler while the file exists
+};
+
 // Stop-on-failure. Erasing what DOS may not replace (see try_create) fails
 // with AccessDenied.
 void erase(std::string_view name);

@@ -3,12 +3,15 @@
 // here, of the host's reads and writes, so that every host twin has it.
 #include "platform/dosfs.h"
 
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <span>
 #include <vector>
 
 #include "platform/dos_resolve.h"
 #include "platform/dosfs_host.h"
+#include "platform/fatal_signals.h"
 #include "platform/program_end.h"
 
 namespace platform::dosfs {
@@ -31,8 +34,25 @@ DosError erase_status(std::string_view name) {
   return host::erase(found.path());
 }
 
-// A new empty file in `directory` for a copy on its way to its name: the
-// first of VORN0000.$$$, VORN0001.$$$, ... that no entry holds.
+// The temporary files that exist now, by their host paths, for the signal
+// that ends the program. A few at a time at most.
+std::array<std::atomic<const std::string*>, 4> g_temporaries{};
+
+void erase_temporaries_for_signal() {
+  for (auto& slot : g_temporaries) {
+    if (const std::string* path = slot.load()) (void)host::erase(*path);
+  }
+}
+
+struct HeldSignals {
+  HeldSignals() { fatal_signals::hold(); }
+  ~HeldSignals() { fatal_signals::release(); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+};
+
+}  // namespace
+
 DosError create_temporary(const std::string& directory, std::string& path, host::Handle& handle) {
   DosError error = DosError::AccessDenied;
   for (int number = 0; number < kTemporaryNames; ++number) {
@@ -40,13 +60,35 @@ DosError create_temporary(const std::string& directory, std::string& path, host:
     std::snprintf(name, sizeof name, "VORN%04d.$$$", number);
     path = host::join(directory, name);
     uint8_t attributes = 0;
+    // Held, so that no signal comes between the file made and the note that
+    // erases it.
+    const HeldSignals held;
     error = host::open(path, host::Open::CreateNew, handle, attributes);
-    if (!failed(error)) return error;
+    if (!failed(error)) {
+      for (auto& slot : g_temporaries) {
+        const std::string* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, &path)) break;
+      }
+      fatal_signals::add_hook(erase_temporaries_for_signal);
+      return error;
+    }
     // Another name is tried only where this one is taken.
     if (!host::reaches_entry(path)) return error;
   }
   return error;
 }
+
+void forget_temporary(const std::string& path) {
+  bool any = false;
+  for (auto& slot : g_temporaries) {
+    const std::string* wanted = &path;
+    slot.compare_exchange_strong(wanted, nullptr);
+    any = any || slot.load() != nullptr;
+  }
+  if (!any) fatal_signals::remove_hook(erase_temporaries_for_signal);
+}
+
+namespace {
 
 // Copies the file `from` into the open file `out` and has the host write it
 // to the disk. A write cut short by a full disk is WriteFault.
@@ -93,13 +135,15 @@ DosError move_by_copy(const std::string& from, const std::string& to, const std:
   error = copy_into(from, out);
   const DosError closed = host::close(out);
   if (!failed(error)) error = closed;
-  if (!failed(error)) {
-    error = replacing ? host::replace(temporary, to) : host::rename(temporary, to);
+  {
+    const HeldSignals held;
+    if (!failed(error)) {
+      error = replacing ? host::replace(temporary, to) : host::rename(temporary, to);
+    }
+    if (failed(error)) (void)host::erase(temporary);
+    forget_temporary(temporary);
   }
-  if (failed(error)) {
-    (void)host::erase(temporary);
-    return error;
-  }
+  if (failed(error)) return error;
   error = host::erase(from);
   if (failed(error) && !replacing) (void)host::erase(to);
   return error;

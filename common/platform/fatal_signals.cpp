@@ -9,7 +9,7 @@
 namespace platform::fatal_signals {
 namespace {
 
-constexpr size_t kMaxHooks = 4;
+constexpr size_t kMaxHooks = 8;
 
 // Read by the handler: plain atomics, set before the handlers go in.
 std::array<std::atomic<Hook>, kMaxHooks> g_hooks{};

@@ -8,6 +8,7 @@
 
 #include "platform/dos_resolve.h"
 #include "platform/dosfs_host.h"
+#include "platform/fatal_signals.h"
 #include "platform/file_state.h"
 #include "platform/gathered_writes.h"
 #include "platform/memory_poison.h"
@@ -72,6 +73,14 @@ struct FileAccess {
     if (need_write_right && (attributes & kReadOnly) != 0) return DosError::AccessDenied;
     file.state_ = std::move(state);
     return DosError::None;
+  }
+
+  // A host file opened elsewhere, the file's from now on.
+  static void adopt(host::Handle handle, std::string_view dos_name, File& file) {
+    std::unique_ptr<File::State> state(new File::State);
+    state->handle = handle;
+    state->name = dos_name;
+    file.state_ = std::move(state);
   }
 };
 
@@ -465,6 +474,37 @@ File create(std::string_view name) {
     program_end::runtime_error_stop(error, where("create", name), program_end::Operation::Create);
   }
   return file;
+}
+
+// ---- Temporary files ----
+
+File Temporary::create(std::string_view prefix) {
+  std::string tried = std::string(prefix) + "VORN0000.$$$";
+  DirectoryViews views;
+  HostName found;
+  DosError error = resolve(views, tried, found, dos_names::Lookup::Create);
+  host::Handle handle = host::kNoHandle;
+  if (!failed(error)) {
+    error = create_temporary(found.directory, host_path_, handle);
+    // The number the host path ends in is the DOS name's.
+    tried.replace(tried.size() - 12, 12, host_path_.substr(host_path_.size() - 12));
+  }
+  if (failed(error)) {
+    host_path_.clear();
+    program_end::runtime_error_stop(error, where("create", tried), program_end::Operation::Create);
+  }
+  name_ = tried;
+  File file;
+  FileAccess::adopt(handle, name_, file);
+  return file;
+}
+
+Temporary::~Temporary() {
+  if (host_path_.empty()) return;
+  fatal_signals::hold();
+  (void)host::erase(host_path_);
+  forget_temporary(host_path_);
+  fatal_signals::release();
 }
 
 }  // namespace platform::dosfs

@@ -18,9 +18,6 @@ inline constexpr std::string_view kResumeRequest = "YAPP.ERR";
 // The resume request is written under this name and replaces YAPP.ERR only
 // once it is whole, so that no request stands half written.
 inline constexpr std::string_view kResumeRequestPart = "YAPPERR.$$$";
-// vornc --repair decodes the capture with its damage undone from this copy,
-// removed again at the end of the run.
-inline constexpr std::string_view kRepairedCapture = "YAPPREP.$$$";
 // The extension of a capture's name once it is decoded ("YAPP.BAK").
 inline constexpr std::string_view kBackupExtension = "BAK";
 

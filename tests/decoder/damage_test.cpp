@@ -4,7 +4,7 @@
 // named on a clean capture or one with a flipped byte; --repair giving the
 // exact file for the damage it can undo and nothing for the rest;
 // --diagnose's lines and status; the lines an interactive run adds.
-#include "decoder/damage.h"
+#include "decoder/damage_report.h"
 
 #include <algorithm>
 #include <functional>
@@ -129,9 +129,11 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The kinds --repair may undo, as the table of damage kinds says.
 bool repairable(const std::set<std::string>& tokens) {
   return !tokens.empty() && std::all_of(tokens.begin(), tokens.end(), [](const std::string& t) {
-    return t == "lf-after-cr" || t == "cr-before-lf" || t == "header-late";
+    return std::any_of(damage::kKinds.begin(), damage::kKinds.end(),
+                       [&](const damage::KindInfo& k) { return k.token == t && k.repairable; });
   });
 }
 
@@ -304,7 +306,9 @@ std::vector<Case> cases() {
 
 std::set<std::string> tokens_of(const damage::Analysis& analysis) {
   std::set<std::string> tokens;
-  for (const damage::Finding& f : analysis.findings) tokens.insert(f.token);
+  for (const damage::Finding& f : analysis.findings) {
+    tokens.insert(std::string(damage::info(f.kind).token));
+  }
   return tokens;
 }
 
@@ -336,6 +340,16 @@ TEST_P(DamageTable, NamedAndRepaired) {
     // Nothing written: the capture stands as it was, alone.
     EXPECT_EQ(list(), std::vector<std::string>{"YAPP.IN"});
     EXPECT_EQ(read_file("YAPP.IN"), c.damaged);
+  }
+}
+
+// Every kind of the table of damage kinds is named by some damaged capture
+// above: a kind added to the table without one fails here.
+TEST(DamageKinds, EachIsNamedByADamagedCapture) {
+  std::set<std::string> named;
+  for (const Case& c : cases()) named.insert(c.tokens.begin(), c.tokens.end());
+  for (const damage::KindInfo& k : damage::kKinds) {
+    EXPECT_EQ(named.count(std::string(k.token)), 1u) << k.token;
   }
 }
 
@@ -531,16 +545,39 @@ TEST_F(DamageLinesTest, RepairThatChecks) {
   EXPECT_EQ(list(), (std::vector<std::string>{"REPORT.TXT", "YAPP.BAK"}));
 }
 
+// The copy is made under a name no file held: a file of the operator's under
+// the copy's old name, or under the first temporary name, stays byte for
+// byte, and the copy takes the next name free.
+TEST_F(DamageLinesTest, RepairLeavesTheOperatorsFiles) {
+  const Bytes data = data_with_cr();
+  const Bytes damaged = lf_after_cr(dated_capture(data));
+  const Bytes own = bytes_of("the operator's own notes\r\n") + sample_data(3000, 7);
+  for (const std::string name : {"YAPPREP.$$$", "VORN0000.$$$"}) {
+    SCOPED_TRACE(name);
+    make_file("YAPP.IN", damaged);
+    make_file(name, own);
+    const test::CommandLineResult r = test::vornc({"--repair", "YAPP.IN"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file("REPORT.TXT"), data);
+    EXPECT_EQ(read_file(name), own);
+    std::vector<std::string> left{name, "REPORT.TXT", "YAPP.BAK"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(list(), left);
+    clear_dir();
+  }
+}
+
 // A header that names the repaired copy, decoded where the copy lies, would
 // truncate the bytes the decode reads: the file cannot be made, and the
 // copy goes as after every repair.
 TEST_F(DamageLinesTest, RepairOfAHeaderNamingItsCopy) {
   const Bytes data = data_with_cr();
-  const Bytes damaged = lf_after_cr(capture_of("YAPPREP.$$$", data, true, kBbsText));
+  const Bytes damaged = lf_after_cr(capture_of("VORN0000.$$$", data, true, kBbsText));
   make_file("YAPP.IN", damaged);
   const test::CommandLineResult r = test::vornc({"--repair", "YAPP.IN"});
   EXPECT_EQ(r.exit_code, 73) << r.out << r.err;
-  EXPECT_EQ(r.err, "vornc: YAPPREP.$$$: Unable to open file: YAPPREP.$$$\n");
+  EXPECT_EQ(r.err, "vornc: VORN0000.$$$: Unable to open file: VORN0000.$$$\n");
   EXPECT_EQ(read_file("YAPP.IN"), damaged);
   EXPECT_EQ(list(), (std::vector<std::string>{"YAPP.IN"}));
 }

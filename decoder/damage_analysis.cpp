@@ -1,0 +1,636 @@
+#include "decoder/damage_analysis.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <span>
+
+#include "platform/dosfs.h"
+#include "yapp/packet.h"
+
+namespace decoder::damage {
+
+namespace {
+
+namespace dosfs = platform::dosfs;
+namespace packet = yapp::packet;
+using capture_scan::Form;
+
+constexpr uint8_t kXon = 0x11;
+constexpr uint8_t kXoff = 0x13;
+
+// What the tests at a break look at: the packet before the break, the one
+// that broke, and what a longer length would have taken in.
+constexpr size_t kAroundBytes = 3 * packet::kMaxYappCDataPacket + 8;
+// The most bytes a dropping damage is taken to have removed from one packet.
+constexpr size_t kMostDropped = 16;
+// A break after fewer columns is no terminal's line width.
+constexpr size_t kFewestColumns = 16;
+
+// The view read as the decoder reads a capture, but with the header taken
+// wherever it stands.
+struct Check {
+  enum class End : uint8_t { NoHeader, Broken, EndedEarly, Ok };
+  End end = End::NoHeader;
+  std::optional<Header> header;
+  uint64_t soh = 0;
+  bool late = false;  // the header and the byte after it lie beyond the bytes searched
+  std::optional<Form> form;
+  int64_t packets = 0;  // complete packets that check
+  int64_t data = 0;
+  uint64_t view_size = 0;  // EndedEarly: where the view ended
+  // Broken: the bytes from the packet before the break on, and where the
+  // packet that broke starts in them.
+  std::vector<uint8_t> around;
+  size_t broke_at = 0;
+  bool around_ends_view = false;
+  bool checksum_failed = false;
+  // Ok, but what follows the packet that reached the count is neither the
+  // end-of-file packet nor the view's end: `around` holds it as a break.
+  bool nothing_after = true;
+};
+
+int rank(Check::End end) {
+  return static_cast<int>(end);
+}
+
+void note_break(Check& check, Cursor& cursor) {
+  check.end = Check::End::Broken;
+  const std::span<const uint8_t> kept = cursor.kept(kAroundBytes);
+  check.around.assign(kept.begin(), kept.end());
+  check.broke_at = static_cast<size_t>(cursor.offset() - cursor.kept_offset());
+  check.around_ends_view = cursor.at_view_end(kAroundBytes);
+}
+
+// One data packet checked; false when the reading ended there.
+bool read_packet(Check& check, Cursor& cursor, Mode form) {
+  const size_t at_hand = cursor.ensure(packet::kMaxYappCDataPacket);
+  const uint8_t* p = cursor.data();
+  if (at_hand == 0 || (at_hand == 1 && p[0] == packet::kStx)) {
+    check.end = Check::End::EndedEarly;
+    check.view_size = cursor.offset() + at_hand;
+    return false;
+  }
+  if (p[0] != packet::kStx) {
+    note_break(check, cursor);
+    return false;
+  }
+  const size_t n = p[1] == 0 ? packet::kMaxData : p[1];
+  const size_t length = 2 + n + checksum_bytes(form);
+  if (at_hand < length) {
+    check.end = Check::End::EndedEarly;
+    check.view_size = cursor.offset() + at_hand;
+    return false;
+  }
+  if (has_checksums(form) && packet::yappc_checksum(std::span(p + 2, n)) != p[2 + n]) {
+    check.checksum_failed = true;
+    note_break(check, cursor);
+    return false;
+  }
+  check.data += static_cast<int64_t>(n);
+  ++check.packets;
+  cursor.keep();
+  cursor.advance(length);
+  return true;
+}
+
+Check check_view(dosfs::File& file, Buffers& buffers, const View& view, Mode form) {
+  file.rewind();
+  ViewReader reader(file, view, buffers);
+  Cursor cursor(reader, buffers.window());
+  Check check;
+  check.header = next_header(cursor);
+  if (!check.header) return check;
+  check.soh = cursor.offset();
+  check.late = check.soh + check.header->header_size >= kHeaderSearchBytes;
+  cursor.advance(check.header->header_size);
+  cursor.keep();
+  const size_t window = cursor.ensure(capture_scan::kWindowBytes);
+  check.form =
+      capture_scan::read_forms(std::span(cursor.data(), window), check.header->announced_length);
+  if (check.header->empty_file) {
+    check.form = Form::Standard;
+    check.end = Check::End::Ok;
+    return check;
+  }
+  do {
+    if (!read_packet(check, cursor, form)) return check;
+  } while (check.data != check.header->announced_length);
+  const size_t after = cursor.ensure(2);
+  const uint8_t* p = cursor.data();
+  if (after > 0 && !(p[0] == packet::kEtx && (after == 1 || p[1] == packet::kEndOfFileSecond))) {
+    note_break(check, cursor);
+    check.nothing_after = false;
+  }
+  check.end = Check::End::Ok;
+  return check;
+}
+
+// What the bytes of the capture as it is show, in one pass.
+struct Stats {
+  std::array<uint64_t, 256> counts{};
+  uint64_t size = 0;
+  bool cr_then_lf = true;         // every CR is followed by a LF
+  bool lf_after_cr = true;        // every LF follows a CR
+  size_t longest = 0;             // the longest run of bytes without CR or LF
+  uint64_t at_longest = 0;        // runs of that length ended by a line end
+  uint64_t at_longest_by_lf = 0;  // of them, ended by a LF
+};
+
+// A run of bytes without CR or LF ends at `b`, a line end.
+void end_run(Stats& stats, uint64_t run, uint8_t b) {
+  if (run > stats.longest) {
+    stats.longest = run;
+    stats.at_longest = 0;
+    stats.at_longest_by_lf = 0;
+  }
+  if (run == stats.longest && run > 0) {
+    ++stats.at_longest;
+    if (b == kLf) ++stats.at_longest_by_lf;
+  }
+}
+
+// One pass, counting every byte; the line ends, which are few, are looked at
+// one by one.
+Stats read_stats(dosfs::File& file, std::span<uint8_t> block) {
+  Stats stats;
+  file.rewind();
+  uint8_t last = 0;        // of the block before
+  bool cr_at_end = false;  // the block before ended in a CR
+  uint64_t run_start = 0;
+  for (size_t got; (got = file.read_block(block)) > 0;) {
+    if (cr_at_end && block[0] != kLf) stats.cr_then_lf = false;
+    cr_at_end = false;
+    for (size_t i = 0; i < got; ++i) {
+      const uint8_t b = block[i];
+      ++stats.counts[b];
+      if (b != kCr && b != kLf) continue;
+      const uint64_t at = stats.size + i;
+      end_run(stats, at - run_start, b);
+      run_start = at + 1;
+      if (b == kLf) {
+        const uint8_t previous = i > 0 ? block[i - 1] : last;
+        if (at == 0 || previous != kCr) stats.lf_after_cr = false;
+      } else if (i + 1 == got) {
+        cr_at_end = true;
+      } else if (block[i + 1] != kLf) {
+        stats.cr_then_lf = false;
+      }
+    }
+    last = block[got - 1];
+    stats.size += got;
+  }
+  if (cr_at_end) stats.cr_then_lf = false;
+  if (stats.size - run_start > stats.longest) {
+    stats.longest = static_cast<size_t>(stats.size - run_start);
+    stats.at_longest = 0;
+  }
+  if (stats.counts[kCr] == 0) stats.cr_then_lf = false;
+  if (stats.counts[kLf] == 0) stats.lf_after_cr = false;
+  return stats;
+}
+
+bool holds_none(const Stats& stats, std::initializer_list<uint8_t> values) {
+  return std::all_of(values.begin(), values.end(), [&](uint8_t v) { return stats.counts[v] == 0; });
+}
+
+bool holds_no_high_byte(const Stats& stats) {
+  return std::all_of(stats.counts.begin() + 128, stats.counts.end(),
+                     [](uint64_t n) { return n == 0; });
+}
+
+// Whether a packet boundary stands at `at` in the bytes of a break: an STX,
+// the end-of-file packet, or the end of the view.
+bool boundary_at(const Check& check, size_t at) {
+  const std::vector<uint8_t>& a = check.around;
+  if (at < a.size() && a[at] == packet::kStx) return true;
+  if (at + 1 < a.size() && a[at] == packet::kEtx && a[at + 1] == packet::kEndOfFileSecond) {
+    return true;
+  }
+  return at == a.size() && check.around_ends_view;
+}
+
+// The packets the tests at a break look at, by their offset in `around`: in
+// YappC the one that failed its checksum or framing; in standard YAPP also
+// the one before, whose wrong length put the break behind it.
+std::vector<size_t> packets_to_test(const Check& check, Mode form) {
+  std::vector<size_t> starts;
+  if (!has_checksums(form) && check.broke_at > 0) starts.push_back(0);
+  if (check.broke_at + 1 < check.around.size() && check.around[check.broke_at] == packet::kStx) {
+    starts.push_back(check.broke_at);
+  }
+  return starts;
+}
+
+size_t length_of(uint8_t length_byte) {
+  return length_byte == 0 ? packet::kMaxData : length_byte;
+}
+
+uint8_t sum_of(std::span<const uint8_t> bytes) {
+  unsigned sum = 0;
+  for (uint8_t b : bytes) sum += b;
+  return static_cast<uint8_t>(sum);
+}
+
+// A packet at `start` that lost `dropped` bytes of the values `lost` (one or
+// two values): the framing goes on that many bytes early, and in YappC the
+// checksum holds with the lost bytes added back. The number of bytes lost,
+// or 0.
+size_t short_packet(const Check& check, size_t start, Mode form,
+                    std::initializer_list<uint8_t> lost) {
+  const std::vector<uint8_t>& a = check.around;
+  const size_t n = length_of(a[start + 1]);
+  for (size_t d = 1; d <= kMostDropped && d < n; ++d) {
+    const size_t end = start + 2 + n + checksum_bytes(form) - d;
+    if (!boundary_at(check, end) || end > a.size()) continue;
+    if (!has_checksums(form)) return d;
+    const uint8_t stored = a[end - 1];
+    const uint8_t present = sum_of(std::span(a).subspan(start + 2, end - 1 - (start + 2)));
+    const uint8_t first = *lost.begin();
+    const uint8_t second = *(lost.end() - 1);
+    for (size_t k = 0; k <= d; ++k) {
+      if (static_cast<uint8_t>(present + first * k + second * (d - k)) == stored) return d;
+    }
+  }
+  return 0;
+}
+
+std::string packet_number(const Check& check, size_t start) {
+  const int64_t number = check.packets + (start == check.broke_at ? 1 : 0);
+  return std::to_string(number);
+}
+
+// high-bit-cleared at a break: no byte above 127 in the capture, and the
+// packet's checksum differs from its sum in the 8th bit only, or its length
+// with the 8th bit set frames it.
+std::optional<std::string> high_bit_at(const Check& check, Mode form) {
+  for (size_t start : packets_to_test(check, form)) {
+    const std::vector<uint8_t>& a = check.around;
+    const uint8_t length_byte = a[start + 1];
+    const size_t n = length_of(length_byte);
+    if (start == check.broke_at && check.checksum_failed &&
+        (packet::yappc_checksum(std::span(a).subspan(start + 2, n)) ^ a[start + 2 + n]) == 0x80) {
+      return "packet " + packet_number(check, start) + "'s checksum is off by 128";
+    }
+    if (length_byte != 0 && length_byte < 0x80 &&
+        boundary_at(check, start + 2 + (length_byte | 0x80u) + checksum_bytes(form))) {
+      return "packet " + packet_number(check, start) + " frames with its length + 128";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> short_packet_at(const Check& check, Mode form,
+                                           std::initializer_list<uint8_t> lost) {
+  for (size_t start : packets_to_test(check, form)) {
+    if (start != check.broke_at && has_checksums(form)) continue;
+    if (const size_t d = short_packet(check, start, form, lost)) {
+      return "packet " + packet_number(check, start) + " is " + std::to_string(d) +
+             (d == 1 ? " byte" : " bytes") + " short";
+    }
+  }
+  return std::nullopt;
+}
+
+// cr-to-lf at a break, for a capture without a CR: the packet checks with
+// CRs in place of some of its LFs, its length byte LF frames as CR, or it
+// is short by dropped CRs.
+std::optional<std::string> cr_to_lf_at(const Check& check, Mode form) {
+  const std::vector<uint8_t>& a = check.around;
+  for (size_t start : packets_to_test(check, form)) {
+    const size_t n = length_of(a[start + 1]);
+    if (a[start + 1] == kLf && boundary_at(check, start + 2 + kCr + checksum_bytes(form))) {
+      return "packet " + packet_number(check, start) + " frames with its length LF as CR";
+    }
+    if (start == check.broke_at && check.checksum_failed) {
+      const auto data = std::span(a).subspan(start + 2, n);
+      const uint8_t sum = packet::yappc_checksum(data);
+      const uint8_t stored = a[start + 2 + n];
+      const auto lfs = static_cast<size_t>(std::count(data.begin(), data.end(), kLf));
+      for (size_t j = 0; j <= lfs; ++j) {
+        const auto turned = static_cast<uint8_t>(sum + (kCr - kLf) * j);
+        if ((j > 0 && turned == stored) || (stored == kLf && turned == kCr)) {
+          return "packet " + packet_number(check, start) + " checks with CR for LF";
+        }
+      }
+    }
+  }
+  if (auto short_one = short_packet_at(check, form, {kCr})) return short_one;
+  return std::nullopt;
+}
+
+// An SOH whose header, with its NULs, would be followed by the first data
+// packet: the bytes after its length byte run printable up to an STX (or
+// the end-of-file packet) two or three bytes early, ending in a digit.
+bool header_without_nuls(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 4) return false;
+  const size_t length = bytes[1];
+  for (size_t nuls : {2u, 3u}) {
+    if (length < nuls + 2) continue;
+    const size_t stx = 2 + length - nuls;
+    if (stx + 1 >= bytes.size()) continue;
+    const bool printable = std::all_of(bytes.begin() + 2, bytes.begin() + static_cast<long>(stx),
+                                       [](uint8_t b) { return b >= 0x20; });
+    const uint8_t last = bytes[stx - 1];
+    const bool next = bytes[stx] == packet::kStx ||
+                      (bytes[stx] == packet::kEtx && bytes[stx + 1] == packet::kEndOfFileSecond);
+    if (printable && next && std::isxdigit(last)) return true;
+  }
+  return false;
+}
+
+// A header whose length byte LF was a CR.
+bool header_with_lf_length(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 2 || bytes[1] != kLf) return false;
+  std::vector<uint8_t> mended(bytes.begin(), bytes.end());
+  mended[1] = kCr;
+  return header_at(mended).has_value();
+}
+
+// Whether some SOH of the capture passes `test` on the bytes from it on.
+template <typename Test>
+bool some_soh(dosfs::File& file, Buffers& buffers, Test test) {
+  file.rewind();
+  ViewReader reader(file, View{}, buffers);
+  Cursor cursor(reader, buffers.window());
+  return next_soh(cursor, test);
+}
+
+std::string hex_byte(uint8_t b) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[b >> 4] + kDigits[b & 15];
+}
+
+// A finding whose line tells what the capture shows in its own words, or in
+// the table's.
+Finding finding(Kind kind, std::string shows) {
+  return Finding{kind, std::move(shows)};
+}
+Finding finding(Kind kind) {
+  return Finding{kind, std::string(info(kind).shows)};
+}
+
+// The damages that leave no view to undo, tested where the capture as it is
+// breaks.
+void name_lasting_damage(Analysis& analysis, dosfs::File& file, Buffers& buffers,
+                         const Stats& stats, const std::vector<std::pair<Check, Mode>>& raw) {
+  bool no_header = true;
+  for (const auto& [check, form] : raw) {
+    if (check.end != Check::End::NoHeader) no_header = false;
+  }
+  auto& found = analysis.findings;
+  if (no_header) {
+    bool controls = true;
+    for (int b = 0; b < 0x20; ++b) {
+      if (b != kCr && b != kLf && stats.counts[b] != 0) controls = false;
+    }
+    const bool binary = !holds_no_high_byte(stats) || stats.counts[0x7F] != 0;
+    if (controls && binary) {
+      found.push_back(finding(Kind::ControlsDropped));
+      return;
+    }
+    if (holds_none(stats, {packet::kNul}) && some_soh(file, buffers, header_without_nuls)) {
+      found.push_back(finding(Kind::NulDropped));
+    }
+    if (holds_none(stats, {kCr}) && some_soh(file, buffers, header_with_lf_length)) {
+      found.push_back(finding(Kind::CrToLf, "no CR, and the header's length LF frames it as CR"));
+    }
+    return;
+  }
+  for (const auto& [check, form] : raw) {
+    if (check.end != Check::End::Broken && check.nothing_after) continue;
+    if (holds_no_high_byte(stats)) {
+      if (auto why = high_bit_at(check, form)) {
+        found.push_back(finding(Kind::HighBitCleared, "no byte above 127, yet " + *why));
+        return;
+      }
+    }
+    if (holds_none(stats, {kXon, kXoff})) {
+      if (auto why = short_packet_at(check, form, {kXon, kXoff})) {
+        found.push_back(finding(Kind::XonXoffDropped, "no " + hex_byte(kXon) + " or " +
+                                                          hex_byte(kXoff) + ", and " + *why));
+        return;
+      }
+    }
+    if (holds_none(stats, {kCr})) {
+      if (auto why = cr_to_lf_at(check, form)) {
+        found.push_back(finding(Kind::CrToLf, "no CR, and " + *why));
+        return;
+      }
+    }
+  }
+}
+
+// The forms a capture is read in for the mode asked: both for auto, YappC
+// first; a join is read as YappC.
+std::vector<Mode> forms_of(Mode mode) {
+  if (mode == Mode::Standard) return {Mode::Standard};
+  if (mode == Mode::Auto) return {Mode::YappC, Mode::Standard};
+  return {Mode::YappC};
+}
+
+// The scan's verdict that shows the form `form`.
+Form scan_form(Mode form) {
+  return has_checksums(form) ? Form::YappC : Form::Standard;
+}
+
+bool decodes(const Check& check, Mode mode, Mode form) {
+  if (check.end != Check::End::Ok || check.late) return false;
+  if (mode != Mode::Auto || check.header->empty_file) return true;
+  return check.form == scan_form(form);
+}
+
+// Whether a reading in the form `form` is the one an auto
+// run takes: the framing of the packets' start shows that form.
+bool form_fits(const Check& check, Mode mode, Mode form) {
+  const bool empty = check.header && check.header->empty_file;
+  return mode != Mode::Auto || empty || check.form == Form::Alike || check.form == scan_form(form);
+}
+
+// How far a reading got; one in a form its framing does not show got no
+// further than a break.
+int rank_in(const Check& check, Mode mode, Mode form) {
+  const int reached = rank(check.end);
+  return form_fits(check, mode, form) ? reached : std::min(reached, rank(Check::End::Broken));
+}
+
+// Whether an undone view, read in the form `form`, explains
+// more than the capture as it is: it reads further (more packets that check,
+// or a header where there was none), the end-of-file packet or the end
+// follows where it reaches the count, and, in an auto run, its own framing
+// shows that form.
+bool explains(const Check& view, const std::vector<std::pair<Check, Mode>>& raw, Mode mode,
+              Mode form) {
+  if (rank(view.end) < rank(Check::End::EndedEarly) || !form_fits(view, mode, form)) return false;
+  // Reaching the count proves little in standard YAPP unless the transfer
+  // ends there.
+  if (!view.nothing_after) return false;
+  for (const auto& [check, read_in] : raw) {
+    if (read_in != form || check.end == Check::End::NoHeader) continue;
+    if (view.packets <= check.packets && view.end != Check::End::Ok) return false;
+  }
+  return true;
+}
+
+// Whether a view with the line breaks taken out, though it breaks later (a
+// line end of the capture's own can stand at the width), reads packets that
+// check well past the break of the capture as it is: two more in YappC,
+// whose checksums prove them, eight more in standard YAPP.
+bool reads_much_further(const Check& view, const std::vector<std::pair<Check, Mode>>& raw,
+                        Mode form) {
+  if (!view.header || view.late) return false;
+  for (const auto& [check, read_in] : raw) {
+    if (read_in != form || check.end == Check::End::NoHeader) continue;
+    return view.packets >= check.packets + (has_checksums(form) ? 2 : 8);
+  }
+  return false;
+}
+
+std::vector<View> views_to_try(const Stats& stats) {
+  std::vector<View> views;
+  if (stats.cr_then_lf) views.push_back(View{.undo = Undo::LfAfterCr});
+  if (stats.lf_after_cr) views.push_back(View{.undo = Undo::CrBeforeLf});
+  if (stats.longest >= kFewestColumns && stats.at_longest >= 2) {
+    views.push_back(View{.undo = Undo::LineBreaks,
+                         .columns = stats.longest,
+                         .cr_lf_break = stats.at_longest_by_lf * 2 < stats.at_longest});
+  }
+  return views;
+}
+
+void take_header(Analysis& analysis, const Check& check, Mode form) {
+  analysis.header = check.header;
+  analysis.form = check.late ? std::nullopt : check.form;
+  analysis.read_in = form;
+  analysis.packets = check.packets;
+}
+
+// The findings of the view that reads furthest, and its repair.
+void name_view(Analysis& analysis, const View& view, const Check& check, const Stats& stats) {
+  const KindInfo* undone = undone_by(view.undo);
+  auto& found = analysis.findings;
+  if (undone && undone->kind == Kind::LineBreaksInserted) {
+    found.push_back(finding(undone->kind, std::string(view.cr_lf_break ? "a CR LF" : "a LF") +
+                                              " after every " + std::to_string(view.columns) +
+                                              " columns"));
+  } else if (undone) {
+    found.push_back(finding(undone->kind));
+  }
+  if (check.late) {
+    found.push_back(finding(Kind::HeaderLate, "the header stands at byte " +
+                                                  std::to_string(check.soh) + ", past the first " +
+                                                  std::to_string(kHeaderSearchBytes)));
+  }
+  if (check.end == Check::End::EndedEarly) {
+    found.push_back(finding(
+        Kind::EndsEarly, "the capture ends at byte " + std::to_string(stats.size) + ", in packet " +
+                             std::to_string(check.packets + 1) + " (" + std::to_string(check.data) +
+                             " of " + std::to_string(check.header->announced_length) + " bytes)"));
+  }
+  // A repair undoes the view's damage and takes a late header where it
+  // stands, each as the table allows; a view it may not undo has none.
+  if (undone && !undone->repairable) return;
+  if (!undone && !(check.late && info(Kind::HeaderLate).repairable)) return;
+  if (check.end == Check::End::Ok) {
+    View repair = view;
+    if (check.late) repair.skip = check.soh;
+    analysis.repair = repair;
+    return;
+  }
+  analysis.repair_fails =
+      check.end == Check::End::EndedEarly
+          ? "the capture ends inside the transfer"
+          : "data packet " + std::to_string(check.packets + 1) + " does not check";
+}
+
+}  // namespace
+
+Analysis analyse(std::string_view name, Mode mode) {
+  Analysis analysis;
+  dosfs::File file;
+  if (failed(dosfs::try_open_read(name, file))) return analysis;
+  analysis.opened = true;
+  const std::vector<Mode> forms = forms_of(mode);
+  std::vector<std::pair<Check, Mode>> raw;
+  Buffers buffers;
+  for (Mode form : forms) raw.emplace_back(check_view(file, buffers, View{}, form), form);
+  for (const auto& [check, form] : raw) {
+    if (decodes(check, mode, form)) {
+      analysis.decodes_as_is = true;
+      take_header(analysis, check, form);
+      return analysis;
+    }
+  }
+  // A resumed transfer carries less than its header announces: no damage
+  // is read into that.
+  if (mode == Mode::Join) {
+    if (raw.front().first.header) take_header(analysis, raw.front().first, Mode::YappC);
+    return analysis;
+  }
+  const Stats stats = read_stats(file, buffers.raw());
+  // The view that reads furthest: the capture as it is first, then each
+  // undoing its bytes allow; a tie keeps the earlier.
+  View best_view;
+  const Check* best = &raw.front().first;
+  Mode best_form = raw.front().second;
+  for (const auto& [check, form] : raw) {
+    if (rank_in(check, mode, form) > rank_in(*best, mode, best_form)) {
+      best = &check;
+      best_form = form;
+    }
+  }
+  std::vector<std::pair<Check, Mode>> undone;
+  std::vector<View> undone_views;
+  int checked_undos = 0;
+  std::optional<View> far_lines;
+  for (const View& view : views_to_try(stats)) {
+    bool checks = false;
+    for (Mode form : forms) {
+      Check check = check_view(file, buffers, view, form);
+      if (view.undo == Undo::LineBreaks && reads_much_further(check, raw, form)) {
+        far_lines = view;
+      }
+      if (!explains(check, raw, mode, form)) continue;
+      checks = checks || check.end == Check::End::Ok;
+      undone.emplace_back(std::move(check), form);
+      undone_views.push_back(view);
+    }
+    if (checks) ++checked_undos;
+  }
+  for (size_t i = 0; i < undone.size(); ++i) {
+    if (rank(undone[i].first.end) > rank_in(*best, mode, best_form)) {
+      best = &undone[i].first;
+      best_form = undone[i].second;
+      best_view = undone_views[i];
+    }
+  }
+  // Two undoings that both give a transfer that checks: the capture does not
+  // tell which damage it took.
+  if (best_view.undo != Undo::None && checked_undos > 1) return analysis;
+  if (best->header) take_header(analysis, *best, best_form);
+  // The form is the capture's own, as an auto run decides it.
+  const Check& as_is = raw.front().first;
+  analysis.form = as_is.header && !as_is.late ? as_is.form : std::nullopt;
+  if (rank(best->end) >= rank(Check::End::EndedEarly)) {
+    name_view(analysis, best_view, *best, stats);
+    if (analysis.repair) {
+      // The bytes the repair leaves out, counted on the view itself.
+      file.rewind();
+      ViewReader reader(file, *analysis.repair, buffers);
+      uint64_t kept = 0;
+      for (size_t got; (got = reader.read(buffers.window())) > 0;) kept += got;
+      analysis.repair_removes = stats.size - kept;
+    }
+    return analysis;
+  }
+  if (best->late) name_view(analysis, View{}, *best, stats);
+  if (far_lines) {
+    name_view(analysis, *far_lines, Check{}, stats);
+    return analysis;
+  }
+  name_lasting_damage(analysis, file, buffers, stats, raw);
+  return analysis;
+}
+
+}  // namespace decoder::damage

@@ -1,0 +1,193 @@
+#include "decoder/damage_report.h"
+
+#include <string>
+#include <vector>
+
+#include "decoder/damage_analysis.h"
+#include "decoder/recovery.h"
+#include "platform/dos_time.h"
+#include "platform/dosfs.h"
+
+namespace decoder::damage {
+
+namespace {
+
+namespace dosfs = platform::dosfs;
+namespace console = platform::console;
+namespace run_end = frontend::run_end;
+using capture_scan::Form;
+using run_end::End;
+using run_end::FatalStop;
+using run_end::Finished;
+using run_end::Outcome;
+
+constexpr char kDamage[] = "damage: ";
+
+std::vector<std::string> damage_lines(const Analysis& analysis, bool repair_offered) {
+  std::vector<std::string> lines;
+  for (const Finding& f : analysis.findings) {
+    lines.push_back(kDamage + finding_text(f, repair_offered && analysis.repair.has_value()));
+  }
+  return lines;
+}
+
+// Lines below the end: kept for standard error in a run from a script, shown
+// in an interactive one.
+void add_lines(console::Console& console, Decoder& decoder, End& end,
+               std::vector<std::string> lines) {
+  if (decoder.from_script) {
+    decoder.damage_lines.insert(decoder.damage_lines.end(), lines.begin(), lines.end());
+    return;
+  }
+  if (auto* stop = std::get_if<FatalStop>(&end)) {
+    stop->more_lines.insert(stop->more_lines.end(), lines.begin(), lines.end());
+    return;
+  }
+  for (const std::string& line : lines) console.write_line(line);
+}
+
+// The capture as it stands after the run: a break after a bad checksum gave
+// it its backup name.
+std::string capture_now(const Decoder& decoder) {
+  if (dosfs::locate(decoder.capture_name)) return decoder.capture_name;
+  const std::string backup = backup_name(decoder.capture_name);
+  return dosfs::locate(backup) ? backup : decoder.capture_name;
+}
+
+std::string form_text(const Analysis& analysis) {
+  if (!analysis.form) return "unknown: the header is not where the decoder looks";
+  switch (*analysis.form) {
+    case Form::YappC:
+      return "YappC";
+    case Form::Standard:
+      return "Yapp";
+    case Form::Neither:
+      return "neither YappC nor standard YAPP";
+    case Form::Alike:
+      break;
+  }
+  return "YappC and standard YAPP alike";
+}
+
+std::string two_digits(int n) {
+  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
+
+std::string date_text(const Header& header) {
+  if (!header.date) return "none";
+  const auto fields = platform::dos_time::to_fields(*header.date);
+  if (!fields) return "none";
+  return std::to_string(fields->year) + "-" + two_digits(fields->month) + "-" +
+         two_digits(fields->day) + " " + two_digits(fields->hour) + ":" +
+         two_digits(fields->minute) + ":" + two_digits(fields->second);
+}
+
+// The damage that explains a decode's failure `end`, told with it. `asked`
+// is the mode the run was asked for.
+End name_damage(console::Console& console, Decoder& decoder, Mode asked, End end) {
+  const Analysis analysis = analyse(capture_now(decoder), asked);
+  add_lines(console, decoder, end, damage_lines(analysis, true));
+  return end;
+}
+
+}  // namespace
+
+std::string repair_summary(const Analysis& analysis) {
+  std::string tokens;
+  for (const Finding& f : analysis.findings) {
+    if (!info(f.kind).repairable) continue;
+    if (!tokens.empty()) tokens += ", ";
+    tokens += info(f.kind).token;
+  }
+  const uint64_t removed = analysis.repair_removes;
+  return tokens + ", " + std::to_string(removed) + (removed == 1 ? " byte" : " bytes") + " removed";
+}
+
+std::string finding_text(const Finding& finding, bool repair_offered) {
+  const KindInfo& kind = info(finding.kind);
+  std::string text =
+      std::string(kind.token) + ": " + finding.shows + ": " + std::string(kind.advice);
+  if (repair_offered && kind.repairable) text += "; vornc --repair undoes it";
+  return text;
+}
+
+End decode_naming_damage(console::Console& console, Decoder& decoder) {
+  const Mode asked = decoder.mode;
+  End end = decode(console, decoder);
+  // The damage is read from a whole capture that has stopped growing: not
+  // for a later transfer of one (it starts past the capture's start) nor for
+  // a capture still being written.
+  if (asked == Mode::Join || decoder.mode == Mode::Join || !decoder.read_name.empty() ||
+      decoder.start != 0 || decoder.follow || !is_decode_failure(end)) {
+    return end;
+  }
+  return name_damage(console, decoder, asked, std::move(end));
+}
+
+End diagnose(console::Console& console, const Decoder& decoder) {
+  // A capture that cannot be opened stops as every run's does.
+  dosfs::open_read(decoder.capture_name).close();
+  const Analysis analysis = analyse(decoder.capture_name, decoder.mode);
+  console.write_line("Capture file type    : " + form_text(analysis));
+  if (analysis.header) {
+    const Header& header = *analysis.header;
+    console.write_line("File name            : " + header.carried);
+    console.write("Received length      : ");
+    console.write_number(header.announced_length);
+    console.end_line();
+    console.write_line("File date            : " + date_text(header));
+    console.write("Data packets         : ");
+    console.write_number(analysis.packets);
+    console.end_line();
+  } else {
+    console.write_line("Header               : not found");
+  }
+  for (const Finding& f : analysis.findings) {
+    console.write_line("Damage               : " + finding_text(f, analysis.repair.has_value()));
+  }
+  if (analysis.repair) {
+    console.write_line("Repair               : " + repair_summary(analysis));
+  } else if (!analysis.repair_fails.empty()) {
+    console.write_line("Repair               : none that checks: " + analysis.repair_fails);
+  }
+  console.write_line(std::string("Decodes as it is     : ") +
+                     (analysis.decodes_as_is ? "yes" : "no"));
+  if (analysis.decodes_as_is) return Finished{};
+  return Finished{Outcome::BadInput, decoder.capture_name, "does not decode as it is"};
+}
+
+End decode_with_repair(console::Console& console, Decoder& decoder) {
+  // A join is decoded as it comes: its header announces more than its
+  // packets carry, which no repair is about.
+  if (decoder.mode == Mode::Join || find_partial_data(decoder.yapp_path)) {
+    return decode_naming_damage(console, decoder);
+  }
+  const Analysis analysis = analyse(decoder.capture_name, decoder.mode);
+  if (analysis.decodes_as_is) return decode_naming_damage(console, decoder);
+  if (!analysis.repair) {
+    std::string why = analysis.repair_fails;
+    if (why.empty()) {
+      why = analysis.findings.empty() ? "no damage found that it undoes"
+                                      : "the damage found cannot be undone";
+    }
+    End end = FatalStop{"Not repaired: " + why, Outcome::BadInput, decoder.capture_name};
+    add_lines(console, decoder, end, damage_lines(analysis, false));
+    return end;
+  }
+  // Under a name of its own, never a file of the user's; gone at the end of
+  // the run, also at a signal that ends it.
+  dosfs::Temporary copy;
+  {
+    dosfs::File out = copy.create(decoder.yapp_path);
+    if (!write_view(decoder.capture_name, *analysis.repair, out)) {
+      return FatalStop{"Trying to write, not able ! (disc full??)", Outcome::IoError, copy.name()};
+    }
+  }
+  decoder.read_name = copy.name();
+  decoder.repaired = repair_summary(analysis);
+  // The form the repair was proved in.
+  if (decoder.mode == Mode::Auto) decoder.mode = analysis.read_in;
+  return decode(console, decoder);
+}
+
+}  // namespace decoder::damage

@@ -1,0 +1,42 @@
+// The damage told and undone, above the hub: the damage lines after a failed
+// decode, --diagnose and --repair. What the capture shows comes from the
+// analysis (damage_analysis.h), which never decodes; the decoding is the
+// hub's decode(), called from here.
+#pragma once
+
+#include <string>
+
+#include "decoder/damage_analysis.h"
+#include "decoder/decoder.h"
+#include "frontend/run_end.h"
+#include "platform/console.h"
+
+namespace decoder::damage {
+
+// The tokens a repair undoes and the bytes it leaves out: "lf-after-cr, 12
+// bytes removed".
+std::string repair_summary(const Analysis& analysis);
+
+// A finding's text as a line shows it: its token, what the capture shows and
+// the setting to change; `repair_offered` adds that --repair undoes it.
+std::string finding_text(const Finding& finding, bool repair_offered);
+
+// decode() of the first transfer of a whole capture, and the damage that
+// explains its failure told with it: in an interactive run as lines below
+// the stop's message (or below the break report), in a run from a script
+// kept in decoder.damage_lines for standard error. A join, a repaired copy,
+// a later transfer and a capture still being written are decoded without.
+frontend::run_end::End decode_naming_damage(platform::console::Console& console, Decoder& decoder);
+
+// --diagnose: what the capture shows, as lines, with nothing written to the
+// disk; finished when it decodes as it is, else the end of a bad input.
+frontend::run_end::End diagnose(platform::console::Console& console, const Decoder& decoder);
+
+// --repair: the capture decoded as it is when it decodes so (and always in a
+// join, or when YAPP.BRK waits for one); else through a copy holding the
+// capture with its undoable damage undone, when that is proved to check, the
+// run showing "Repaired" before "OK !"; else a stop that says why, with the
+// damage named and nothing written.
+frontend::run_end::End decode_with_repair(platform::console::Console& console, Decoder& decoder);
+
+}  // namespace decoder::damage
