@@ -379,6 +379,19 @@ bool same_entry(const std::string& a, const std::string& b) {
          info_a.nFileIndexLow == info_b.nFileIndexLow;
 }
 
+bool names_open_file(const std::string& path, Handle handle) {
+  // A file erased while open stays under its name until its last handle
+  // closes, but opens no more: that counts as gone, as on POSIX.
+  BY_HANDLE_FILE_INFORMATION named;
+  BY_HANDLE_FILE_INFORMATION opened;
+  if (!query(wide(path), named) || !::GetFileInformationByHandle(handle_of(handle), &opened)) {
+    return false;
+  }
+  return named.dwVolumeSerialNumber == opened.dwVolumeSerialNumber &&
+         named.nFileIndexHigh == opened.nFileIndexHigh &&
+         named.nFileIndexLow == opened.nFileIndexLow;
+}
+
 DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
   const std::wstring wide_path = wide(path);
   if (mode != Open::Read) {
