@@ -414,8 +414,7 @@ TEST_F(DosFsTest, AnOpenFileTellsWhetherANameStillReachesIt) {
   EXPECT_TRUE(log.is_reached_by("LOG.OLD"));
   make_file("LOG.IN", "new");
   EXPECT_FALSE(log.is_reached_by("LOG.IN"));
-  dosfs::erase("LOG.OLD");
-  EXPECT_FALSE(log.is_reached_by("LOG.OLD"));
+  EXPECT_TRUE(log.is_reached_by("LOG.OLD"));
   // The bytes of the file opened, not of the one under its name now.
   uint8_t buffer[8] = {};
   EXPECT_EQ(log.read_block(buffer), 3u);
@@ -423,6 +422,23 @@ TEST_F(DosFsTest, AnOpenFileTellsWhetherANameStillReachesIt) {
   log.close();
   EXPECT_FALSE(log.is_reached_by("LOG.IN"));
   EXPECT_EQ(read_all("LOG.IN"), "new");
+}
+
+// A file erased while it is open: its name reaches it no more, and it reads
+// on. (Windows keeps the name until the last handle closes, but opens it no
+// more: dosfs_win_test.cpp.)
+TEST_F(DosFsTest, AFileErasedWhileOpenIsReachedNoMore) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows form of this test is in dosfs_win_test.cpp";
+#endif
+  make_file("LOG.IN", "old");
+  dosfs::File log = dosfs::open_read("LOG.IN");
+  dosfs::erase("LOG.IN");
+  EXPECT_FALSE(log.is_reached_by("LOG.IN"));
+  uint8_t buffer[8] = {};
+  EXPECT_EQ(log.read_block(buffer), 3u);
+  make_file("LOG.IN", "new");
+  EXPECT_FALSE(log.is_reached_by("LOG.IN"));
 }
 
 // Read in place, a file still being written asks the handler as read_block
