@@ -39,12 +39,16 @@ Follow::~Follow() {
 
 bool Follow::await_file(std::string_view name) {
   for (;;) {
-    if (dosfs::locate(name)) return true;
+    if (dosfs::locate(name)) {
+      // A capture that cannot be read stops the decoder's own open.
+      static_cast<void>(dosfs::try_open_read(name, capture_));
+      return true;
+    }
     if (!told_waiting_) {
       told_waiting_ = true;
       write_line("Waiting for " + std::string(name));
     }
-    if (!pause(0)) return false;
+    if (!pause(dosfs::File(), 0)) return false;
   }
 }
 
@@ -89,13 +93,19 @@ void Follow::await_header(dosfs::File& capture, uint64_t start, Mode mode,
       told_waiting_ = true;
       write_line("Waiting for the header in " + std::string(capture_name));
     }
-    if (!pause(seen)) return;
+    if (!pause(capture, seen)) return;
   }
 }
 
 void Follow::await_packets(dosfs::File& capture) {
   waiting_ = true;
-  capture.on_end([this](uint64_t bytes_read) { return waiting_ && pause(bytes_read); });
+  capture.on_end(
+      [this, &capture](uint64_t bytes_read) { return waiting_ && pause(capture, bytes_read); });
+}
+
+bool Follow::capture_gone() {
+  if (!gone_ && capture_.is_open() && !capture_.is_reached_by(capture_.name())) gone_ = true;
+  return gone_;
 }
 
 void Follow::end_transfer() {
@@ -111,13 +121,13 @@ void Follow::end_transfer() {
   shown_count_ = -1;
 }
 
-bool Follow::pause(uint64_t bytes_seen) {
+bool Follow::pause(const dosfs::File& capture, uint64_t bytes_seen) {
   const Clock::time_point now = Clock::now();
   if (bytes_seen > seen_) {
     seen_ = bytes_seen;
     last_growth_ = now;
     // Bytes that came while the idle time ran out: the capture goes on.
-    if (!fatal_signals::interrupted() && !ended_) stopping_ = false;
+    if (!fatal_signals::interrupted() && !gone_ && !ended_) stopping_ = false;
   }
   show_progress(false);
   if (ended_) return false;
@@ -125,15 +135,21 @@ bool Follow::pause(uint64_t bytes_seen) {
     ended_ = true;
     if (!told_end_) {
       told_end_ = true;
-      write_line(fatal_signals::interrupted()
-                     ? "Ctrl-C: the capture ends here"
-                     : "No new bytes for " + std::to_string(idle_.count() / 1000) +
-                           " s: the capture ends here");
+      std::string line = fatal_signals::interrupted()
+                             ? "Ctrl-C: the capture ends here"
+                             : "No new bytes for " + std::to_string(idle_.count() / 1000) +
+                                   " s: the capture ends here";
+      if (gone_) line = capture.name() + " was renamed or deleted: the capture ends here";
+      write_line(line);
     }
     return false;
   }
+  // The terminal has re-created its log, or erased it: the file read stays
+  // open and readable, so the one more look below still takes every byte
+  // written to it.
+  if (capture.is_open() && !capture.is_reached_by(capture.name())) gone_ = true;
   // The end has come: one more look takes what arrived before it.
-  if (fatal_signals::interrupted() || now - last_growth_ >= idle_) {
+  if (gone_ || fatal_signals::interrupted() || now - last_growth_ >= idle_) {
     stopping_ = true;
     return true;
   }

@@ -1,10 +1,12 @@
 // Decoding a capture while the terminal is still writing it (--follow): the
 // capture is looked at again every kPollInterval, a read that meets its end
 // waits for more bytes, and the capture ends where it stands when no byte has
-// come for the idle time or the operator presses Ctrl-C. The progress goes
-// straight to standard output while the run goes on: one line rewritten in
-// place on a terminal, plain lines otherwise. Polls the file only (no host
-// notification), so it is the same on every host; constant memory.
+// come for the idle time, the operator presses Ctrl-C, or its name no longer
+// reaches the file read (the terminal renamed or erased its log, perhaps
+// making a new one under the name). The progress goes straight to standard
+// output while the run goes on: one line rewritten in place on a terminal,
+// plain lines otherwise. Polls the file only (no host notification), so it is
+// the same on every host; constant memory.
 #pragma once
 
 #include <array>
@@ -35,8 +37,9 @@ class Follow {
   Follow(const Follow&) = delete;
   Follow& operator=(const Follow&) = delete;
 
-  // Waits until a file of that name exists. False when the capture ended
-  // (idle time or Ctrl-C) before it came.
+  // Waits until a file of that name exists, and keeps it open, as the
+  // capture, to the end of the run. False when the capture ended (idle time
+  // or Ctrl-C) before it came.
   bool await_file(std::string_view name);
 
   // Waits until the bytes of `capture` from decoder.start on hold the header
@@ -51,20 +54,26 @@ class Follow {
   void await_header(platform::dosfs::File& capture, uint64_t start, Mode mode,
                     std::string_view capture_name);
 
-  // From now on a read at the end of `capture` waits for more bytes.
+  // From now on a read at the end of `capture` waits for more bytes. The
+  // file stays where it is (it is not moved) while it is read.
   void await_packets(platform::dosfs::File& capture);
 
   // The transfer's last progress line, ended; the next one starts afresh.
   void end_transfer();
 
-  // True once the capture has ended: no byte for the idle time, or Ctrl-C.
+  // True once the capture has ended: no byte for the idle time, Ctrl-C, or
+  // its name gone from the file read.
   bool ended() const { return ended_; }
+  // True once the capture's name no longer reaches the file read (looked at
+  // again now): what stands under the name (another file, or none) is not
+  // the capture, and is neither read nor given the backup name.
+  bool capture_gone();
 
  private:
-  // One pause between two looks at the capture, which has given
-  // `bytes_seen` bytes so far. False once it has ended and been looked at
-  // once more since.
-  bool pause(uint64_t bytes_seen);
+  // One pause between two looks at `capture`, which has given `bytes_seen`
+  // bytes so far. False once it has ended and been looked at once more
+  // since.
+  bool pause(const platform::dosfs::File& capture, uint64_t bytes_seen);
   void show_progress(bool force);
   void write_line(const std::string& text);
   std::string progress_text() const;
@@ -78,6 +87,10 @@ class Follow {
   bool ended_ = false;
   bool waiting_ = false;   // reads at the end wait
   bool told_end_ = false;  // the line of the end is written
+  bool gone_ = false;      // the capture's name reaches another file or none
+  // The capture as first found under its name, to tell at the end whether the
+  // name still reaches it.
+  platform::dosfs::File capture_;
 
   // The transfer shown.
   const Decoder* decoder_ = nullptr;

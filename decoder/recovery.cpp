@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "decoder/follow.h"
 #include "platform/dos_names.h"
 #include "platform/program_end.h"
 #include "platform/routines.h"
@@ -64,8 +65,11 @@ std::string backup_name(std::string_view capture_name) {
 bool keeps_capture_name(const Decoder& decoder) {
   const std::string backup = backup_name(decoder.capture_name);
   // A capture chosen as "x.Bak" already bears its backup name, and a decoded
-  // file called like the backup must not be erased for it.
-  return (decoder.capture && decoder.capture->is(backup)) ||
+  // file called like the backup must not be erased for it. A followed
+  // capture whose name the terminal gave to another file, or to none, has no
+  // name left to change.
+  return (decoder.follow && decoder.follow->capture_gone()) ||
+         (decoder.capture && decoder.capture->is(backup)) ||
          dosfs::same_file(backup, decoder.decoded_name);
 }
 

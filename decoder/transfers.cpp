@@ -85,6 +85,8 @@ std::optional<uint64_t> end_of_transfer(dosfs::File& capture, const Header& head
 // after its end-of-file packet, when a header stands in the bytes there. A
 // capture still being written is waited for.
 std::optional<uint64_t> next_transfer(const Decoder& next, uint64_t end_position, Buffer& buffer) {
+  // The name no longer reaches the capture followed: it holds no more.
+  if (next.follow && next.follow->capture_gone()) return std::nullopt;
   dosfs::File capture = dosfs::open_read(next.capture_name);
   if (next.follow) next.follow->await_packets(capture);
   if (!end_of_file_at(capture, end_position, buffer)) return std::nullopt;
@@ -123,7 +125,7 @@ namespace {
 run_end::End decode_first(platform::console::Console& console, Decoder& decoder) {
   const run_end::End end = damage::decode_naming_damage(console, decoder);
   if (decoder.follow) decoder.follow->end_transfer();
-  if (!decoded_completely(end)) return end;
+  if (!decoded_completely(end) || (decoder.follow && decoder.follow->capture_gone())) return end;
   const std::string capture =
       keeps_capture_name(decoder) ? decoder.capture_name : backup_name(decoder.capture_name);
   const int64_t further = count_further_transfers(capture, decoder.end_position);

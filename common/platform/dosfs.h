@@ -98,6 +98,11 @@ class File {
   bool is_open() const;
   // The name the file was opened under, as given.
   const std::string& name() const;
+  // Whether `name` still reaches this open file: false once the file has
+  // been renamed away or erased, and when another file has been made under
+  // the name since (as a terminal re-creates its log). Never stops the
+  // program.
+  bool is_reached_by(std::string_view name) const;
 
   // Binary files. Up to buffer.size() bytes; fewer at the end, 0 at the end.
   size_t read_block(std::span<uint8_t> buffer);

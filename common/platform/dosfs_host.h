@@ -65,6 +65,11 @@ bool reaches_entry(const std::string& path);
 // True when both paths name one existing file.
 bool same_entry(const std::string& a, const std::string& b);
 
+// True when `path` (links followed, as an open follows them) names the file
+// open on `handle`: false once that file is renamed away or erased, and when
+// another file has been made under the name since.
+bool names_open_file(const std::string& path, Handle handle);
+
 enum class Open : uint8_t {
   Read,       // an existing file, for reading
   Create,     // created empty, or an existing file truncated; for reading and writing

@@ -369,6 +369,12 @@ bool same_entry(const std::string& a, const std::string& b) {
   return first != nullptr && first == walk(b).node;
 }
 
+bool names_open_file(const std::string& path, Handle handle) {
+  const OpenFile* file = open_file(handle);
+  const Walk w = walk(path);
+  return file != nullptr && !failed(w.error) && w.node == file->node.get();
+}
+
 DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
   Host& h = host();
   if (fails(memory_host::kOpen)) return h.faults.error;

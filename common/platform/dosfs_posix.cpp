@@ -185,6 +185,13 @@ bool same_entry(const std::string& a, const std::string& b) {
   return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
 }
 
+bool names_open_file(const std::string& path, Handle handle) {
+  struct stat named;
+  struct stat opened;
+  if (::stat(path.c_str(), &named) != 0 || ::fstat(fd_of(handle), &opened) != 0) return false;
+  return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
   int flags = O_RDONLY;
   if (mode != Open::Read) {

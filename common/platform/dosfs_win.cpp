@@ -379,6 +379,28 @@ bool same_entry(const std::string& a, const std::string& b) {
          info_a.nFileIndexLow == info_b.nFileIndexLow;
 }
 
+bool names_open_file(const std::string& path, Handle handle) {
+  // A file erased while open stays under its name until its last handle
+  // closes (delete pending), but opens no more: gone, as on POSIX.
+  FILE_STANDARD_INFO standard;
+  if (!::GetFileInformationByHandleEx(handle_of(handle), FileStandardInfo, &standard,
+                                      sizeof standard) ||
+      standard.DeletePending) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION named;
+  BY_HANDLE_FILE_INFORMATION opened;
+  if (!query(wide(path), named) || !::GetFileInformationByHandle(handle_of(handle), &opened)) {
+    return false;
+  }
+  // Wine tells no volume (0) for a handle whose file has been renamed since
+  // it was opened; the file index still tells the file.
+  const bool same_volume =
+      opened.dwVolumeSerialNumber == 0 || named.dwVolumeSerialNumber == opened.dwVolumeSerialNumber;
+  return same_volume && named.nFileIndexHigh == opened.nFileIndexHigh &&
+         named.nFileIndexLow == opened.nFileIndexLow;
+}
+
 DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
   const std::wstring wide_path = wide(path);
   if (mode != Open::Read) {

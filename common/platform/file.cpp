@@ -100,6 +100,13 @@ const std::string& File::name() const {
   return state_ ? state_->name : kNone;
 }
 
+bool File::is_reached_by(std::string_view name) const {
+  if (!state_) return false;
+  HostName found;
+  if (failed(resolve(name, found)) || !found.exists) return false;
+  return host::names_open_file(found.path(), state_->handle);
+}
+
 File::State& File::open_state(const char* operation) {
   if (!state_) program_end::runtime_error_stop(DosError::InvalidHandle, operation);
   return *state_;

@@ -341,6 +341,94 @@ TEST_F(FollowTest, CtrlCFromOutsideEndsTheCaptureInAChildProcess) {
   EXPECT_EQ(files(), expected);
 }
 
+// A terminal that re-creates its log while the run follows it: the name is
+// given to another file, or to none. The capture ends at that poll with the
+// bytes read from the file followed, as at the idle time, and whatever stands
+// under the name now is left as it is: no backup name for bytes never read,
+// none for a file that is gone. The file renamed away keeps its bytes.
+TEST_F(FollowTest, ACaptureRenamedAwayOrDeletedEndsWhereItStands) {
+  const Bytes data = sample_data(3000, 16);
+  const Bytes next = capture_of("NEXT.TXT", sample_data(900, 17), true);
+  enum class Rotation {
+    MadeAgain,  // renamed away and a new complete capture made under the name
+    Deleted,
+    // Renamed away while the terminal still writes the rest of the transfer
+    // to the file it has open, as before it reopens its log.
+    RestToTheFileRenamed,
+  };
+  struct Case {
+    const char* what;
+    bool yappc;
+    size_t sent;  // bytes of the capture written before the name goes
+    Rotation rotation;
+    bool all = false;
+  };
+  const Case cases[] = {
+      {"YappC, renamed away and made again", true, 1700, Rotation::MadeAgain},
+      {"YappC, deleted mid-transfer", true, 1700, Rotation::Deleted},
+      {"standard, renamed away and made again", false, 1700, Rotation::MadeAgain},
+      {"standard, deleted mid-transfer", false, 1700, Rotation::Deleted},
+      {"YappC, renamed away within the header", true, 12, Rotation::MadeAgain},
+      {"YappC, the rest written to the file renamed", true, 1700, Rotation::RestToTheFileRenamed},
+      {"the same with --all", true, 1700, Rotation::RestToTheFileRenamed, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes whole = capture_of("REPORT.TXT", data, c.yappc);
+    const bool complete = c.rotation == Rotation::RestToTheFileRenamed;
+    const Bytes sent = complete ? whole : test::first_bytes(whole, c.sent);
+    std::vector<std::string> args = {"YAPP.IN"};
+    if (c.all) args = {"--all"};
+    auto [expected, expected_code] = batch_files(sent, args);
+    // The batch run's capture, under its backup name or its own: here the
+    // files the writer left stand in its place.
+    EXPECT_EQ(expected.count("YAPP.BAK") + expected.count("YAPP.IN"), 1u);
+    expected.erase("YAPP.BAK");
+    expected.erase("YAPP.IN");
+    if (c.rotation != Rotation::Deleted) expected["YAPP.OLD"] = sent;
+    if (c.rotation == Rotation::MadeAgain) expected["YAPP.IN"] = next;
+    Writer writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::ofstream file("YAPP.IN", std::ios::binary);
+      const auto write = [&](size_t from, size_t to) {
+        file.write(reinterpret_cast<const char*>(sent.data() + from),
+                   static_cast<std::streamsize>(to - from));
+        file.flush();
+      };
+      write(0, c.sent);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (c.rotation == Rotation::Deleted) {
+        std::filesystem::remove("YAPP.IN");
+        return;
+      }
+      std::filesystem::rename("YAPP.IN", "YAPP.OLD");
+      if (c.rotation == Rotation::RestToTheFileRenamed) write(c.sent, sent.size());
+      if (c.rotation == Rotation::MadeAgain) {
+        std::ofstream("YAPP.IN", std::ios::binary)
+            .write(reinterpret_cast<const char*>(next.data()),
+                   static_cast<std::streamsize>(next.size()));
+      }
+    });
+    args.insert(args.begin(), {"--follow", "--idle=30"});
+    if (!c.all) args.pop_back();
+    const Result r = follow_run(args);
+    EXPECT_TRUE(writer.finished());
+    EXPECT_EQ(r.exit_code, expected_code) << r.err;
+    EXPECT_EQ(r.exit_code, complete ? 0 : c.sent < 100 ? 65 : c.yappc ? 1 : 65) << r.err;
+    EXPECT_EQ(files(), expected);
+    EXPECT_EQ(r.err.find("Runtime error"), std::string::npos) << r.err;
+    // A rest that came before the next poll ends the transfer by itself.
+    if (!complete) {
+      EXPECT_NE(r.out.find("YAPP.IN was renamed or deleted: the capture ends here\n"),
+                std::string::npos)
+          << r.out;
+    }
+    // At the poll that saw it, not at the idle time.
+    EXPECT_LT(r.seconds, 20);
+    clear_dir();
+  }
+}
+
 TEST_F(FollowTest, OnATerminalOneLineWithABar) {
   const Bytes data = sample_data(1000, 11);
   const Bytes capture = capture_of("A.TXT", data, true);

@@ -64,4 +64,18 @@ TEST_F(DosFsTest, TheHostCreatesNothingThroughALink) {
   EXPECT_FALSE(exists("missing.txt"));
 }
 
+// A file opened through a link is reached through the link, as long as the
+// link leads to it.
+TEST_F(DosFsTest, AFileOpenedThroughALinkIsReachedThroughIt) {
+  make_file("target.in", "log");
+  if (!make_link("target.in", "LINK.IN")) GTEST_SKIP() << "no symbolic links here";
+  dosfs::File log = dosfs::open_read("LINK.IN");
+  EXPECT_TRUE(log.is_reached_by("LINK.IN"));
+  EXPECT_TRUE(log.is_reached_by("TARGET.IN"));
+  dosfs::rename("TARGET.IN", "TARGET.OLD");
+  make_file("target.in", "new");
+  EXPECT_FALSE(log.is_reached_by("LINK.IN"));
+  EXPECT_TRUE(log.is_reached_by("TARGET.OLD"));
+}
+
 }  // namespace

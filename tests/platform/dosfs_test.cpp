@@ -397,6 +397,50 @@ TEST_F(DosFsTest, AReadAtTheEndOfAGrowingFileAsksTheHandler) {
   EXPECT_EQ(in.position(), 1u);
 }
 
+// What a log rotation does to a file read while it grows: the name given to
+// another file, or to none. The open file tells whether a name still reaches
+// it, and reads on; it may be renamed and erased while it is open.
+TEST_F(DosFsTest, AnOpenFileTellsWhetherANameStillReachesIt) {
+  make_file("LOG.IN", "old");
+  make_file("OTHER.IN", "other");
+  dosfs::File log = dosfs::open_read("log.in");
+  EXPECT_TRUE(log.is_reached_by("LOG.IN"));
+  EXPECT_TRUE(log.is_reached_by(dos_dir() + "\\log.in"));
+  EXPECT_FALSE(log.is_reached_by("OTHER.IN"));
+  EXPECT_FALSE(log.is_reached_by("MISSING.IN"));
+
+  dosfs::rename("LOG.IN", "LOG.OLD");
+  EXPECT_FALSE(log.is_reached_by("LOG.IN"));
+  EXPECT_TRUE(log.is_reached_by("LOG.OLD"));
+  make_file("LOG.IN", "new");
+  EXPECT_FALSE(log.is_reached_by("LOG.IN"));
+  EXPECT_TRUE(log.is_reached_by("LOG.OLD"));
+  // The bytes of the file opened, not of the one under its name now.
+  uint8_t buffer[8] = {};
+  EXPECT_EQ(log.read_block(buffer), 3u);
+  EXPECT_EQ((Bytes(buffer, buffer + 3)), test::bytes_of("old"));
+  log.close();
+  EXPECT_FALSE(log.is_reached_by("LOG.IN"));
+  EXPECT_EQ(read_all("LOG.IN"), "new");
+}
+
+// A file erased while it is open: its name reaches it no more, and it reads
+// on. (Windows keeps the name until the last handle closes, but opens it no
+// more: dosfs_win_test.cpp.)
+TEST_F(DosFsTest, AFileErasedWhileOpenIsReachedNoMore) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows form of this test is in dosfs_win_test.cpp";
+#endif
+  make_file("LOG.IN", "old");
+  dosfs::File log = dosfs::open_read("LOG.IN");
+  dosfs::erase("LOG.IN");
+  EXPECT_FALSE(log.is_reached_by("LOG.IN"));
+  uint8_t buffer[8] = {};
+  EXPECT_EQ(log.read_block(buffer), 3u);
+  make_file("LOG.IN", "new");
+  EXPECT_FALSE(log.is_reached_by("LOG.IN"));
+}
+
 // Read in place, a file still being written asks the handler as read_block
 // does: a peek that needs more bytes than there are, and a skip past the end.
 TEST_F(DosFsTest, PeekAndSkipAtTheEndOfAGrowingFileAskTheHandler) {

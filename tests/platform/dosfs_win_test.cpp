@@ -258,4 +258,19 @@ TEST_F(DosFsTest, ReplacingAFileHeldOpenKeepsOneOfThemUnderTheName) {
   }
 }
 
+// A file erased while the file service holds it open (as --follow holds its
+// capture): the delete sharing lets the erase through, and the name, which
+// Windows keeps until the last handle closes, no longer reaches it.
+TEST_F(DosFsTest, AFileErasedWhileOpenIsReachedNoMoreThoughTheNameStays) {
+  if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+    GTEST_SKIP() << "Wine keeps an erased open file under its name, openable, until it closes";
+  }
+  make_file("LOG.IN", "old");
+  dosfs::File log = dosfs::open_read("LOG.IN");
+  EXPECT_TRUE(::DeleteFileW((dir() / "LOG.IN").c_str()));
+  EXPECT_FALSE(log.is_reached_by("LOG.IN"));
+  uint8_t buffer[8] = {};
+  EXPECT_EQ(log.read_block(buffer), 3u);
+}
+
 }  // namespace
