@@ -3,14 +3,13 @@
 // here, of the host's reads and writes, so that every host twin has it.
 #include "platform/dosfs.h"
 
-#include <array>
-#include <atomic>
 #include <cstdio>
 #include <span>
 #include <vector>
 
 #include "platform/dos_resolve.h"
 #include "platform/dosfs_host.h"
+#include "platform/erased_at_signal.h"
 #include "platform/fatal_signals.h"
 #include "platform/program_end.h"
 
@@ -34,16 +33,6 @@ DosError erase_status(std::string_view name) {
   return host::erase(found.path());
 }
 
-// The temporary files that exist now, by their host paths, for the signal
-// that ends the program. A few at a time at most.
-std::array<std::atomic<const std::string*>, 4> g_temporaries{};
-
-void erase_temporaries_for_signal() {
-  for (auto& slot : g_temporaries) {
-    if (const std::string* path = slot.load()) (void)host::erase(*path);
-  }
-}
-
 struct HeldSignals {
   HeldSignals() { fatal_signals::hold(); }
   ~HeldSignals() { fatal_signals::release(); }
@@ -65,11 +54,7 @@ DosError create_temporary(const std::string& directory, std::string& path, host:
     const HeldSignals held;
     error = host::open(path, host::Open::CreateNew, handle, attributes);
     if (!failed(error)) {
-      for (auto& slot : g_temporaries) {
-        const std::string* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, &path)) break;
-      }
-      fatal_signals::add_hook(erase_temporaries_for_signal);
+      erase_host_path_at_signal(path);
       return error;
     }
     // Another name is tried only where this one is taken.
@@ -79,13 +64,7 @@ DosError create_temporary(const std::string& directory, std::string& path, host:
 }
 
 void forget_temporary(const std::string& path) {
-  bool any = false;
-  for (auto& slot : g_temporaries) {
-    const std::string* wanted = &path;
-    slot.compare_exchange_strong(wanted, nullptr);
-    any = any || slot.load() != nullptr;
-  }
-  if (!any) fatal_signals::remove_hook(erase_temporaries_for_signal);
+  keep_host_path_at_signal(path);
 }
 
 namespace {

@@ -17,11 +17,13 @@ namespace {
 // handler only while it is.
 struct Slot {
   std::atomic<bool> armed{false};
-  std::string name;       // as given, for keep_at_signal
+  std::string name;       // as given, for keep_at_signal; empty for a host path given
   std::string host_path;  // erased by the handler
 };
 
-std::array<Slot, 4> g_slots;
+// The program's part files and the file service's temporary copies, a few at
+// a time.
+std::array<Slot, 8> g_slots;
 
 void erase_for_signal() {
   for (const Slot& slot : g_slots) {
@@ -36,26 +38,44 @@ bool any_armed() {
   return false;
 }
 
-}  // namespace
-
-void erase_at_signal(std::string_view name) {
-  HostName host;
-  if (failed(resolve(name, host)) || !host.exists) return;
+void arm(std::string_view name, const std::string& host_path) {
   for (Slot& slot : g_slots) {
     if (slot.armed.load()) continue;
     slot.name = name;
-    slot.host_path = host.path();
+    slot.host_path = host_path;
     slot.armed.store(true);
     fatal_signals::add_hook(erase_for_signal);
     return;
   }
 }
 
-void keep_at_signal(std::string_view name) {
+void disarm_where(bool (*matches)(const Slot&, std::string_view), std::string_view key) {
   for (Slot& slot : g_slots) {
-    if (slot.armed.load() && slot.name == name) slot.armed.store(false);
+    if (slot.armed.load() && matches(slot, key)) slot.armed.store(false);
   }
   if (!any_armed()) fatal_signals::remove_hook(erase_for_signal);
+}
+
+}  // namespace
+
+void erase_at_signal(std::string_view name) {
+  HostName host;
+  if (failed(resolve(name, host)) || !host.exists) return;
+  arm(name, host.path());
+}
+
+void keep_at_signal(std::string_view name) {
+  disarm_where([](const Slot& slot, std::string_view key) { return slot.name == key; }, name);
+}
+
+void erase_host_path_at_signal(const std::string& host_path) {
+  arm({}, host_path);
+}
+
+void keep_host_path_at_signal(const std::string& host_path) {
+  disarm_where([](const Slot& slot,
+                  std::string_view key) { return slot.name.empty() && slot.host_path == key; },
+               host_path);
 }
 
 }  // namespace platform::dosfs

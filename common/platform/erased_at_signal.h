@@ -4,6 +4,7 @@
 // (fatal_signals.h) erases the entry the name reached when it was given.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform::dosfs {
@@ -19,5 +20,10 @@ void erase_at_signal(std::string_view name);
 // The entry is left to the program again: it is complete under its own name,
 // or the program erases it itself.
 void keep_at_signal(std::string_view name);
+
+// The same for a file the file service makes by its host path (a temporary
+// copy), with the signals held back as above.
+void erase_host_path_at_signal(const std::string& host_path);
+void keep_host_path_at_signal(const std::string& host_path);
 
 }  // namespace platform::dosfs
