@@ -222,6 +222,9 @@ TEST_F(RealHostTest, ExactNamesNeedNoListingOfTheDirectory) {
   make_file(long_name, "report");
   make_file("Second long name.txt", "second");
   const int status = status_in_child([&] {
+    // UndefinedBehaviorSanitizer checks the object of a host call the first
+    // time through a pipe, which it could not open below the limit.
+    (void)platform::dosfs_host::current().reaches_entry(".");
     // The lowest free descriptor becomes the limit, so no new one can open.
     const int lowest = ::dup(0);
     ::close(lowest);
