@@ -1,7 +1,6 @@
 // The host's side of the DOS file services in memory (memory_host.h gives
 // the host's form and its switches), for tests and fuzz targets.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
