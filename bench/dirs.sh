@@ -49,8 +49,7 @@ trap 'rm -rf "$work"' EXIT
 # Linked with the libraries of the build, as the programs are.
 g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -I"$root/common" -o "$work/dir_bench" \
   "$here/dir_bench.cpp" "$build/common/frontend/libfrontend.a" "$build/common/yapp/libyapp.a" \
-  -Wl,--start-group "$build/common/platform/libplatform.a" \
-  "$build/common/platform/libplatform_files_host.a" -Wl,--end-group
+  "$build/common/platform/libplatform.a"
 
 operations=(open-alias open-long-name search browser)
 declare -A label=(

@@ -22,6 +22,10 @@
 #                   tmux pane of 80x25, output to the pane and output to a file
 #                   taking turns, and compare; 0: skip
 #   BENCH_DIRS      1 (default): also time the directories (bench/dirs.sh); 0: skip
+#   BENCH_BASELINE  a build directory of other programs, built already (of the
+#                   commit before a change, say): every measurement of vornt and
+#                   vornc is made with them too, in the same rounds, in a row
+#                   of its own marked "(baseline)"
 #
 # Each file is encoded by vornt; YAPP.HEA and YAPP.OUT joined give a standard
 # YAPP capture, decoded by vornc in mode S, and the same packets with checksum
@@ -103,6 +107,11 @@ fi
 rm -f "$build_log"
 vornt=$build/encoder/vornt
 vornc=$build/decoder/vornc
+baseline=${BENCH_BASELINE:-}
+if [ -n "$baseline" ]; then
+  [ -x "$baseline/encoder/vornt" ] && [ -x "$baseline/decoder/vornc" ] ||
+    fail "no vornt and vornc built in $baseline"
+fi
 
 work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/tmp}}/vorn-bench.XXXXXX")
 tmux_socket=vorn-bench-$$
@@ -164,6 +173,24 @@ add_job() {
     IFS=$'\x1f'
     echo "$*"
   )
+}
+
+# add_program_job ID DIR KEYS OUTPUT BEFORE ENV CHECK PROGRAM [ARGUMENT...]:
+# add_job with PROGRAM (vornt or vornc) of this build, and with a baseline
+# the same job ID_base with the baseline's.
+add_program_job() {
+  local id=$1 program=$8 directory
+  directory=$([ "$program" = vornt ] && echo encoder || echo decoder)
+  add_job "${@:1:7}" "$build/$directory/$program" "${@:9}"
+  if [ -n "$baseline" ]; then
+    add_job "${id}_base" "${@:2:6}" "$baseline/$directory/$program" "${@:9}"
+  fi
+}
+
+# add_program_row PROGRAM ID CP_ID FLOOR_ID: add_row, and the baseline's row.
+add_program_row() {
+  add_row "$@"
+  if [ -n "$baseline" ]; then add_row "$1 (baseline)" "${2}_base" "$3" "$4"; fi
 }
 
 # check_output ID: the output of the job's first run is what it must be.
@@ -249,17 +276,17 @@ for size in "${sizes[@]}"; do
   add_job cp_c "$d/c" "" COPY.BIN "" "" none cp YAPP.IN COPY.BIN
   add_job write_floor "$d" "" COPY.BIN "" "" file "$work/write_floor" FILE.BIN COPY.BIN
   add_job floor_t "$d" "" FLOOR.OUT "" "" packets "$floor" encode FILE.BIN FLOOR.OUT
-  add_job vornt "$d" 'FILE.BIN\r\r' YAPP.OUT "" "" packets "$vornt"
-  add_job vornt_wt "$d" 'FILE.BIN\r\r' YAPP.OUT "" VORN_WRITE_THROUGH=1 packets "$vornt"
+  add_program_job vornt "$d" 'FILE.BIN\r\r' YAPP.OUT "" "" packets vornt
+  add_program_job vornt_wt "$d" 'FILE.BIN\r\r' YAPP.OUT "" VORN_WRITE_THROUGH=1 packets vornt
   add_job floor_s "$d/s" "" FLOOR.BIN "" "" file "$floor" decode S YAPP.IN FLOOR.BIN
-  add_job vornc_s "$d/s" '\rS' FILE.BIN restore_capture "" file "$vornc"
+  add_program_job vornc_s "$d/s" '\rS' FILE.BIN restore_capture "" file vornc
   add_job floor_c "$d/c" "" FLOOR.BIN "" "" file "$floor" decode C YAPP.IN FLOOR.BIN
-  add_job vornc_c "$d/c" '\rC' FILE.BIN restore_capture "" file "$vornc"
-  add_job vornc_c_wt "$d/c" '\rC' FILE.BIN restore_capture VORN_WRITE_THROUGH=1 file "$vornc"
+  add_program_job vornc_c "$d/c" '\rC' FILE.BIN restore_capture "" file vornc
+  add_program_job vornc_c_wt "$d/c" '\rC' FILE.BIN restore_capture VORN_WRITE_THROUGH=1 file vornc
   # Reads only: nothing to remove, nothing to check but its status 0.
-  add_job vornc_diagnose "$d/c" "" DIAGNOSE.OUT "" "" none "$vornc" --diagnose YAPP.IN
+  add_program_job vornc_diagnose "$d/c" "" DIAGNOSE.OUT "" "" none vornc --diagnose YAPP.IN
   add_job floor_j "$d/j" "" FLOOR.BIN restore_floor_join "" file "$floor" decode C YAPP.IN FLOOR.BIN FLOOR.BRK
-  add_job vornc_j "$d/j" '\rJ' FILE.BIN restore_join "" file "$vornc"
+  add_program_job vornc_j "$d/j" '\rJ' FILE.BIN restore_join "" file vornc
 
   for ((round = 0; round < rounds; round++)); do
     for ((i = 0; i < ${#jobs[@]}; i++)); do
@@ -269,16 +296,16 @@ for size in "${sizes[@]}"; do
 
   add_row "floor of vornt" floor_t cp_file floor_t
   add_row "a write per 256 bytes" write_floor cp_file floor_t
-  add_row "vornt" vornt cp_file floor_t
-  add_row "vornt, one write per call" vornt_wt cp_file floor_t
+  add_program_row "vornt" vornt cp_file floor_t
+  add_program_row "vornt, one write per call" vornt_wt cp_file floor_t
   add_row "floor of vornc mode S" floor_s cp_s floor_s
-  add_row "vornc mode S" vornc_s cp_s floor_s
+  add_program_row "vornc mode S" vornc_s cp_s floor_s
   add_row "floor of vornc mode C" floor_c cp_c floor_c
-  add_row "vornc mode C" vornc_c cp_c floor_c
-  add_row "vornc mode C, one write per call" vornc_c_wt cp_c floor_c
-  add_row "vornc --diagnose (YappC)" vornc_diagnose cp_c floor_c
+  add_program_row "vornc mode C" vornc_c cp_c floor_c
+  add_program_row "vornc mode C, one write per call" vornc_c_wt cp_c floor_c
+  add_program_row "vornc --diagnose (YappC)" vornc_diagnose cp_c floor_c
   add_row "floor of vornc mode J" floor_j cp_c floor_j
-  add_row "vornc mode J" vornc_j cp_c floor_j
+  add_program_row "vornc mode J" vornc_j cp_c floor_j
 
   rm -f "$size_dir/c/YAPP.IN" "$size_dir/j/YAPP.IN" "$size_dir/j/PARTIAL" "$size_dir/j/YAPP.BRK" \
     "$size_dir/j/FLOOR.BRK"

@@ -61,6 +61,7 @@ ScratchDir& ScratchDir::get() {
 }
 
 ScratchDir::Run ScratchDir::begin_run() {
+  platform::dosfs_host::use(&memory_host::host());
   memory_host::reset();
   memory_host::make_directory(path_);
   memory_host::change_directory(path_);

@@ -54,8 +54,8 @@ void check(bool holds, std::string_view property, Details&& details) {
 std::string escaped(std::string_view bytes);
 std::string escaped(std::span<const uint8_t> bytes);
 
-// The directory a run works in, on the memory host (platform/memory_host.h)
-// that the fuzz targets link instead of the host's file system: emptied for
+// The directory a run works in, on the memory host (platform/memory_host.h),
+// which the run puts in use instead of the host's file system: emptied for
 // each run and its current directory meanwhile. Paths are the memory host's,
 // "/"-separated; relative ones lie inside the directory.
 class ScratchDir {

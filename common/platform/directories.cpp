@@ -19,7 +19,7 @@ std::string dos_component(const std::string& parent, const std::string& host_nam
   const auto dos = cp437::from_utf8(host_name);
   if (dos && dos->find('\\') == std::string::npos) return *dos;
   host::Listing listing;
-  if (!failed(host::list_directory(parent, listing))) {
+  if (!failed(host::current().list_directory(parent, listing))) {
     const dos_names::DirectoryView view(std::move(listing.names));
     if (const auto entry = view.find_host(host_name)) return view.name(*entry);
   }
@@ -30,15 +30,15 @@ std::string dos_component(const std::string& parent, const std::string& host_nam
 
 std::string current_directory() {
   host::Location location;
-  const DosError read = host::current_directory(location);
+  const DosError read = host::current().current_directory(location);
   if (failed(read)) program_end::runtime_error_stop(read, "get current directory");
   std::string dos{location.drive, ':'};
   std::string parent;
-  if (failed(host::start_directory(location.drive, true, parent))) parent.clear();
+  if (failed(host::current().start_directory(location.drive, true, parent))) parent.clear();
   for (const std::string& component : location.components) {
     dos += '\\';
     dos += dos_component(parent, component);
-    parent = host::join(parent, component);
+    parent = host::current().join(parent, component);
   }
   if (dos.size() == 2) dos += '\\';
   return dos;
@@ -53,7 +53,7 @@ DosError try_change_directory(std::string_view path) {
   const DosError walked = walk_directories(views, split, components, directory);
   if (failed(walked)) return walked;
   if (directory.empty()) return DosError::None;  // "" or "C:" alone: nothing to change
-  return host::change_directory(directory);
+  return host::current().change_directory(directory);
 }
 
 void change_directory(std::string_view path) {

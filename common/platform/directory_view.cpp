@@ -320,7 +320,6 @@ uint64_t folded_hash(std::string_view dos_text) {
 struct KeyLess {
   const std::vector<std::string>& keys;
   bool operator()(size_t entry, std::string_view key) const { return keys[entry] < key; }
-  bool operator()(std::string_view key, size_t entry) const { return key < keys[entry]; }
 };
 
 // The first entry of `order` (sorted by `keys`) whose key is `key`.

@@ -12,11 +12,11 @@ namespace {
 namespace host = dosfs_host;
 
 bool entry_exists(const std::string& path) {
-  return host::entry(path, {}).has_value();
+  return host::current().entry(path, {}).has_value();
 }
 
 bool is_directory(const std::string& path) {
-  const auto found = host::entry(path, {});
+  const auto found = host::current().entry(path, {});
   return found && (found->attributes & kDirectory) != 0;
 }
 
@@ -29,7 +29,7 @@ std::optional<std::string> find_host_entry(DirectoryViews& views, const std::str
   if (component.empty() || component.find('\0') != std::string_view::npos) return std::nullopt;
   if (component == "." || component == "..") return std::string(component);
   std::string exact = cp437::to_utf8(component);
-  if (entry_exists(host::join(directory, exact))) return exact;
+  if (entry_exists(host::current().join(directory, exact))) return exact;
   // Most names that do not exist under their spelling do not exist at all,
   // and one pass over the names tells so without the view.
   const std::vector<std::string>* names = views.names(directory);
@@ -47,7 +47,7 @@ std::optional<DirectoryViews::Listed>& DirectoryViews::listed(const std::string&
   if (found == listed_.end()) {
     std::optional<Listed> listed;
     host::Listing listing;
-    if (!failed(host::list_directory(directory, listing))) {
+    if (!failed(host::current().list_directory(directory, listing))) {
       listed.emplace().names = std::move(listing.names);
     }
     found = listed_.emplace(directory, std::move(listed)).first;
@@ -71,12 +71,12 @@ const dos_names::DirectoryView* DirectoryViews::of(const std::string& directory)
 DosError walk_directories(DirectoryViews& views, const dos_names::SplitName& split,
                           const std::vector<std::string>& components, std::string& directory) {
   flush_all();
-  const DosError started = host::start_directory(split.drive, split.rooted, directory);
+  const DosError started = host::current().start_directory(split.drive, split.rooted, directory);
   if (failed(started)) return started;
   for (const std::string& component : components) {
     const auto found = find_host_entry(views, directory, component);
     if (!found) return DosError::PathNotFound;
-    directory = host::join(directory, *found);
+    directory = host::current().join(directory, *found);
     if (!is_directory(directory)) return DosError::PathNotFound;
   }
   return DosError::None;
@@ -103,7 +103,7 @@ DosError resolve(std::string_view dos_name, HostName& out, dos_names::Lookup loo
 }
 
 DosError check_replaceable(const std::string& path, std::string_view host_name) {
-  const auto found = host::entry(path, host_name);
+  const auto found = host::current().entry(path, host_name);
   if (!found) return DosError::None;
   constexpr uint8_t kRefused = kReadOnly | kHidden | kSystem | kDirectory;
   if (found->link) return DosError::AccessDenied;
@@ -113,7 +113,8 @@ DosError check_replaceable(const std::string& path, std::string_view host_name) 
 DosError check_target(DirectoryViews& views, HostName& target) {
   if (!dos_names::can_create(target.dos_name)) return DosError::AccessDenied;
   const std::string path = target.path();
-  if (!target.exists) return host::reaches_entry(path) ? DosError::AccessDenied : DosError::None;
+  if (!target.exists)
+    return host::current().reaches_entry(path) ? DosError::AccessDenied : DosError::None;
   const dos_names::DirectoryView* view = views.of(target.directory);
   // A directory that cannot be listed leaves the entry as found.
   if (view == nullptr || view->find_host(target.name)) return DosError::None;
@@ -121,7 +122,8 @@ DosError check_target(DirectoryViews& views, HostName& target) {
   const auto seen = view->find(target.dos_name, dos_names::Lookup::Create);
   if (!seen) return DosError::AccessDenied;
   const std::string& listed = view->host_name(*seen);
-  if (!host::same_entry(host::join(target.directory, listed), path)) return DosError::AccessDenied;
+  if (!host::current().same_entry(host::current().join(target.directory, listed), path))
+    return DosError::AccessDenied;
   target.name = listed;
   return DosError::None;
 }
@@ -139,13 +141,13 @@ bool same_file(std::string_view a, std::string_view b) {
   HostName second;
   if (failed(resolve(views, a, first)) || failed(resolve(views, b, second))) return false;
   if (!first.exists || !second.exists) return false;
-  return host::same_entry(first.path(), second.path());
+  return host::current().same_entry(first.path(), second.path());
 }
 
 bool Located::is(std::string_view name) const {
   HostName other;
   if (failed(resolve(name, other)) || !other.exists) return false;
-  return host::same_entry(host_path_, other.path());
+  return host::current().same_entry(host_path_, other.path());
 }
 
 std::optional<Located> locate(std::string_view name) {

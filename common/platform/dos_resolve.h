@@ -25,7 +25,7 @@ struct HostName {
   std::string dos_name;  // the last component as typed
   bool exists = false;
 
-  std::string path() const { return dosfs_host::join(directory, name); }
+  std::string path() const { return dosfs_host::current().join(directory, name); }
 };
 
 // The DOS views of the directories that one operation looks into, each

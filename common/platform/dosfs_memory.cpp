@@ -1,8 +1,6 @@
 // The host's side of the DOS file services in memory (memory_host.h gives
-// the host's form and its switches): the twin that tests and fuzz targets
-// link instead of the POSIX or Win32 one.
+// the host's form and its switches), for tests and fuzz targets.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -45,27 +43,22 @@ struct OpenFile {
 
 constexpr dos_time::DosDateTime kStartOfClock{(44 << 9) | (1 << 5) | 1,
                                               12 << 11};  // 2024-01-01 12:00
-constexpr size_t kCallKinds = 8;
 // Handles are the slot plus this, in the high half the generation of the
 // host, so that a handle from before a reset() is no handle.
 constexpr dosfs_host::Handle kFirstHandle = 3;
 constexpr int kGenerationShift = 32;
 
-struct Host {
+struct State {
   NodePtr root = new_node(Kind::Directory);
   std::vector<std::string> current;  // the current directory's components below the root
   std::vector<OpenFile> open_files;
   dosfs_host::Handle generation = 0;
-  dos_time::DosDateTime clock = kStartOfClock;
-  memory_host::Faults faults;
-  uint64_t counted = 0;
-  std::optional<uint64_t> free_bytes;
-  std::array<uint64_t, kCallKinds> calls{};
+  memory_host::Shape shape;
 };
 
-Host& host() {
-  static Host the_host;
-  return the_host;
+State& state() {
+  static State the_state;
+  return the_state;
 }
 
 // ---- Names ----
@@ -134,8 +127,8 @@ struct Step {
 // the host folds. `names`, when given, gets the names of the directories
 // from the root down to the entry, the entry's own included.
 Walk walk(std::string_view path, bool fold_last = true, std::vector<std::string>* names = nullptr) {
-  Host& h = host();
-  const bool fold = h.faults.fold_case;
+  State& h = state();
+  const bool fold = h.shape.fold_case;
   // The directories from the root to the one the walk stands in; kept from
   // walk to walk, so that a walk needs no allocation.
   static std::vector<Step> chain;
@@ -229,31 +222,10 @@ uint8_t attributes_of(const Node& node, std::string_view host_name) {
   return bits;
 }
 
-// ---- Calls, faults and space ----
-
-size_t kind_index(memory_host::Call kind) {
-  size_t index = 0;
-  while ((1u << index) != kind) ++index;
-  return index;
-}
-
-// Counts a host call; true when it is to fail.
-bool fails(memory_host::Call kind) {
-  Host& h = host();
-  ++h.calls[kind_index(kind)];
-  if ((h.faults.kinds & kind) == 0) return false;
-  ++h.counted;
-  const uint64_t at = h.faults.fail_at;
-  return at != 0 && (h.counted == at || (h.faults.sticky && h.counted > at));
-}
-
-void free_space(uint64_t bytes) {
-  Host& h = host();
-  if (h.free_bytes) *h.free_bytes += bytes;
-}
+// ---- Open files ----
 
 OpenFile* open_file(dosfs_host::Handle handle) {
-  Host& h = host();
+  State& h = state();
   if ((handle >> kGenerationShift) != h.generation) return nullptr;
   const dosfs_host::Handle slot =
       (handle & ((dosfs_host::Handle{1} << kGenerationShift) - 1)) - kFirstHandle;
@@ -263,7 +235,7 @@ OpenFile* open_file(dosfs_host::Handle handle) {
 }
 
 dosfs_host::Handle add_open_file(OpenFile file) {
-  Host& h = host();
+  State& h = state();
   auto slot = std::find_if(h.open_files.begin(), h.open_files.end(),
                            [](const OpenFile& f) { return !f.node; });
   if (slot == h.open_files.end()) slot = h.open_files.insert(slot, OpenFile{});
@@ -275,7 +247,7 @@ dosfs_host::Handle add_open_file(OpenFile file) {
 
 // The directory of `path` made with its parents, for setting up.
 NodePtr made_directory(std::string_view path) {
-  Host& h = host();
+  State& h = state();
   NodePtr directory = h.root;
   if (path.empty() || path.front() != '/') {
     for (const std::string& name : h.current) directory = directory->entries.at(name);
@@ -308,36 +280,58 @@ std::pair<NodePtr, std::string> place_of(std::string_view path) {
 
 // The walk of setting up: exact names, whatever the switches say.
 Walk exact_walk(std::string_view path) {
-  Host& h = host();
-  const bool fold = h.faults.fold_case;
-  h.faults.fold_case = false;
+  State& h = state();
+  const bool fold = h.shape.fold_case;
+  h.shape.fold_case = false;
   Walk w = walk(path);
-  h.faults.fold_case = fold;
+  h.shape.fold_case = fold;
   return w;
+}
+
+// ---- The host's side of the file services ----
+
+// The memory host's side of the file services: the state above, the names
+// walked as a POSIX host walks them.
+class MemoryHost final : public dosfs_host::SlashPathHost {
+ public:
+  using Handle = dosfs_host::Handle;
+  using Listing = dosfs_host::Listing;
+  using Entry = dosfs_host::Entry;
+  using Open = dosfs_host::Open;
+  using Transfer = dosfs_host::Transfer;
+  using Location = dosfs_host::Location;
+
+  [[nodiscard]] DosError list_directory(const std::string& directory, Listing& listing) override;
+  std::optional<Entry> entry(const std::string& path, std::string_view host_name) override;
+  bool reaches_entry(const std::string& path) override;
+  bool same_entry(const std::string& a, const std::string& b) override;
+  bool names_open_file(const std::string& path, Handle handle) override;
+  [[nodiscard]] DosError open(const std::string& path, Open mode, Handle& handle,
+                              uint8_t& attributes) override;
+  Transfer read(Handle handle, std::span<uint8_t> buffer) override;
+  Transfer write(Handle handle, std::span<const uint8_t> bytes) override;
+  [[nodiscard]] DosError seek(Handle handle, int64_t offset, bool from_start) override;
+  [[nodiscard]] DosError flush(Handle handle) override;
+  [[nodiscard]] DosError close(Handle handle) override;
+  [[nodiscard]] DosError erase(const std::string& path) override;
+  [[nodiscard]] DosError rename(const std::string& from, const std::string& to) override;
+  [[nodiscard]] DosError replace(const std::string& from, const std::string& to) override;
+  [[nodiscard]] DosError current_directory(Location& location) override;
+  [[nodiscard]] DosError change_directory(const std::string& directory) override;
+  std::optional<dos_time::DosDateTime> modification_time(const std::string& path) override;
+  [[nodiscard]] DosError set_modification_time(const std::string& path,
+                                               dos_time::DosDateTime time) override;
+};
+
+MemoryHost& the_host() {
+  static MemoryHost host;
+  return host;
 }
 
 }  // namespace
 
-// ---- The host's side of the file services ----
-
-namespace dosfs_host {
-
-DosError start_directory(char drive, bool rooted, std::string& directory) {
-  if (drive != 0 && drive != 'C' && drive != 'c') return DosError::PathNotFound;
-  directory.assign(rooted ? 1 : 0, '/');
-  return DosError::None;
-}
-
-std::string join(std::string_view directory, std::string_view name) {
-  std::string path(directory);
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-DosError list_directory(const std::string& directory, Listing& listing) {
+DosError MemoryHost::list_directory(const std::string& directory, Listing& listing) {
   listing = {};
-  if (fails(memory_host::kList)) return host().faults.error;
   const Walk w = walk(directory);
   if (failed(w.error)) return w.error;
   if (w.node == nullptr) return DosError::FileNotFound;
@@ -351,7 +345,8 @@ DosError list_directory(const std::string& directory, Listing& listing) {
   return DosError::None;
 }
 
-std::optional<Entry> entry(const std::string& path, std::string_view host_name) {
+std::optional<dosfs_host::Entry> MemoryHost::entry(const std::string& path,
+                                                   std::string_view host_name) {
   const Walk w = walk(path, false);
   if (failed(w.error) || w.node == nullptr) return std::nullopt;
   const Node& node = *w.node;
@@ -359,25 +354,23 @@ std::optional<Entry> entry(const std::string& path, std::string_view host_name) 
                false};
 }
 
-bool reaches_entry(const std::string& path) {
+bool MemoryHost::reaches_entry(const std::string& path) {
   const Walk w = walk(path);
   return !failed(w.error) && w.node != nullptr;
 }
 
-bool same_entry(const std::string& a, const std::string& b) {
+bool MemoryHost::same_entry(const std::string& a, const std::string& b) {
   const Node* first = walk(a).node;
   return first != nullptr && first == walk(b).node;
 }
 
-bool names_open_file(const std::string& path, Handle handle) {
+bool MemoryHost::names_open_file(const std::string& path, Handle handle) {
   const OpenFile* file = open_file(handle);
   const Walk w = walk(path);
   return file != nullptr && !failed(w.error) && w.node == file->node.get();
 }
 
-DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
-  Host& h = host();
-  if (fails(memory_host::kOpen)) return h.faults.error;
+DosError MemoryHost::open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
   const Walk w = walk(path);
   if (failed(w.error)) return w.error;
   NodePtr node;
@@ -389,12 +382,11 @@ DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attri
     if (mode == Open::CreateNew || w.node->kind != Kind::File) return DosError::AccessDenied;
     if ((w.node->marks & attributes::kReadOnly) != 0) return DosError::AccessDenied;
     node = w.slot()->second;
-    free_space(node->bytes.size());
     node->bytes.clear();
-    node->time = h.clock;
+    node->time = kStartOfClock;
   } else {
     node = new_node(Kind::File);
-    node->time = h.clock;
+    node->time = kStartOfClock;
     w.parent->entries.emplace(w.name, node);
   }
   handle = add_open_file(OpenFile{node, 0, mode != Open::Read});
@@ -402,10 +394,9 @@ DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attri
   return DosError::None;
 }
 
-Transfer read(Handle handle, std::span<uint8_t> buffer) {
+dosfs_host::Transfer MemoryHost::read(Handle handle, std::span<uint8_t> buffer) {
   OpenFile* file = open_file(handle);
   if (file == nullptr) return {0, DosError::InvalidHandle, false};
-  if (fails(memory_host::kRead)) return {0, host().faults.error, false};
   const std::vector<uint8_t>& bytes = file->node->bytes;
   if (file->position >= bytes.size()) return {};
   const size_t count =
@@ -415,34 +406,20 @@ Transfer read(Handle handle, std::span<uint8_t> buffer) {
   return {count, DosError::None, false};
 }
 
-Transfer write(Handle handle, std::span<const uint8_t> bytes) {
-  Host& h = host();
+dosfs_host::Transfer MemoryHost::write(Handle handle, std::span<const uint8_t> bytes) {
   OpenFile* file = open_file(handle);
   if (file == nullptr || !file->writable) return {0, DosError::InvalidHandle, false};
-  if (fails(memory_host::kWrite)) return {0, h.faults.error, false};
+  if (bytes.empty()) return {};
   std::vector<uint8_t>& stored = file->node->bytes;
-  size_t count = bytes.size();
-  const uint64_t old_size = stored.size();
-  if (h.free_bytes && file->position + count > old_size) {
-    const uint64_t room = old_size + *h.free_bytes;
-    count = room <= file->position
-                ? 0
-                : static_cast<size_t>(std::min(room - file->position, uint64_t{count}));
-  }
-  if (count > 0) {
-    const uint64_t end = file->position + count;
-    if (end > old_size) {
-      stored.resize(static_cast<size_t>(end));
-      if (h.free_bytes) *h.free_bytes -= end - old_size;
-    }
-    std::memcpy(stored.data() + file->position, bytes.data(), count);
-    file->position = end;
-    file->node->time = h.clock;
-  }
-  return {count, DosError::None, count < bytes.size()};
+  const uint64_t end = file->position + bytes.size();
+  if (end > stored.size()) stored.resize(static_cast<size_t>(end));
+  std::memcpy(stored.data() + file->position, bytes.data(), bytes.size());
+  file->position = end;
+  file->node->time = kStartOfClock;
+  return {bytes.size(), DosError::None, false};
 }
 
-DosError seek(Handle handle, int64_t offset, bool from_start) {
+DosError MemoryHost::seek(Handle handle, int64_t offset, bool from_start) {
   OpenFile* file = open_file(handle);
   if (file == nullptr) return DosError::InvalidHandle;
   const int64_t base = from_start ? 0 : static_cast<int64_t>(file->position);
@@ -451,34 +428,30 @@ DosError seek(Handle handle, int64_t offset, bool from_start) {
   return DosError::None;
 }
 
-DosError flush(Handle handle) {
+DosError MemoryHost::flush(Handle handle) {
   if (open_file(handle) == nullptr) return DosError::InvalidHandle;
-  return fails(memory_host::kFlush) ? host().faults.error : DosError::None;
+  return DosError::None;
 }
 
-DosError close(Handle handle) {
+DosError MemoryHost::close(Handle handle) {
   OpenFile* file = open_file(handle);
   if (file == nullptr) return DosError::InvalidHandle;
-  // Closed also when the call fails, as POSIX has it.
   *file = OpenFile{};
-  return fails(memory_host::kClose) ? host().faults.error : DosError::None;
+  return DosError::None;
 }
 
-DosError erase(const std::string& path) {
-  if (fails(memory_host::kErase)) return host().faults.error;
+DosError MemoryHost::erase(const std::string& path) {
   const Walk w = walk(path);
   if (failed(w.error)) return w.error;
   if (w.node == nullptr) return DosError::FileNotFound;
   if (w.node->kind == Kind::Directory) return DosError::AccessDenied;
-  free_space(w.node->bytes.size());
   w.parent->entries.erase(w.slot());
   return DosError::None;
 }
 
 namespace {
 
-DosError move(const std::string& from, const std::string& to, bool replacing) {
-  if (fails(memory_host::kRename)) return host().faults.error;
+DosError move_entry(const std::string& from, const std::string& to, bool replacing) {
   const Walk source = walk(from);
   if (failed(source.error)) return source.error;
   if (source.node == nullptr) return DosError::FileNotFound;
@@ -489,7 +462,7 @@ DosError move(const std::string& from, const std::string& to, bool replacing) {
   if (target.node == source.node) return DosError::None;
   if (target.node != nullptr) {
     // Windows renames onto no existing name; POSIX replaces a file.
-    if (!replacing && host().faults.fold_case) return DosError::AccessDenied;
+    if (!replacing && state().shape.fold_case) return DosError::AccessDenied;
     if (target.node->kind == Kind::Directory || source.node->kind == Kind::Directory) {
       return DosError::AccessDenied;
     }
@@ -503,7 +476,6 @@ DosError move(const std::string& from, const std::string& to, bool replacing) {
   const auto from_slot = source.slot();
   const NodePtr moving = from_slot->second;
   if (target.node != nullptr) {
-    free_space(target.node->bytes.size());
     target.parent->entries.erase(target.slot());
   }
   source.parent->entries.erase(from_slot);
@@ -513,38 +485,38 @@ DosError move(const std::string& from, const std::string& to, bool replacing) {
 
 }  // namespace
 
-DosError rename(const std::string& from, const std::string& to) {
-  return move(from, to, false);
+DosError MemoryHost::rename(const std::string& from, const std::string& to) {
+  return move_entry(from, to, false);
 }
 
-DosError replace(const std::string& from, const std::string& to) {
-  return move(from, to, true);
+DosError MemoryHost::replace(const std::string& from, const std::string& to) {
+  return move_entry(from, to, true);
 }
 
-DosError current_directory(Location& location) {
+DosError MemoryHost::current_directory(Location& location) {
   const Walk w = walk("");
   if (failed(w.error)) return w.error;
-  location = {'C', host().current};
+  location = {'C', state().current};
   return DosError::None;
 }
 
-DosError change_directory(const std::string& directory) {
+DosError MemoryHost::change_directory(const std::string& directory) {
   std::vector<std::string> names;
   const Walk w = walk(directory, true, &names);
   if (failed(w.error) || w.node == nullptr || w.node->kind != Kind::Directory) {
     return DosError::PathNotFound;
   }
-  host().current = std::move(names);
+  state().current = std::move(names);
   return DosError::None;
 }
 
-std::optional<dos_time::DosDateTime> modification_time(const std::string& path) {
+std::optional<dos_time::DosDateTime> MemoryHost::modification_time(const std::string& path) {
   const Walk w = walk(path);
   if (failed(w.error) || w.node == nullptr) return std::nullopt;
   return w.node->time;
 }
 
-DosError set_modification_time(const std::string& path, dos_time::DosDateTime time) {
+DosError MemoryHost::set_modification_time(const std::string& path, dos_time::DosDateTime time) {
   if (!dos_time::to_fields(time)) return DosError::GeneralFailure;
   const Walk w = walk(path);
   if (failed(w.error)) return w.error;
@@ -553,16 +525,14 @@ DosError set_modification_time(const std::string& path, dos_time::DosDateTime ti
   return DosError::None;
 }
 
-}  // namespace dosfs_host
-
 // ---- Setting the host up and looking at it ----
 
 namespace memory_host {
 
 void reset() {
-  Host& h = host();
+  State& h = state();
   const dosfs_host::Handle generation = h.generation + 1;
-  h = Host{};
+  h = State{};
   h.generation = generation;
 }
 
@@ -577,7 +547,7 @@ void make_file(std::string_view path, std::span<const uint8_t> bytes) {
   // reads the new bytes.
   if (!entry || entry->kind != Kind::File) entry = new_node(Kind::File);
   entry->bytes.assign(bytes.begin(), bytes.end());
-  entry->time = host().clock;
+  entry->time = kStartOfClock;
 }
 
 void make_device(std::string_view path) {
@@ -620,46 +590,36 @@ std::vector<std::string> list(std::string_view path) {
 
 std::string current_directory() {
   std::string path;
-  for (const std::string& name : host().current) path += "/" + name;
+  for (const std::string& name : state().current) path += "/" + name;
   return path.empty() ? "/" : path;
 }
 
 bool change_directory(std::string_view path) {
-  Host& h = host();
-  const bool fold = h.faults.fold_case;
-  h.faults.fold_case = false;
-  const bool changed = !failed(dosfs_host::change_directory(std::string(path)));
-  h.faults.fold_case = fold;
+  State& h = state();
+  const bool fold = h.shape.fold_case;
+  h.shape.fold_case = false;
+  const bool changed = !failed(the_host().change_directory(std::string(path)));
+  h.shape.fold_case = fold;
   return changed;
 }
 
-void set_clock(dos_time::DosDateTime time) {
-  host().clock = time;
-}
-
-void set_faults(const Faults& faults) {
-  Host& h = host();
-  if (!h.faults.other_file_system.empty()) {
-    const Walk old = exact_walk(h.faults.other_file_system);
+void set_shape(const Shape& shape) {
+  State& h = state();
+  if (!h.shape.other_file_system.empty()) {
+    const Walk old = exact_walk(h.shape.other_file_system);
     if (old.node != nullptr) old.node->other_file_system = false;
   }
-  h.faults = faults;
-  h.counted = 0;
-  h.free_bytes = faults.free_bytes;
-  if (!faults.other_file_system.empty()) {
-    const Walk marked = exact_walk(faults.other_file_system);
+  h.shape = shape;
+  if (!shape.other_file_system.empty()) {
+    const Walk marked = exact_walk(shape.other_file_system);
     if (marked.node != nullptr && marked.node->kind == Kind::Directory) {
       marked.node->other_file_system = true;
     }
   }
 }
 
-uint64_t counted_calls() {
-  return host().counted;
-}
-
-uint64_t calls_of(Call kind) {
-  return host().calls[kind_index(kind)];
+dosfs_host::Host& host() {
+  return the_host();
 }
 
 }  // namespace memory_host

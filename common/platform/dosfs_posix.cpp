@@ -128,24 +128,39 @@ int fd_of(Handle handle) {
   return static_cast<int>(handle);
 }
 
+// The POSIX host: the one file that calls the file system and reads errno.
+class PosixHost final : public SlashPathHost {
+ public:
+  [[nodiscard]] DosError list_directory(const std::string& directory, Listing& listing) override;
+  std::optional<Entry> entry(const std::string& path, std::string_view host_name) override;
+  bool reaches_entry(const std::string& path) override;
+  bool same_entry(const std::string& a, const std::string& b) override;
+  bool names_open_file(const std::string& path, Handle handle) override;
+  [[nodiscard]] DosError open(const std::string& path, Open mode, Handle& handle,
+                              uint8_t& attributes) override;
+  Transfer read(Handle handle, std::span<uint8_t> buffer) override;
+  Transfer write(Handle handle, std::span<const uint8_t> bytes) override;
+  [[nodiscard]] DosError seek(Handle handle, int64_t offset, bool from_start) override;
+  [[nodiscard]] DosError flush(Handle handle) override;
+  [[nodiscard]] DosError close(Handle handle) override;
+  [[nodiscard]] DosError erase(const std::string& path) override;
+  [[nodiscard]] DosError rename(const std::string& from, const std::string& to) override;
+  [[nodiscard]] DosError replace(const std::string& from, const std::string& to) override;
+  [[nodiscard]] DosError current_directory(Location& location) override;
+  [[nodiscard]] DosError change_directory(const std::string& directory) override;
+  std::optional<dos_time::DosDateTime> modification_time(const std::string& path) override;
+  [[nodiscard]] DosError set_modification_time(const std::string& path,
+                                               dos_time::DosDateTime time) override;
+};
+
 }  // namespace
 
-DosError start_directory(char drive, bool rooted, std::string& directory) {
-  // Drive C is the host's root; no other drive exists.
-  if (drive != 0 && drive != 'C' && drive != 'c') return DosError::PathNotFound;
-  // "/" or empty, assigned so because GCC 12 at -O3 warns falsely on = "/" : "".
-  directory.assign(rooted ? 1 : 0, '/');
-  return DosError::None;
+Host& real_host() {
+  static PosixHost host;
+  return host;
 }
 
-std::string join(std::string_view directory, std::string_view name) {
-  std::string path(directory);
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-DosError list_directory(const std::string& directory, Listing& listing) {
+DosError PosixHost::list_directory(const std::string& directory, Listing& listing) {
   listing = {};
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return to_dos_error(errno);
@@ -159,7 +174,7 @@ DosError list_directory(const std::string& directory, Listing& listing) {
   return DosError::None;
 }
 
-std::optional<Entry> entry(const std::string& path, std::string_view host_name) {
+std::optional<Entry> PosixHost::entry(const std::string& path, std::string_view host_name) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
   const bool link = S_ISLNK(st.st_mode);
@@ -173,26 +188,26 @@ std::optional<Entry> entry(const std::string& path, std::string_view host_name) 
                S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0, link};
 }
 
-bool reaches_entry(const std::string& path) {
+bool PosixHost::reaches_entry(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool same_entry(const std::string& a, const std::string& b) {
+bool PosixHost::same_entry(const std::string& a, const std::string& b) {
   struct stat st_a;
   struct stat st_b;
   if (::stat(a.c_str(), &st_a) != 0 || ::stat(b.c_str(), &st_b) != 0) return false;
   return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
 }
 
-bool names_open_file(const std::string& path, Handle handle) {
+bool PosixHost::names_open_file(const std::string& path, Handle handle) {
   struct stat named;
   struct stat opened;
   if (::stat(path.c_str(), &named) != 0 || ::fstat(fd_of(handle), &opened) != 0) return false;
   return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
+DosError PosixHost::open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
   int flags = O_RDONLY;
   if (mode != Open::Read) {
     ignore_file_size_signal();
@@ -224,7 +239,7 @@ DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attri
   return DosError::None;
 }
 
-Transfer read(Handle handle, std::span<uint8_t> buffer) {
+Transfer PosixHost::read(Handle handle, std::span<uint8_t> buffer) {
   ssize_t got;
   do {
     got = ::read(fd_of(handle), buffer.data(), buffer.size());
@@ -233,7 +248,7 @@ Transfer read(Handle handle, std::span<uint8_t> buffer) {
   return {static_cast<size_t>(got), DosError::None, false};
 }
 
-Transfer write(Handle handle, std::span<const uint8_t> bytes) {
+Transfer PosixHost::write(Handle handle, std::span<const uint8_t> bytes) {
   Transfer done;
   while (done.count < bytes.size()) {
     const ssize_t put =
@@ -251,14 +266,14 @@ Transfer write(Handle handle, std::span<const uint8_t> bytes) {
   return done;
 }
 
-DosError seek(Handle handle, int64_t offset, bool from_start) {
+DosError PosixHost::seek(Handle handle, int64_t offset, bool from_start) {
   if (::lseek(fd_of(handle), static_cast<off_t>(offset), from_start ? SEEK_SET : SEEK_CUR) < 0) {
     return to_dos_error(errno);
   }
   return DosError::None;
 }
 
-DosError flush(Handle handle) {
+DosError PosixHost::flush(Handle handle) {
   int done;
   do {
     done = ::fsync(fd_of(handle));
@@ -266,26 +281,26 @@ DosError flush(Handle handle) {
   return done == 0 ? DosError::None : to_dos_error(errno);
 }
 
-DosError close(Handle handle) {
+DosError PosixHost::close(Handle handle) {
   // After EINTR the descriptor is closed all the same on Linux.
   if (::close(fd_of(handle)) != 0 && errno != EINTR) return to_dos_error(errno);
   return DosError::None;
 }
 
-DosError erase(const std::string& path) {
+DosError PosixHost::erase(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? DosError::None : to_dos_error(errno);
 }
 
-DosError rename(const std::string& from, const std::string& to) {
+DosError PosixHost::rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? DosError::None : to_dos_error(errno);
 }
 
-DosError replace(const std::string& from, const std::string& to) {
+DosError PosixHost::replace(const std::string& from, const std::string& to) {
   // POSIX rename replaces `to` atomically.
   return rename(from, to);
 }
 
-DosError current_directory(Location& location) {
+DosError PosixHost::current_directory(Location& location) {
   std::vector<char> buffer(256);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) return to_dos_error(errno);
@@ -302,12 +317,12 @@ DosError current_directory(Location& location) {
   return DosError::None;
 }
 
-DosError change_directory(const std::string& directory) {
+DosError PosixHost::change_directory(const std::string& directory) {
   if (::chdir(directory.c_str()) == 0) return DosError::None;
   return errno == ENOENT ? DosError::PathNotFound : to_dos_error(errno);
 }
 
-std::optional<dos_time::DosDateTime> modification_time(const std::string& path) {
+std::optional<dos_time::DosDateTime> PosixHost::modification_time(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   struct tm local {};
@@ -316,7 +331,7 @@ std::optional<dos_time::DosDateTime> modification_time(const std::string& path) 
                                 local.tm_hour, local.tm_min, local.tm_sec});
 }
 
-DosError set_modification_time(const std::string& path, dos_time::DosDateTime time) {
+DosError PosixHost::set_modification_time(const std::string& path, dos_time::DosDateTime time) {
   const auto fields = dos_time::to_fields(time);
   if (!fields) return DosError::GeneralFailure;
   struct tm local {};

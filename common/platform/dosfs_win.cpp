@@ -275,9 +275,41 @@ bool is_device_name(std::string_view path) {
          std::wstring_view::npos;
 }
 
+// The Win32 host.
+class WinHost final : public Host {
+ public:
+  [[nodiscard]] DosError start_directory(char drive, bool rooted, std::string& directory) override;
+  std::string join(std::string_view directory, std::string_view name) override;
+  [[nodiscard]] DosError list_directory(const std::string& directory, Listing& listing) override;
+  std::optional<Entry> entry(const std::string& path, std::string_view host_name) override;
+  bool reaches_entry(const std::string& path) override;
+  bool same_entry(const std::string& a, const std::string& b) override;
+  bool names_open_file(const std::string& path, Handle handle) override;
+  [[nodiscard]] DosError open(const std::string& path, Open mode, Handle& handle,
+                              uint8_t& attributes) override;
+  Transfer read(Handle handle, std::span<uint8_t> buffer) override;
+  Transfer write(Handle handle, std::span<const uint8_t> bytes) override;
+  [[nodiscard]] DosError seek(Handle handle, int64_t offset, bool from_start) override;
+  [[nodiscard]] DosError flush(Handle handle) override;
+  [[nodiscard]] DosError close(Handle handle) override;
+  [[nodiscard]] DosError erase(const std::string& path) override;
+  [[nodiscard]] DosError rename(const std::string& from, const std::string& to) override;
+  [[nodiscard]] DosError replace(const std::string& from, const std::string& to) override;
+  [[nodiscard]] DosError current_directory(Location& location) override;
+  [[nodiscard]] DosError change_directory(const std::string& directory) override;
+  std::optional<dos_time::DosDateTime> modification_time(const std::string& path) override;
+  [[nodiscard]] DosError set_modification_time(const std::string& path,
+                                               dos_time::DosDateTime time) override;
+};
+
 }  // namespace
 
-DosError start_directory(char drive, bool rooted, std::string& directory) {
+Host& real_host() {
+  static WinHost host;
+  return host;
+}
+
+DosError WinHost::start_directory(char drive, bool rooted, std::string& directory) {
   if (drive == 0) {
     // The root of the current drive, or the current directory.
     directory.assign(rooted ? 1 : 0, '\\');
@@ -292,14 +324,14 @@ DosError start_directory(char drive, bool rooted, std::string& directory) {
   return DosError::None;
 }
 
-std::string join(std::string_view directory, std::string_view name) {
+std::string WinHost::join(std::string_view directory, std::string_view name) {
   std::string path(directory);
   if (!path.empty() && !is_path_separator(path.back()) && path.back() != ':') path += '\\';
   path += name;
   return path;
 }
 
-DosError list_directory(const std::string& directory, Listing& listing) {
+DosError WinHost::list_directory(const std::string& directory, Listing& listing) {
   listing = {};
   const std::wstring pattern = wide(join(directory, "*"));
   WIN32_FIND_DATAW found;
@@ -332,7 +364,7 @@ DosError list_directory(const std::string& directory, Listing& listing) {
   return err == ERROR_NO_MORE_FILES ? DosError::None : to_dos_error(err);
 }
 
-std::optional<Entry> entry(const std::string& path, std::string_view host_name) {
+std::optional<Entry> WinHost::entry(const std::string& path, std::string_view host_name) {
   const std::wstring wide_path = wide(path.empty() ? "." : path);
   const std::string_view component = last_component(path);
   DWORD host_attributes = 0;
@@ -366,11 +398,11 @@ std::optional<Entry> entry(const std::string& path, std::string_view host_name) 
   return Entry{bits, (bits & attributes::kArchive) != 0 ? size : 0, link};
 }
 
-bool reaches_entry(const std::string& path) {
+bool WinHost::reaches_entry(const std::string& path) {
   return ::GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool same_entry(const std::string& a, const std::string& b) {
+bool WinHost::same_entry(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION info_a;
   BY_HANDLE_FILE_INFORMATION info_b;
   if (!query(wide(a), info_a) || !query(wide(b), info_b)) return false;
@@ -379,7 +411,7 @@ bool same_entry(const std::string& a, const std::string& b) {
          info_a.nFileIndexLow == info_b.nFileIndexLow;
 }
 
-bool names_open_file(const std::string& path, Handle handle) {
+bool WinHost::names_open_file(const std::string& path, Handle handle) {
   // A file erased while open stays under its name until its last handle
   // closes (delete pending), but opens no more: gone, as on POSIX.
   FILE_STANDARD_INFO standard;
@@ -401,7 +433,7 @@ bool names_open_file(const std::string& path, Handle handle) {
          named.nFileIndexLow == opened.nFileIndexLow;
 }
 
-DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
+DosError WinHost::open(const std::string& path, Open mode, Handle& handle, uint8_t& attributes) {
   const std::wstring wide_path = wide(path);
   if (mode != Open::Read) {
     if (is_device_name(path)) return DosError::AccessDenied;
@@ -451,7 +483,7 @@ DosError open(const std::string& path, Open mode, Handle& handle, uint8_t& attri
   return DosError::None;
 }
 
-Transfer read(Handle handle, std::span<uint8_t> buffer) {
+Transfer WinHost::read(Handle handle, std::span<uint8_t> buffer) {
   const DWORD wanted =
       static_cast<DWORD>(std::min<size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
   DWORD got = 0;
@@ -463,7 +495,7 @@ Transfer read(Handle handle, std::span<uint8_t> buffer) {
   return {got, DosError::None, false};
 }
 
-Transfer write(Handle handle, std::span<const uint8_t> bytes) {
+Transfer WinHost::write(Handle handle, std::span<const uint8_t> bytes) {
   constexpr size_t kLargestWrite = size_t{1} << 30;
   Transfer done;
   while (done.count < bytes.size()) {
@@ -489,7 +521,7 @@ Transfer write(Handle handle, std::span<const uint8_t> bytes) {
   return done;
 }
 
-DosError seek(Handle handle, int64_t offset, bool from_start) {
+DosError WinHost::seek(Handle handle, int64_t offset, bool from_start) {
   LARGE_INTEGER distance;
   distance.QuadPart = offset;
   if (!::SetFilePointerEx(handle_of(handle), distance, nullptr,
@@ -499,15 +531,15 @@ DosError seek(Handle handle, int64_t offset, bool from_start) {
   return DosError::None;
 }
 
-DosError flush(Handle handle) {
+DosError WinHost::flush(Handle handle) {
   return ::FlushFileBuffers(handle_of(handle)) ? DosError::None : last_error();
 }
 
-DosError close(Handle handle) {
+DosError WinHost::close(Handle handle) {
   return ::CloseHandle(handle_of(handle)) ? DosError::None : last_error();
 }
 
-DosError erase(const std::string& path) {
+DosError WinHost::erase(const std::string& path) {
   return ::DeleteFileW(wide(path).c_str()) ? DosError::None : last_error();
 }
 
@@ -526,16 +558,16 @@ DosError move_file(const std::string& from, const std::string& to, DWORD flags) 
 
 }  // namespace
 
-DosError rename(const std::string& from, const std::string& to) {
+DosError WinHost::rename(const std::string& from, const std::string& to) {
   // An existing new name fails.
   return move_file(from, to, 0);
 }
 
-DosError replace(const std::string& from, const std::string& to) {
+DosError WinHost::replace(const std::string& from, const std::string& to) {
   return move_file(from, to, MOVEFILE_REPLACE_EXISTING);
 }
 
-DosError current_directory(Location& location) {
+DosError WinHost::current_directory(Location& location) {
   const auto current =
       host_string([](DWORD size, wchar_t* buffer) { return ::GetCurrentDirectoryW(size, buffer); });
   if (!current) return last_error();
@@ -558,13 +590,13 @@ DosError current_directory(Location& location) {
   return DosError::None;
 }
 
-DosError change_directory(const std::string& directory) {
+DosError WinHost::change_directory(const std::string& directory) {
   if (::SetCurrentDirectoryW(wide(directory).c_str())) return DosError::None;
   const DWORD err = ::GetLastError();
   return err == ERROR_FILE_NOT_FOUND ? DosError::PathNotFound : to_dos_error(err);
 }
 
-std::optional<dos_time::DosDateTime> modification_time(const std::string& path) {
+std::optional<dos_time::DosDateTime> WinHost::modification_time(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
     return std::nullopt;
@@ -579,7 +611,7 @@ std::optional<dos_time::DosDateTime> modification_time(const std::string& path) 
       {fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond});
 }
 
-DosError set_modification_time(const std::string& path, dos_time::DosDateTime time) {
+DosError WinHost::set_modification_time(const std::string& path, dos_time::DosDateTime time) {
   const auto fields = dos_time::to_fields(time);
   if (!fields) return DosError::GeneralFailure;
   SYSTEMTIME local{};

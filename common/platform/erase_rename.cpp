@@ -30,7 +30,7 @@ DosError erase_status(std::string_view name) {
   if (!found.exists) return DosError::FileNotFound;
   const DosError refused = check_replaceable(found.path(), found.name);
   if (failed(refused)) return refused;
-  return host::erase(found.path());
+  return host::current().erase(found.path());
 }
 
 struct HeldSignals {
@@ -47,18 +47,18 @@ DosError create_temporary(const std::string& directory, std::string& path, host:
   for (int number = 0; number < kTemporaryNames; ++number) {
     char name[16];
     std::snprintf(name, sizeof name, "VORN%04d.$$$", number);
-    path = host::join(directory, name);
+    path = host::current().join(directory, name);
     uint8_t attributes = 0;
     // Held, so that no signal comes between the file made and the note that
     // erases it.
     const HeldSignals held;
-    error = host::open(path, host::Open::CreateNew, handle, attributes);
+    error = host::current().open(path, host::Open::CreateNew, handle, attributes);
     if (!failed(error)) {
       erase_host_path_at_signal(path);
       return error;
     }
     // Another name is tried only where this one is taken.
-    if (!host::reaches_entry(path)) return error;
+    if (!host::current().reaches_entry(path)) return error;
   }
   return error;
 }
@@ -74,24 +74,24 @@ namespace {
 DosError copy_into(const std::string& from, host::Handle out) {
   host::Handle in = host::kNoHandle;
   uint8_t attributes = 0;
-  DosError error = host::open(from, host::Open::Read, in, attributes);
+  DosError error = host::current().open(from, host::Open::Read, in, attributes);
   if (failed(error)) return error;
   std::vector<uint8_t> block(kCopyBlockSize);
   for (;;) {
-    const host::Transfer got = host::read(in, block);
+    const host::Transfer got = host::current().read(in, block);
     if (failed(got.error) || got.count == 0) {
       error = got.error;
       break;
     }
-    const host::Transfer put = host::write(out, std::span(block).first(got.count));
+    const host::Transfer put = host::current().write(out, std::span(block).first(got.count));
     if (failed(put.error) || put.count < got.count) {
       error = failed(put.error) ? put.error : DosError::WriteFault;
       break;
     }
   }
   // Nothing was written to `in`: closing it loses nothing.
-  (void)host::close(in);
-  return failed(error) ? error : host::flush(out);
+  (void)host::current().close(in);
+  return failed(error) ? error : host::current().flush(out);
 }
 
 // Where the host cannot rename: `from` copied into a temporary file beside
@@ -103,7 +103,7 @@ DosError copy_into(const std::string& from, host::Handle out) {
 // the new bytes and `from` keeps them too.
 DosError move_by_copy(const std::string& from, const std::string& to, const std::string& directory,
                       bool replacing) {
-  const auto source = host::entry(from, {});
+  const auto source = host::current().entry(from, {});
   if (!source || source->link || (source->attributes & kArchive) == 0) {
     return DosError::NotSameDrive;
   }
@@ -112,19 +112,20 @@ DosError move_by_copy(const std::string& from, const std::string& to, const std:
   DosError error = create_temporary(directory, temporary, out);
   if (failed(error)) return error;
   error = copy_into(from, out);
-  const DosError closed = host::close(out);
+  const DosError closed = host::current().close(out);
   if (!failed(error)) error = closed;
   {
     const HeldSignals held;
     if (!failed(error)) {
-      error = replacing ? host::replace(temporary, to) : host::rename(temporary, to);
+      error = replacing ? host::current().replace(temporary, to)
+                        : host::current().rename(temporary, to);
     }
-    if (failed(error)) (void)host::erase(temporary);
+    if (failed(error)) (void)host::current().erase(temporary);
     forget_temporary(temporary);
   }
   if (failed(error)) return error;
-  error = host::erase(from);
-  if (failed(error) && !replacing) (void)host::erase(to);
+  error = host::current().erase(from);
+  if (failed(error) && !replacing) (void)host::current().erase(to);
   return error;
 }
 
@@ -148,10 +149,10 @@ DosError move_status(std::string_view from, std::string_view to, bool replacing)
     error = check_replaceable(target.path(), target.name);
     if (failed(error)) return error;
     // A file never replaces itself, under another name or a link of its own.
-    if (host::same_entry(source.path(), target.path())) return DosError::AccessDenied;
+    if (host::current().same_entry(source.path(), target.path())) return DosError::AccessDenied;
   }
-  error = replacing ? host::replace(source.path(), target.path())
-                    : host::rename(source.path(), target.path());
+  error = replacing ? host::current().replace(source.path(), target.path())
+                    : host::current().rename(source.path(), target.path());
   if (error != DosError::NotSameDrive) return error;
   return move_by_copy(source.path(), target.path(), target.directory, replacing);
 }

@@ -27,7 +27,7 @@ std::array<Slot, 8> g_slots;
 
 void erase_for_signal() {
   for (const Slot& slot : g_slots) {
-    if (slot.armed.load()) (void)dosfs_host::erase(slot.host_path);
+    if (slot.armed.load()) (void)dosfs_host::current().erase(slot.host_path);
   }
 }
 

@@ -54,7 +54,7 @@ File::State::~State() {
     unregister_gathering(this);
     give_back(std::move(gathered));
   }
-  if (handle != host::kNoHandle) (void)host::close(handle);
+  if (handle != host::kNoHandle) (void)host::current().close(handle);
   give_back(std::move(buffer));
 }
 
@@ -65,7 +65,7 @@ struct FileAccess {
                        std::string_view dos_name, File& file) {
     host::Handle handle = host::kNoHandle;
     uint8_t attributes = 0;
-    const DosError opened = host::open(path, mode, handle, attributes);
+    const DosError opened = host::current().open(path, mode, handle, attributes);
     if (failed(opened)) return opened;
     std::unique_ptr<File::State> state(new File::State);
     state->handle = handle;
@@ -104,7 +104,7 @@ bool File::is_reached_by(std::string_view name) const {
   if (!state_) return false;
   HostName found;
   if (failed(resolve(name, found)) || !found.exists) return false;
-  return host::names_open_file(found.path(), state_->handle);
+  return host::current().names_open_file(found.path(), state_->handle);
 }
 
 File::State& File::open_state(const char* operation) {
@@ -122,7 +122,7 @@ bool File::fill_buffer() {
   s.position = 0;
   s.length = kept;
   const host::Transfer got =
-      host::read(s.handle, std::span(*s.buffer).subspan(kept, kReadBufferSize));
+      host::current().read(s.handle, std::span(*s.buffer).subspan(kept, kReadBufferSize));
   if (failed(got.error)) program_end::runtime_error_stop(got.error, where("read", s.name));
   s.length += got.count;
   s.file_position += got.count;
@@ -258,7 +258,7 @@ size_t File::write_block(std::span<const uint8_t> bytes) {
   if (!make_room(s, std::min(bytes.size(), Gathered::kBytes))) return 0;
   if (bytes.size() > Gathered::kBytes) {
     // Larger than all that is gathered at once: one host write of its own.
-    const host::Transfer put = host::write(s.handle, bytes);
+    const host::Transfer put = host::current().write(s.handle, bytes);
     s.file_position += put.count;
     if (put.count < bytes.size() || failed(put.error)) {
       s.write_failed = true;
@@ -328,12 +328,12 @@ size_t File::write_all(std::span<const uint8_t> bytes, const char* operation) {
     // Bytes read ahead are given back, so the write lands after the last byte
     // the caller read.
     const auto ahead = static_cast<int64_t>(s.length - s.position);
-    const DosError sought = host::seek(s.handle, -ahead, false);
+    const DosError sought = host::current().seek(s.handle, -ahead, false);
     if (failed(sought)) program_end::runtime_error_stop(sought, where("seek", s.name));
     s.file_position -= static_cast<uint64_t>(ahead);
   }
   s.position = s.length = 0;
-  const host::Transfer put = host::write(s.handle, bytes);
+  const host::Transfer put = host::current().write(s.handle, bytes);
   s.file_position += put.count;
   if (failed(put.error)) {
     if (s.on_failure) {
@@ -355,7 +355,7 @@ void File::seek(uint64_t offset) {
     s.position = static_cast<size_t>(offset - start);
     return;
   }
-  const DosError sought = host::seek(s.handle, static_cast<int64_t>(offset), true);
+  const DosError sought = host::current().seek(s.handle, static_cast<int64_t>(offset), true);
   if (failed(sought)) program_end::runtime_error_stop(sought, where("seek", s.name));
   s.position = s.length = 0;
   s.file_position = offset;
@@ -425,7 +425,7 @@ void File::close() {
   const std::string name = state_->name;
   state_->handle = host::kNoHandle;
   state_.reset();
-  const DosError closed = host::close(handle);
+  const DosError closed = host::current().close(handle);
   if (failed(closed)) program_end::runtime_error_stop(closed, where("close", name));
 }
 
@@ -509,7 +509,7 @@ File Temporary::create(std::string_view prefix) {
 Temporary::~Temporary() {
   if (host_path_.empty()) return;
   fatal_signals::hold();
-  (void)host::erase(host_path_);
+  (void)host::current().erase(host_path_);
   forget_temporary(host_path_);
   fatal_signals::release();
 }

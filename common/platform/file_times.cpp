@@ -8,7 +8,7 @@ namespace platform::dosfs {
 std::optional<dos_time::DosDateTime> modification_time(std::string_view name) {
   HostName found;
   if (failed(resolve(name, found)) || !found.exists) return std::nullopt;
-  return dosfs_host::modification_time(found.path());
+  return dosfs_host::current().modification_time(found.path());
 }
 
 DosError try_set_modification_time(std::string_view name, dos_time::DosDateTime time) {
@@ -16,9 +16,9 @@ DosError try_set_modification_time(std::string_view name, dos_time::DosDateTime 
   const DosError resolved = resolve(name, found);
   if (failed(resolved)) return resolved;
   if (!found.exists) return DosError::FileNotFound;
-  const auto entry = dosfs_host::entry(found.path(), found.name);
+  const auto entry = dosfs_host::current().entry(found.path(), found.name);
   if (!entry || (entry->attributes & (kDirectory | kSystem)) != 0) return DosError::AccessDenied;
-  return dosfs_host::set_modification_time(found.path(), time);
+  return dosfs_host::current().set_modification_time(found.path(), time);
 }
 
 }  // namespace platform::dosfs

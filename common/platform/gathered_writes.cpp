@@ -26,7 +26,7 @@ void write_out_for_signal() {
     File::State* s = slot.load();
     if (s == nullptr || !s->gathered) continue;
     const size_t whole = s->gathered->committed.load(std::memory_order_acquire);
-    (void)host::write(s->handle, std::span(s->gathered->bytes).first(whole));
+    (void)host::current().write(s->handle, std::span(s->gathered->bytes).first(whole));
   }
 }
 
@@ -82,7 +82,7 @@ std::optional<WriteOutFailure> write_out(File::State& s) {
   if (g.length == 0) return std::nullopt;
   std::optional<WriteOutFailure> failure;
   HeldSignals held;
-  const host::Transfer put = host::write(s.handle, std::span(g.bytes).first(g.length));
+  const host::Transfer put = host::current().write(s.handle, std::span(g.bytes).first(g.length));
   size_t stored = put.count;
   if (stored < g.length || platform::failed(put.error)) {
     // The writes from the one the host stopped in are made again, one host
@@ -93,7 +93,7 @@ std::optional<WriteOutFailure> write_out(File::State& s) {
     for (; write < g.writes; ++write) {
       const size_t begin = std::max(g.start_of(write), stored);
       const auto rest = std::span(g.bytes).subspan(begin, g.ends[write] - begin);
-      const host::Transfer again = host::write(s.handle, rest);
+      const host::Transfer again = host::current().write(s.handle, rest);
       stored = begin + again.count;
       if (again.count < rest.size() || platform::failed(again.error)) {
         failure = WriteOutFailure{g.marks[write], again.error};

@@ -1,8 +1,10 @@
-// The memory host: the third twin of the file service's host part
-// (dosfs_host.h), beside the POSIX and the Win32 one, holding directories and
-// files in this process's memory, for tests and fuzz targets; the programs
-// never link it. This header is what a test sets it up and looks at it with,
-// and the switches for the faults tests need.
+// The memory host: a host of the file service (dosfs_host.h) beside the real
+// one, holding directories and files in this process's memory, for tests and
+// fuzz targets, which put it in use (dosfs_host::use); the programs never
+// link it. This header is what a test sets it up and looks at it with, and
+// the switches that give it the shape of another host. A failing host or a
+// full disk is a wrapper around it or around the real host (the tests'
+// support/failing_host.h).
 //
 // It is a POSIX host in form: paths are "/"-separated, drive C: is the root
 // and no other drive exists, a name beginning with a dot is hidden, an erased
@@ -10,11 +12,11 @@
 // files, directories and "devices" (entries that are neither, as FIFOs and
 // sockets are: they do not open as files); it has no links. The host's
 // listing order is the reverse of the name order, so that nothing above it
-// may rely on one. A file's time is the host clock's at its last write.
+// may rely on one. A file's time is 2024-01-01 12:00 until it is set.
 //
-// Nothing here is a host call: setting up and looking never counts toward a
-// failing call, never meets a full disk, and takes the names as they are
-// (case is not folded).
+// Nothing here is a host call: setting up and looking never goes through the
+// host in use (a failing one), and takes the names as they are (case is not
+// folded).
 #pragma once
 
 #include <cstdint>
@@ -24,14 +26,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/dos_time.h"
+#include "platform/dosfs_host.h"
 
 namespace platform::memory_host {
 
+// The memory host, to put in use. There is one in the process.
+dosfs_host::Host& host();
+
 // Empties the host: the root alone, which is the current directory, every
-// switch off, the clock at its start (2024-01-01 12:00), no call counted.
-// Handles opened before are no longer valid.
+// switch off. Handles opened before are no longer valid.
 void reset();
 
 // Paths are absolute ("/tmp/x") or relative to the current directory.
@@ -58,50 +61,18 @@ std::vector<std::string> list(std::string_view path);
 std::string current_directory();
 // False when `path` is no directory.
 bool change_directory(std::string_view path);
-// The time files get from their next write (or creation) on.
-void set_clock(dos_time::DosDateTime time);
-
-// The kinds of host calls, for counting them and making one fail.
-enum Call : unsigned {
-  kRead = 1,
-  kWrite = 2,
-  kFlush = 4,
-  kClose = 8,
-  kRename = 16,  // rename and replace
-  kErase = 32,
-  kOpen = 64,
-  kList = 128,  // listing a directory
-};
-// What the fault tests' preloaded library counts on a real host.
-inline constexpr unsigned kFileCalls = kRead | kWrite | kFlush | kClose | kRename | kErase;
-
-struct Faults {
-  // The counted call (among `kinds`, 1 the first after set_faults) that
-  // fails with `error`; 0 for none. With `sticky` every counted call after
-  // it fails too. A read or write that fails moves no byte.
-  uint64_t fail_at = 0;
-  DosError error = DosError::DriveNotReady;
-  unsigned kinds = kFileCalls;
-  bool sticky = false;
-  // The bytes the disk takes from set_faults on, over all files; a write
-  // beyond them stores what fits and comes back short, as on a full disk.
-  // Bytes freed by truncating or erasing are taken again. Nothing: no limit.
-  std::optional<uint64_t> free_bytes;
+// What makes the memory host another host's shape.
+struct Shape {
   // A directory that is another file system: a rename or replace out of it
   // or into it (or a directory below it) fails with NotSameDrive.
   std::string other_file_system;
   // Names found as Windows finds them: every component of a path without
   // regard to the case of ASCII, Latin-1 and Greek letters (where code page
-  // 437 folds fewer), the exact spelling first.
-  // What the host tells of an entry (entry()) still takes the exact spelling.
+  // 437 folds fewer), the exact spelling first; and a rename onto an
+  // existing name refused. What the host tells of an entry (entry()) still
+  // takes the exact spelling.
   bool fold_case = false;
 };
-// From now on; the count of calls starts again.
-void set_faults(const Faults& faults);
-// The calls among the kinds set_faults was given, since then (or since
-// reset(), of kFileCalls).
-uint64_t counted_calls();
-// The calls of each kind since reset(), whether counted or not.
-uint64_t calls_of(Call kind);
+void set_shape(const Shape& shape);
 
 }  // namespace platform::memory_host

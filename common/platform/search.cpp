@@ -16,7 +16,7 @@ namespace host = dosfs_host;
 // Attributes and size of a host entry, following symbolic links; a broken
 // link is a system entry of size 0.
 SearchRecord record_of(const std::string& path, std::string_view host_name, std::string view) {
-  const auto found = host::entry(path, host_name);
+  const auto found = host::current().entry(path, host_name);
   if (!found) return {std::move(view), kSystem, 0};
   return {std::move(view), found->attributes, found->size};
 }
@@ -47,7 +47,7 @@ DosError Search::first_match(std::string_view pattern, uint8_t mask) {
   if (split.name.empty()) return DosError::FileNotFound;
 
   host::Listing listing;
-  const DosError listed = host::list_directory(directory, listing);
+  const DosError listed = host::current().list_directory(directory, listing);
   if (failed(listed)) return listed == DosError::FileNotFound ? DosError::PathNotFound : listed;
   auto searched = std::make_unique<Directory>(
       Directory{std::move(directory), dos_names::DirectoryView(std::move(listing.names))});
@@ -72,7 +72,7 @@ DosError Search::first_match(std::string_view pattern, uint8_t mask) {
     } else {
       const std::string& host_name = view.host_name(entry);
       const SearchRecord record =
-          record_of(host::join(searched->host_directory, host_name), host_name, {});
+          record_of(host::current().join(searched->host_directory, host_name), host_name, {});
       match = {entry, record.attributes, record.size, true};
     }
     if (dos_attributes::mask_admits(match.attributes, mask)) matches_.push_back(match);
@@ -103,8 +103,8 @@ const SearchRecord& Search::record() {
     flush_all();
     const std::string& host_name = directory_->view.host_name(match.entry);
     // An entry gone since the listing keeps what the listing told.
-    if (const auto found =
-            host::entry(host::join(directory_->host_directory, host_name), host_name)) {
+    if (const auto found = host::current().entry(
+            host::current().join(directory_->host_directory, host_name), host_name)) {
       match.attributes = found->attributes;
       match.size = found->size;
     }

@@ -14,12 +14,12 @@ namespace dosfs = platform::dosfs;
 using platform::DosError;
 
 namespace fs = std::filesystem;
-using test::DosFsTest;
+using test::RealHostTest;
 
 // Creating or replacing never writes through a link, and erasing never
 // erases one: such an entry is refused as the other entries that are not
 // plain files are. Reading through it stays as it is.
-TEST_F(DosFsTest, NothingIsWrittenOrErasedThroughALink) {
+TEST_F(RealHostTest, NothingIsWrittenOrErasedThroughALink) {
   make_dir("SUB");
   make_file("SUB/victim.txt", "victim");
   make_file("A.TXT", "a");
@@ -44,7 +44,7 @@ TEST_F(DosFsTest, NothingIsWrittenOrErasedThroughALink) {
 
 // The host's create itself never follows a link, so that a link made after
 // the DOS layer looked at the name carries nothing either.
-TEST_F(DosFsTest, TheHostCreatesNothingThroughALink) {
+TEST_F(RealHostTest, TheHostCreatesNothingThroughALink) {
   namespace host = platform::dosfs_host;
   make_file("victim.txt", "victim");
   if (!make_link("victim.txt", "link") || !make_link("missing.txt", "dangling")) {
@@ -54,7 +54,8 @@ TEST_F(DosFsTest, TheHostCreatesNothingThroughALink) {
     for (const char* name : {"link", "dangling"}) {
       host::Handle handle = host::kNoHandle;
       uint8_t attributes = 0;
-      EXPECT_EQ(host::open(host::join(dir().string(), name), mode, handle, attributes),
+      EXPECT_EQ(host::real_host().open(host::real_host().join(dir().string(), name), mode, handle,
+                                       attributes),
                 DosError::AccessDenied)
           << name;
       EXPECT_EQ(handle, host::kNoHandle) << name;
@@ -66,7 +67,7 @@ TEST_F(DosFsTest, TheHostCreatesNothingThroughALink) {
 
 // A file opened through a link is reached through the link, as long as the
 // link leads to it.
-TEST_F(DosFsTest, AFileOpenedThroughALinkIsReachedThroughIt) {
+TEST_F(RealHostTest, AFileOpenedThroughALinkIsReachedThroughIt) {
   make_file("target.in", "log");
   if (!make_link("target.in", "LINK.IN")) GTEST_SKIP() << "no symbolic links here";
   dosfs::File log = dosfs::open_read("LINK.IN");

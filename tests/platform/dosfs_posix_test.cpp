@@ -34,10 +34,10 @@ using platform::DosError;
 namespace fs = std::filesystem;
 
 using test::Bytes;
-using test::DosFsTest;
+using test::RealHostTest;
 using test::status_in_child;
 
-TEST_F(DosFsTest, AttributesFollowLinksAndModeBits) {
+TEST_F(RealHostTest, AttributesFollowLinksAndModeBits) {
   make_file("target.txt", "abc");
   make_dir("rodir");
   fs::permissions(dir() / "rodir", fs::perms::owner_write, fs::perm_options::remove);
@@ -54,7 +54,7 @@ TEST_F(DosFsTest, AttributesFollowLinksAndModeBits) {
 
 // A search tests its mask on what the listing tells of each entry and reads
 // the rest later: what the listing tells must be what entry() gives.
-TEST_F(DosFsTest, ListingTellsWhatTheEntryIs) {
+TEST_F(RealHostTest, ListingTellsWhatTheEntryIs) {
   make_file("plain.txt", "abc");
   make_file("ro.txt", "ro", true);
   make_file(".hidden", "h");
@@ -63,11 +63,11 @@ TEST_F(DosFsTest, ListingTellsWhatTheEntryIs) {
   fs::create_symlink("plain.txt", dir() / "link");
   namespace host = platform::dosfs_host;
   host::Listing listing;
-  ASSERT_EQ(host::list_directory(dir().string(), listing), DosError::None);
+  ASSERT_EQ(host::real_host().list_directory(dir().string(), listing), DosError::None);
   ASSERT_EQ(listing.kinds.size(), listing.names.size());
   for (size_t i = 0; i < listing.names.size(); ++i) {
     const std::string& name = listing.names[i];
-    const auto entry = host::entry(host::join(dir().string(), name), name);
+    const auto entry = host::real_host().entry(host::real_host().join(dir().string(), name), name);
     ASSERT_TRUE(entry) << name;
     if (name == "link") {
       EXPECT_FALSE(listing.kinds[i]) << "a link is followed, so the listing cannot tell";
@@ -81,7 +81,7 @@ TEST_F(DosFsTest, ListingTellsWhatTheEntryIs) {
 
 // A hidden or system entry keeps its bytes whatever name reaches it: its
 // exact name, another case, or its short alias.
-TEST_F(DosFsTest, HiddenAndSystemEntriesAreNeverReplacedOrErased) {
+TEST_F(RealHostTest, HiddenAndSystemEntriesAreNeverReplacedOrErased) {
   make_file(".profile", "keep");
   make_file("target.txt", "target");
   fs::create_symlink("nowhere", dir() / "broken");
@@ -103,7 +103,7 @@ TEST_F(DosFsTest, HiddenAndSystemEntriesAreNeverReplacedOrErased) {
 
 // Only plain files open as files; a device, a FIFO or a socket would hang a
 // read or never end.
-TEST_F(DosFsTest, DevicesFifosAndSocketsAreNotFiles) {
+TEST_F(RealHostTest, DevicesFifosAndSocketsAreNotFiles) {
   ASSERT_EQ(mkfifo("fifo", 0644), 0);
   fs::create_symlink("/dev/zero", dir() / "zero");
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -125,7 +125,7 @@ TEST_F(DosFsTest, DevicesFifosAndSocketsAreNotFiles) {
 
 // Only the last component is a pattern: directories on the way, the current
 // one included, are names, whatever characters they hold.
-TEST_F(DosFsTest, WildcardCharactersInDirectoriesAreNames) {
+TEST_F(RealHostTest, WildcardCharactersInDirectoriesAreNames) {
   make_dir("dir?x*/sub");
   make_file("dir?x*/sub/A.TXT", "a");
   EXPECT_EQ(read_all("dir?x*\\sub\\a.txt"), "a");
@@ -137,14 +137,14 @@ TEST_F(DosFsTest, WildcardCharactersInDirectoriesAreNames) {
   EXPECT_EQ(read_all("SUB\\A.TXT"), "a");
 }
 
-TEST_F(DosFsTest, CurrentDirectoryUsesTheAliasOfAnUntranslatableName) {
+TEST_F(RealHostTest, CurrentDirectoryUsesTheAliasOfAnUntranslatableName) {
   make_dir("\xFF\xFE");
   dosfs::change_directory("__~1");
   EXPECT_EQ(dosfs::current_directory(), dos_dir() + "\\__~1");
   EXPECT_EQ(fs::current_path(), dir() / "\xFF\xFE");
 }
 
-TEST_F(DosFsTest, LongNamesAppearUnderAliases) {
+TEST_F(RealHostTest, LongNamesAppearUnderAliases) {
   make_file("Report 2024.txt", "long");
   make_file("report-2024.doc", "doc");
   make_file("TEST.TXT", "upper");
@@ -162,7 +162,7 @@ TEST_F(DosFsTest, LongNamesAppearUnderAliases) {
   EXPECT_EQ(s.record().size, 4u);
 }
 
-TEST_F(DosFsTest, FullDiskGivesAShortCount) {
+TEST_F(RealHostTest, FullDiskGivesAShortCount) {
   // A file-size limit in a child process stands in for a full disk.
   const int status = status_in_child([] {
     const rlimit limit{1000, 1000};
@@ -182,7 +182,7 @@ TEST_F(DosFsTest, FullDiskGivesAShortCount) {
 // The file service is the one owner of SIGXFSZ: a terminal that comes and
 // goes around the first file created leaves it ignored, so a write past the
 // file-size limit still comes back short instead of ending the program.
-TEST_F(DosFsTest, FileSizeLimitStaysAShortCountAfterTheTerminalIsGone) {
+TEST_F(RealHostTest, FileSizeLimitStaysAShortCountAfterTheTerminalIsGone) {
   const std::string command = std::string(FILE_SIZE_SIGNAL_PROBE) + " PROBE.DAT > probe.out 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
@@ -197,7 +197,7 @@ TEST_F(DosFsTest, FileSizeLimitStaysAShortCountAfterTheTerminalIsGone) {
 // A signal that ends the program writes out the gathered writes, and whole
 // ones only: bytes reserved and not committed stay out of the file, as a
 // packet still being built in a program's own buffer would.
-TEST_F(DosFsTest, ASignalWritesOutWhatWasCommittedAndNothingReserved) {
+TEST_F(RealHostTest, ASignalWritesOutWhatWasCommittedAndNothingReserved) {
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     const int status = status_in_child([&] {
@@ -217,11 +217,14 @@ TEST_F(DosFsTest, ASignalWritesOutWhatWasCommittedAndNothingReserved) {
   }
 }
 
-TEST_F(DosFsTest, ExactNamesNeedNoListingOfTheDirectory) {
+TEST_F(RealHostTest, ExactNamesNeedNoListingOfTheDirectory) {
   const std::string long_name = "Monthly report of the radio club.txt";
   make_file(long_name, "report");
   make_file("Second long name.txt", "second");
   const int status = status_in_child([&] {
+    // UndefinedBehaviorSanitizer checks the object of a host call the first
+    // time through a pipe, which it could not open below the limit.
+    (void)platform::dosfs_host::current().reaches_entry(".");
     // The lowest free descriptor becomes the limit, so no new one can open.
     const int lowest = ::dup(0);
     ::close(lowest);
@@ -263,7 +266,7 @@ int run_preloaded(const std::vector<std::string>& arguments,
 // it as it was with nothing under the new name; a replace leaves the old file
 // or the new bytes under the new name, and the new bytes under one name at
 // least; no temporary file is ever left.
-TEST_F(DosFsTest, MoveByCopySurvivesAFailureAtEachHostCall) {
+TEST_F(RealHostTest, MoveByCopySurvivesAFailureAtEachHostCall) {
   const Bytes data = test::sample_data(300000);  // more than one block of the copy
   const Bytes old = test::bytes_of("old");
   const std::string count_file = (dir() / "calls").string();
@@ -314,7 +317,7 @@ TEST_F(DosFsTest, MoveByCopySurvivesAFailureAtEachHostCall) {
 
 // A directory on another file system than the test's directory: /dev/shm
 // when it is one, else a tmpfs mounted for the test (which needs root).
-class OtherFileSystemTest : public DosFsTest {
+class OtherFileSystemTest : public RealHostTest {
  protected:
   void SetUp() override {
     struct stat here;

@@ -14,8 +14,9 @@ using platform::DosError;
 
 using test::Bytes;
 using test::DosFsTest;
+using test::HostKind;
 
-TEST_F(DosFsTest, OpensWithoutRegardToCase) {
+TEST_P(DosFsTest, OpensWithoutRegardToCase) {
   make_file("Test.Txt", "hello");
   for (const char* name : {"TEST.TXT", "test.txt", "tEsT.tXt"}) {
     EXPECT_EQ(read_all(name), "hello") << name;
@@ -23,7 +24,7 @@ TEST_F(DosFsTest, OpensWithoutRegardToCase) {
   EXPECT_EQ(dosfs::open_read("test.TXT").name(), "test.TXT");
 }
 
-TEST_F(DosFsTest, CodePage437NamesMeetUtf8HostNames) {
+TEST_P(DosFsTest, CodePage437NamesMeetUtf8HostNames) {
   make_file("caf\xC3\xA9.txt", "coffee");
   EXPECT_EQ(read_all("CAF\x90.TXT"), "coffee");  // E-acute
   EXPECT_EQ(search("*.TXT", dosfs::kPlainFiles).names, std::vector<std::string>{"CAF\x90.TXT"});
@@ -31,7 +32,7 @@ TEST_F(DosFsTest, CodePage437NamesMeetUtf8HostNames) {
   EXPECT_TRUE(exists("\xC3\x89T\xC3\x89.TXT"));
 }
 
-TEST_F(DosFsTest, OpenFailures) {
+TEST_P(DosFsTest, OpenFailures) {
   make_file("A.TXT", "a");
   make_file("RO.TXT", "ro", true);
   make_dir("SUB");
@@ -49,7 +50,7 @@ TEST_F(DosFsTest, OpenFailures) {
   }
 }
 
-TEST_F(DosFsTest, ReadOnlyFileOpensAsText) {
+TEST_P(DosFsTest, ReadOnlyFileOpensAsText) {
   make_file("RO.TXT", "line\r\n", true);
   dosfs::File file;
   ASSERT_EQ(dosfs::try_open_text("ro.txt", file), DosError::None);
@@ -59,7 +60,7 @@ TEST_F(DosFsTest, ReadOnlyFileOpensAsText) {
   EXPECT_EQ(dosfs::try_open_text("SUB", dir), DosError::AccessDenied);
 }
 
-TEST_F(DosFsTest, StopsNameTheOperationAndTheFile) {
+TEST_P(DosFsTest, StopsNameTheOperationAndTheFile) {
   make_file("RO.TXT", "ro", true);
   make_file("A.TXT", "a");
   make_file("B.TXT", "b");
@@ -85,7 +86,7 @@ TEST_F(DosFsTest, StopsNameTheOperationAndTheFile) {
   }
 }
 
-TEST_F(DosFsTest, SearchTakesNameOrder) {
+TEST_P(DosFsTest, SearchTakesNameOrder) {
   for (const char* name : {"b.txt", "Zed.Txt", "c.doc", "A.TXT", "notes"}) make_file(name, "x");
   EXPECT_EQ(search("*.TXT", dosfs::kPlainFiles).names,
             (std::vector<std::string>{"A.TXT", "B.TXT", "ZED.TXT"}));
@@ -99,7 +100,7 @@ TEST_F(DosFsTest, SearchTakesNameOrder) {
   EXPECT_EQ(s.next_match(), DosError::NoMoreFiles);
 }
 
-TEST_F(DosFsTest, MaskDecidesWhatShows) {
+TEST_P(DosFsTest, MaskDecidesWhatShows) {
   make_file("plain.txt", "12345");
   make_file("ro.txt", "", true);
   make_file(".hidden", "");
@@ -122,7 +123,7 @@ TEST_F(DosFsTest, MaskDecidesWhatShows) {
   EXPECT_EQ(s.first_match("SUB", dosfs::kPlainFiles), DosError::FileNotFound);
 }
 
-TEST_F(DosFsTest, SearchReadsSizeAndReadOnlyWhenAsked) {
+TEST_P(DosFsTest, SearchReadsSizeAndReadOnlyWhenAsked) {
   make_file("A.TXT", "12345");
   make_file("B.TXT", "ro", true);
   make_file("C.TXT", "gone");
@@ -144,7 +145,7 @@ TEST_F(DosFsTest, SearchReadsSizeAndReadOnlyWhenAsked) {
   EXPECT_EQ(s.next_match(), DosError::NoMoreFiles);
 }
 
-TEST_F(DosFsTest, SearchFailures) {
+TEST_P(DosFsTest, SearchFailures) {
   make_dir("SUB");
   make_file("SUB/A.TXT", "a");
   const std::pair<const char*, DosError> cases[] = {
@@ -161,7 +162,7 @@ TEST_F(DosFsTest, SearchFailures) {
   EXPECT_EQ(search("SUB//\\a.txt", dosfs::kPlainFiles).names, std::vector<std::string>{"A.TXT"});
 }
 
-TEST_F(DosFsTest, DirectoriesAndReadOnlyFilesAreRefused) {
+TEST_P(DosFsTest, DirectoriesAndReadOnlyFilesAreRefused) {
   make_dir("SUB");
   make_file("RO.TXT", "keep", true);
   for (const char* name : {"SUB", "RO.TXT"}) {
@@ -174,7 +175,7 @@ TEST_F(DosFsTest, DirectoriesAndReadOnlyFilesAreRefused) {
 }
 
 // Whatever the search accepts is what the open opens.
-TEST_F(DosFsTest, SearchAndOpenResolveANameAlike) {
+TEST_P(DosFsTest, SearchAndOpenResolveANameAlike) {
   make_file("TESTFILE.TXT", "eight");
   make_file("yapp.in", "capture");
   for (const char* typed : {"testfile1.txt", "TESTFILE.TXT ", "yapp.in ", "YAPP .IN"}) {
@@ -191,7 +192,7 @@ TEST_F(DosFsTest, SearchAndOpenResolveANameAlike) {
 }
 
 // DEL is a character of DOS names: created, listed and opened again.
-TEST_F(DosFsTest, DelInANameIsAnOrdinaryCharacter) {
+TEST_P(DosFsTest, DelInANameIsAnOrdinaryCharacter) {
   dosfs::File file = dosfs::create("A\x7F.TXT");
   file.write_text("del");
   file.close();
@@ -200,7 +201,7 @@ TEST_F(DosFsTest, DelInANameIsAnOrdinaryCharacter) {
   EXPECT_EQ(read_all("a\x7F.txt"), "del");
 }
 
-TEST_F(DosFsTest, CreateSpelling) {
+TEST_P(DosFsTest, CreateSpelling) {
   dosfs::create("new.txt").close();
   make_file("Data.Txt", "old contents");
   dosfs::File file = dosfs::create("DATA.TXT");
@@ -210,7 +211,7 @@ TEST_F(DosFsTest, CreateSpelling) {
   EXPECT_EQ(read_file("Data.Txt"), test::bytes_of("new"));
 }
 
-TEST_F(DosFsTest, NamesDosCannotHoldAreNotCreated) {
+TEST_P(DosFsTest, NamesDosCannotHoldAreNotCreated) {
   make_dir("SUB");
   for (const char* name : {".profile", "A*B", "A?B", "AB:C", "A|B", "", "..", "SUB\\", "A\x01"}) {
     dosfs::File file;
@@ -221,7 +222,7 @@ TEST_F(DosFsTest, NamesDosCannotHoldAreNotCreated) {
   EXPECT_EQ(list(), std::vector<std::string>{"SUB"});
 }
 
-TEST_F(DosFsTest, Rename) {
+TEST_P(DosFsTest, Rename) {
   make_file("a.txt", "a");
   make_file("B.TXT", "b");
   make_dir("SUB");
@@ -237,7 +238,7 @@ TEST_F(DosFsTest, Rename) {
 
 // A name DOS would cut is neither created nor given: a host would keep its
 // trailing blanks and dots (or, on Windows, drop them and reach another file).
-TEST_F(DosFsTest, NamesEndingInABlankOrADotAreNeitherCreatedNorGiven) {
+TEST_P(DosFsTest, NamesEndingInABlankOrADotAreNeitherCreatedNorGiven) {
   make_file("A.TXT", "a");
   make_file("REPORT.TXT", "report");
   make_dir("SUB");
@@ -252,7 +253,7 @@ TEST_F(DosFsTest, NamesEndingInABlankOrADotAreNeitherCreatedNorGiven) {
   EXPECT_EQ(read_file("REPORT.TXT"), test::bytes_of("report"));
 }
 
-TEST_F(DosFsTest, ReplaceGivesTheNameInOneStep) {
+TEST_P(DosFsTest, ReplaceGivesTheNameInOneStep) {
   make_file("new.dat", "new");
   make_file("Yapp.Brk", "old");
   dosfs::replace("NEW.DAT", "YAPP.BRK");
@@ -266,7 +267,7 @@ TEST_F(DosFsTest, ReplaceGivesTheNameInOneStep) {
   EXPECT_EQ(read_file("SUB/MOVED.BRK"), test::bytes_of("new"));
 }
 
-TEST_F(DosFsTest, ReplaceRefusesWhatCreateRefuses) {
+TEST_P(DosFsTest, ReplaceRefusesWhatCreateRefuses) {
   make_file("A.TXT", "a");
   make_file("RO.TXT", "ro", true);
   make_file(".hidden", "hidden");
@@ -295,7 +296,7 @@ TEST_F(DosFsTest, ReplaceRefusesWhatCreateRefuses) {
   EXPECT_EQ(read_file(".hidden"), test::bytes_of("hidden"));
 }
 
-TEST_F(DosFsTest, EraseInAnotherDirectoryLeavesTheCurrentOne) {
+TEST_P(DosFsTest, EraseInAnotherDirectoryLeavesTheCurrentOne) {
   make_file("A.TXT", "here");
   make_dir("SUB");
   make_file("SUB/a.txt", "there");
@@ -304,7 +305,7 @@ TEST_F(DosFsTest, EraseInAnotherDirectoryLeavesTheCurrentOne) {
   EXPECT_EQ(read_file("A.TXT"), test::bytes_of("here"));
 }
 
-TEST_F(DosFsTest, TextLines) {
+TEST_P(DosFsTest, TextLines) {
   const std::string long_line(300, 'x');
   make_file("T.TXT", "crlf\r\n" + long_line + "\r\nlf\ncr\rafter cr\r\n\nlast");
   dosfs::File file;
@@ -319,7 +320,7 @@ TEST_F(DosFsTest, TextLines) {
   EXPECT_EQ(file.read_line(), "");
 }
 
-TEST_F(DosFsTest, LineEndAcrossTheReadBuffer) {
+TEST_P(DosFsTest, LineEndAcrossTheReadBuffer) {
   // The CR ends one 64 KiB read and the LF begins the next.
   make_file("T.TXT", std::string(65535, 'a') + "\r\nb\r\n");
   dosfs::File file;
@@ -329,7 +330,7 @@ TEST_F(DosFsTest, LineEndAcrossTheReadBuffer) {
   EXPECT_TRUE(file.at_end_of_text());
 }
 
-TEST_F(DosFsTest, TextIsWrittenWithCrLf) {
+TEST_P(DosFsTest, TextIsWrittenWithCrLf) {
   dosfs::File file = dosfs::create("OUT.TXT");
   file.write_text("one");
   file.end_line();
@@ -340,7 +341,7 @@ TEST_F(DosFsTest, TextIsWrittenWithCrLf) {
   EXPECT_EQ(read_file("OUT.TXT"), test::bytes_of("one\r\n\r\ntwo\r\n"));
 }
 
-TEST_F(DosFsTest, BinaryBlocks) {
+TEST_P(DosFsTest, BinaryBlocks) {
   Bytes data(100000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 256);
   {
@@ -367,21 +368,34 @@ TEST_F(DosFsTest, BinaryBlocks) {
   EXPECT_EQ(one, data[0]);
 }
 
-// A file still being written: a read at its end asks the handler, which
-// here appends the next bytes itself, as the writer would, and then says to
-// take the end. The position counts every byte read.
-TEST_F(DosFsTest, AReadAtTheEndOfAGrowingFileAsksTheHandler) {
-  Bytes grown{1, 2, 3};
-  make_file("GROW.IN", grown);
-  dosfs::File in = dosfs::open_read("GROW.IN");
+// A file still being written, GROW.IN of 1, 2, 3: at its end the handler,
+// asked with the count of bytes read (kept in `asked`), appends a 4 itself,
+// as the writer would, twice, and then says to take the end.
+class GrowingFileTest : public DosFsTest {
+ protected:
+  dosfs::File open_growing() {
+    make_file("GROW.IN", grown_);
+    dosfs::File in = dosfs::open_read("GROW.IN");
+    in.on_end([this](uint64_t bytes_read) {
+      asked.push_back(bytes_read);
+      if (asked.size() > 2) return false;
+      grown_.push_back(4);
+      make_file("GROW.IN", grown_);
+      return true;
+    });
+    return in;
+  }
+
   std::vector<uint64_t> asked;
-  in.on_end([&](uint64_t bytes_read) {
-    asked.push_back(bytes_read);
-    if (asked.size() > 2) return false;
-    grown.push_back(4);
-    make_file("GROW.IN", grown);
-    return true;
-  });
+
+ private:
+  Bytes grown_{1, 2, 3};
+};
+
+// A read at the end of a growing file asks the handler. The position counts
+// every byte read.
+TEST_P(GrowingFileTest, AReadAtTheEndAsksTheHandler) {
+  dosfs::File in = open_growing();
   uint8_t buffer[8] = {};
   EXPECT_EQ(in.read_block({buffer, 2}), 2u);
   EXPECT_EQ(in.position(), 2u);
@@ -400,7 +414,7 @@ TEST_F(DosFsTest, AReadAtTheEndOfAGrowingFileAsksTheHandler) {
 // What a log rotation does to a file read while it grows: the name given to
 // another file, or to none. The open file tells whether a name still reaches
 // it, and reads on; it may be renamed and erased while it is open.
-TEST_F(DosFsTest, AnOpenFileTellsWhetherANameStillReachesIt) {
+TEST_P(DosFsTest, AnOpenFileTellsWhetherANameStillReachesIt) {
   make_file("LOG.IN", "old");
   make_file("OTHER.IN", "other");
   dosfs::File log = dosfs::open_read("log.in");
@@ -427,7 +441,7 @@ TEST_F(DosFsTest, AnOpenFileTellsWhetherANameStillReachesIt) {
 // A file erased while it is open: its name reaches it no more, and it reads
 // on. (Windows keeps the name until the last handle closes, but opens it no
 // more: dosfs_win_test.cpp.)
-TEST_F(DosFsTest, AFileErasedWhileOpenIsReachedNoMore) {
+TEST_P(DosFsTest, AFileErasedWhileOpenIsReachedNoMore) {
 #ifdef _WIN32
   GTEST_SKIP() << "the Windows form of this test is in dosfs_win_test.cpp";
 #endif
@@ -441,20 +455,10 @@ TEST_F(DosFsTest, AFileErasedWhileOpenIsReachedNoMore) {
   EXPECT_FALSE(log.is_reached_by("LOG.IN"));
 }
 
-// Read in place, a file still being written asks the handler as read_block
-// does: a peek that needs more bytes than there are, and a skip past the end.
-TEST_F(DosFsTest, PeekAndSkipAtTheEndOfAGrowingFileAskTheHandler) {
-  Bytes grown{1, 2, 3};
-  make_file("GROW.IN", grown);
-  dosfs::File in = dosfs::open_read("GROW.IN");
-  std::vector<uint64_t> asked;
-  in.on_end([&](uint64_t bytes_read) {
-    asked.push_back(bytes_read);
-    if (asked.size() > 2) return false;
-    grown.push_back(4);
-    make_file("GROW.IN", grown);
-    return true;
-  });
+// Read in place, a growing file asks the handler as read_block does: a peek
+// that needs more bytes than there are, and a skip past the end.
+TEST_P(GrowingFileTest, PeekAndSkipAtTheEndAskTheHandler) {
+  dosfs::File in = open_growing();
   const std::span<const uint8_t> seen = in.peek(4);
   EXPECT_EQ(Bytes(seen.begin(), seen.end()), (Bytes{1, 2, 3, 4}));
   EXPECT_EQ(asked, std::vector<uint64_t>{3});
@@ -463,7 +467,7 @@ TEST_F(DosFsTest, PeekAndSkipAtTheEndOfAGrowingFileAskTheHandler) {
   EXPECT_EQ(in.position(), 5u);
 }
 
-TEST_F(DosFsTest, GatheredWritesAreOutBeforeAnyOperationOnAName) {
+TEST_P(DosFsTest, GatheredWritesAreOutBeforeAnyOperationOnAName) {
   make_file("OTHER.TXT", "other");
   make_dir("SUB");
   dosfs::File out = dosfs::create("OUT.BIN");
@@ -490,7 +494,7 @@ TEST_F(DosFsTest, GatheredWritesAreOutBeforeAnyOperationOnAName) {
   out.close();
 }
 
-TEST_F(DosFsTest, DrivePaths) {
+TEST_P(DosFsTest, DrivePaths) {
   make_dir("SUB");
   make_file("SUB/A.TXT", "a");
   const std::string sub = dos_dir() + "\\sub\\";
@@ -502,7 +506,7 @@ TEST_F(DosFsTest, DrivePaths) {
   EXPECT_EQ(search(sub + "*.*", dosfs::kPlainFiles).names, std::vector<std::string>{"A.TXT"});
 }
 
-TEST_F(DosFsTest, CurrentDirectory) {
+TEST_P(DosFsTest, CurrentDirectory) {
   EXPECT_EQ(dosfs::current_directory(), dos_dir());
   make_dir("Sub/deep");
   for (const char* unchanged : {"", "C:", "c:"}) {
@@ -520,7 +524,7 @@ TEST_F(DosFsTest, CurrentDirectory) {
   EXPECT_EQ(dosfs::current_directory(), "C:\\");
 }
 
-TEST_F(DosFsTest, SameFile) {
+TEST_P(DosFsTest, SameFile) {
   make_file("a.txt", "a");
   make_file("b.txt", "b");
   make_dir("SUB");
@@ -534,7 +538,7 @@ TEST_F(DosFsTest, SameFile) {
 
 // One operation resolves both names in each directory with one view of it,
 // and the views of two directories are never taken for each other.
-TEST_F(DosFsTest, SameFileAndRenameThroughAliasesInTwoDirectories) {
+TEST_P(DosFsTest, SameFileAndRenameThroughAliasesInTwoDirectories) {
   make_file("Report 2024.txt", "here");
   make_dir("SUB");
   make_file("SUB/Report 2024.txt", "there");
@@ -549,5 +553,13 @@ TEST_F(DosFsTest, SameFileAndRenameThroughAliasesInTwoDirectories) {
   EXPECT_EQ(read_file("SUB/MOVED.TXT"), test::bytes_of("there"));
   EXPECT_EQ(read_file("SUB/REPORT~1.TXT"), test::bytes_of("here"));
 }
+
+// Every test of the file service on both hosts, named by the host.
+const auto kHosts = ::testing::Values(HostKind::Real, HostKind::Memory);
+const auto kHostName = [](const ::testing::TestParamInfo<HostKind>& info) {
+  return test::name_of(info.param);
+};
+INSTANTIATE_TEST_SUITE_P(Hosts, DosFsTest, kHosts, kHostName);
+INSTANTIATE_TEST_SUITE_P(Hosts, GrowingFileTest, kHosts, kHostName);
 
 }  // namespace

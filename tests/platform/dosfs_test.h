@@ -1,5 +1,7 @@
-// The fixture of the file service tests: a temporary directory with helpers
-// that read files, list a search and catch a stop.
+// The fixtures of the file service tests: a temporary directory on a host,
+// the host in use wrapped in a failing host (which fails nothing until told),
+// and helpers that read files, list a search and catch a stop. DosFsTest runs
+// each test on the real host and on the memory host; the other two run on one.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +11,22 @@
 
 #include "platform/dosfs.h"
 #include "platform/program_end.h"
+#include "support/failing_host.h"
 #include "support/test_support.h"
 
 namespace test {
 
-class DosFsTest : public TempDirTest {
+class DosFsFixture : public TempDirTest {
  protected:
+  explicit DosFsFixture(HostKind host)
+      : TempDirTest(host),
+        failing_(platform::dosfs_host::current()),
+        before_(platform::dosfs_host::use(&failing_)) {}
+  ~DosFsFixture() override { platform::dosfs_host::use(before_); }
+
+  // The host the file service calls in this test.
+  FailingHost& failing_host() { return failing_; }
+
   // The temporary directory as DOS names it, "C:\tmp\vorn-test-...".
   std::string dos_dir() const {
     std::string name = dos_path(dir());
@@ -61,6 +73,29 @@ class DosFsTest : public TempDirTest {
     ADD_FAILURE() << "the program did not stop";
     return {};
   }
+
+ private:
+  FailingHost failing_;
+  platform::dosfs_host::Host* before_;
+};
+
+// The file service's tests, run on each host (TEST_P).
+class DosFsTest : public DosFsFixture, public ::testing::WithParamInterface<HostKind> {
+ protected:
+  DosFsTest() : DosFsFixture(GetParam()) {}
+};
+
+// What only the real host holds: links, the host's own names and devices.
+class RealHostTest : public DosFsFixture {
+ protected:
+  RealHostTest() : DosFsFixture(HostKind::Real) {}
+};
+
+// What only the memory host can be made to be: another file system, Windows
+// folding, marks and devices of any name.
+class MemoryHostTest : public DosFsFixture {
+ protected:
+  MemoryHostTest() : DosFsFixture(HostKind::Memory) {}
 };
 
 }  // namespace test

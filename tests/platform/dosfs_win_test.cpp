@@ -23,7 +23,7 @@ namespace dosfs = platform::dosfs;
 using platform::DosError;
 
 namespace fs = std::filesystem;
-using test::DosFsTest;
+using test::RealHostTest;
 
 void set_attributes(const fs::path& path, DWORD attributes) {
   ASSERT_TRUE(::SetFileAttributesW(path.c_str(), attributes)) << path;
@@ -42,7 +42,7 @@ std::optional<char> missing_drive_letter() {
   return std::nullopt;
 }
 
-TEST_F(DosFsTest, AttributesComeFromTheFileSystem) {
+TEST_F(RealHostTest, AttributesComeFromTheFileSystem) {
   const struct {
     const char* name;
     DWORD host;
@@ -70,7 +70,7 @@ TEST_F(DosFsTest, AttributesComeFromTheFileSystem) {
 
 // The DOS rights hold whatever the host would allow: Wine lets a hidden or
 // system file be replaced.
-TEST_F(DosFsTest, HiddenAndSystemFilesOfTheHostAreNeverReplacedOrErased) {
+TEST_F(RealHostTest, HiddenAndSystemFilesOfTheHostAreNeverReplacedOrErased) {
   make_file("A.TXT", "a");
   make_file("HID.TXT", "keep");
   make_file("SYS.TXT", "keep");
@@ -89,7 +89,7 @@ TEST_F(DosFsTest, HiddenAndSystemFilesOfTheHostAreNeverReplacedOrErased) {
 
 // The file system's own short name of a long name (Wine's REPO~XHH.TXT) is no
 // name here: the entry shows and opens under its own alias only, as on POSIX.
-TEST_F(DosFsTest, ShortNamesOfTheFileSystemNameNothing) {
+TEST_F(RealHostTest, ShortNamesOfTheFileSystemNameNothing) {
   make_file("Report 2024.txt", "long");
   wchar_t short_path[MAX_PATH];
   const fs::path long_path = dir() / "Report 2024.txt";
@@ -109,7 +109,7 @@ TEST_F(DosFsTest, ShortNamesOfTheFileSystemNameNothing) {
   EXPECT_EQ(read_all("report~1.txt"), "long");
 }
 
-TEST_F(DosFsTest, DeviceIsNoFile) {
+TEST_F(RealHostTest, DeviceIsNoFile) {
   dosfs::File file;
   EXPECT_EQ(dosfs::try_create("NUL", file), DosError::AccessDenied);
   EXPECT_NE(dosfs::try_open_read("NUL", file), DosError::None);
@@ -117,7 +117,7 @@ TEST_F(DosFsTest, DeviceIsNoFile) {
   EXPECT_EQ(list(), std::vector<std::string>{});
 }
 
-TEST_F(DosFsTest, DriveLetters) {
+TEST_F(RealHostTest, DriveLetters) {
   const char here = drive_letter_of(dir());
   EXPECT_EQ(dosfs::current_directory().front(), here);
   if (const auto missing = missing_drive_letter()) {
@@ -151,7 +151,7 @@ test::Bytes bytes_in(const fs::path& path) {
 // maps them under Wine (wine_drives.sh): drive V:, and C:\vorn-shm on another
 // file system than the rest of drive C. A rename and a replace move the file
 // whether the host moves it itself or the file service copies it.
-TEST_F(DosFsTest, RenameAndReplaceMoveFilesBetweenDrivesAndFileSystems) {
+TEST_F(RealHostTest, RenameAndReplaceMoveFilesBetweenDrivesAndFileSystems) {
   const test::Bytes data = test::sample_data(300000);
   int places = 0;
   for (const fs::path& root : {fs::path(L"V:\\"), fs::path(L"C:\\vorn-shm")}) {
@@ -187,7 +187,7 @@ TEST_F(DosFsTest, RenameAndReplaceMoveFilesBetweenDrivesAndFileSystems) {
 // á (0xA0) have no upper case there, yet Windows takes "σ.TXT" for "Σ.TXT"
 // and "á.TXT" for "Á.TXT". A name that the host takes for an entry the DOS
 // rules do not see is refused, whatever that entry's attributes.
-TEST_F(DosFsTest, NamesTheHostFoldsOntoAnotherEntryAreRefused) {
+TEST_F(RealHostTest, NamesTheHostFoldsOntoAnotherEntryAreRefused) {
   const struct {
     const char* host;  // UTF-8
     const char* dos;   // code page 437
@@ -220,7 +220,7 @@ TEST_F(DosFsTest, NamesTheHostFoldsOntoAnotherEntryAreRefused) {
 
 // Names Windows keeps for devices, the superscript digits of code page 437
 // (0xFD is ²) among them, are never created or given.
-TEST_F(DosFsTest, DeviceNamesAreNeverCreatedOrGiven) {
+TEST_F(RealHostTest, DeviceNamesAreNeverCreatedOrGiven) {
   make_file("A.TXT", "a");
   for (const char* name :
        {"COM\xFD", "com\xFD.txt", "LPT\xFD", "COM1", "lpt9.txt", "NUL", "Con .txt", "AUX.DAT"}) {
@@ -238,7 +238,7 @@ TEST_F(DosFsTest, DeviceNamesAreNeverCreatedOrGiven) {
 // erase would only mark it for deletion and the name would stay taken. A
 // replace gives the name in one step, or fails and keeps both files: never
 // neither.
-TEST_F(DosFsTest, ReplacingAFileHeldOpenKeepsOneOfThemUnderTheName) {
+TEST_F(RealHostTest, ReplacingAFileHeldOpenKeepsOneOfThemUnderTheName) {
   make_file("YAPP.BRK", "old");
   make_file("NEW.DAT", "new");
   const HANDLE held = ::CreateFileW((dir() / "YAPP.BRK").c_str(), GENERIC_READ,
@@ -261,7 +261,7 @@ TEST_F(DosFsTest, ReplacingAFileHeldOpenKeepsOneOfThemUnderTheName) {
 // A file erased while the file service holds it open (as --follow holds its
 // capture): the delete sharing lets the erase through, and the name, which
 // Windows keeps until the last handle closes, no longer reaches it.
-TEST_F(DosFsTest, AFileErasedWhileOpenIsReachedNoMoreThoughTheNameStays) {
+TEST_F(RealHostTest, AFileErasedWhileOpenIsReachedNoMoreThoughTheNameStays) {
   if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
     GTEST_SKIP() << "Wine keeps an erased open file under its name, openable, until it closes";
   }

@@ -35,7 +35,7 @@ Bytes bytes_of(std::span<const uint8_t> span) {
 // to by read_block, the bytes there, as many as asked (at most kMaxPeek),
 // fewer only at the end; the position stays, so a second peek and a read
 // give the same bytes; skip then takes them.
-TEST_F(DosFsTest, PeekShowsTheBytesWithoutTakingThem) {
+TEST_P(DosFsTest, PeekShowsTheBytesWithoutTakingThem) {
   const Bytes data = test::sample_data(3 * kBuffer + 1000);
   make_file("DATA.BIN", data);
   const size_t positions[] = {0,
@@ -77,7 +77,7 @@ TEST_F(DosFsTest, PeekShowsTheBytesWithoutTakingThem) {
 // bytes and the data behind them seen where they lie, and the rest taken by
 // read_block and skip in turn, gives the file's bytes in order; a skip past
 // the end takes what is left.
-TEST_F(DosFsTest, PeekAndSkipReadAWholeFile) {
+TEST_P(DosFsTest, PeekAndSkipReadAWholeFile) {
   const Bytes data = test::sample_data(5 * kBuffer + 77, 3);
   make_file("DATA.BIN", data);
   dosfs::File file = dosfs::open_read("DATA.BIN");
@@ -113,7 +113,7 @@ TEST_F(DosFsTest, PeekAndSkipReadAWholeFile) {
 // commit on another: the same bytes, whether the files gather or not, with
 // the buffer's end met in a reservation, commits of nothing, a reservation
 // dropped by the next one, and counts beyond what was reserved.
-TEST_F(DosFsTest, CommitWritesWhatWriteBlockWould) {
+TEST_P(DosFsTest, CommitWritesWhatWriteBlockWould) {
   struct Step {
     size_t reserve;
     size_t commit;
@@ -163,7 +163,7 @@ TEST_F(DosFsTest, CommitWritesWhatWriteBlockWould) {
 // a write-out before an operation on a name; a write_block ends the
 // reservation, and a write-out between reserve and commit keeps the bytes
 // reserved for the commit.
-TEST_F(DosFsTest, ReservedBytesReachTheFileOnlyByACommit) {
+TEST_P(DosFsTest, ReservedBytesReachTheFileOnlyByACommit) {
   dosfs::File out = dosfs::create("OUT.BIN");
   out.gather([](uint64_t, DosError) { ADD_FAILURE() << "no write fails"; });
   ASSERT_EQ(out.write_block(test::bytes_of("head ")), 5u);

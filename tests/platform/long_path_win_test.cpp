@@ -14,11 +14,11 @@ namespace {
 
 namespace dosfs = platform::dosfs;
 using platform::DosError;
-using test::DosFsTest;
+using test::RealHostTest;
 
 const std::wstring kLongPrefix = L"\\\\?\\";
 
-class LongPathTest : public DosFsTest {
+class LongPathTest : public RealHostTest {
  protected:
   // Directories of 100-character names, one in the other below the temporary
   // directory, made and removed with the host's own calls in the long form,

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace fs = std::filesystem;
 
@@ -11,6 +12,19 @@ namespace console = platform::console;
 std::string dos_path(const fs::path& host_path) {
   return host_path.has_root_name() ? host_path.string() : "C:" + host_path.string();
 }
+
+std::string name_of(HostKind host) {
+  return host == HostKind::Real ? "Real" : "Memory";
+}
+
+void PrintTo(HostKind host, std::ostream* out) {
+  *out << name_of(host);
+}
+
+TempDirTest::TempDirTest(HostKind host)
+    : host_(host), files_(host == HostKind::Real ? real_host_files() : memory_host_files()) {}
+
+TempDirTest::~TempDirTest() = default;
 
 void TempDirTest::make_file(const std::string& host_path, std::string_view text, bool read_only) {
   make_file(host_path, bytes_of(text), read_only);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,41 +28,76 @@ namespace test {
 // "/tmp/x" is "C:/tmp/x"; a Windows path keeps its drive.
 std::string dos_path(const std::filesystem::path& host_path);
 
-// Makes a fresh temporary directory the current directory for the test's
-// lifetime; the previous current directory comes back and the directory is
-// removed afterwards. The directory is on the file system of the host the
-// test binary is built for: the host's own (temp_dir_host.cpp), or the memory
-// host (temp_dir_memory.cpp) for a binary with the property VORN_MEMORY_HOST,
-// which begins each test empty.
+// The host a test's files lie on: the one the program is built for, or the
+// memory host.
+enum class HostKind { Real, Memory };
+// "Real" or "Memory", as a test run on each is named.
+std::string name_of(HostKind host);
+void PrintTo(HostKind host, std::ostream* out);
+// The host of a fixture that names none: the memory host in a test binary
+// with the property VORN_MEMORY_HOST (default_host_memory.cpp), else the real
+// host (default_host_real.cpp).
+HostKind default_host();
+
+// The temporary directory on one host, and the files below it, as the
+// fixture makes and reads them without the file service: on the host's own
+// file system (temp_dir_host.cpp), or on the memory host (temp_dir_memory.cpp)
+// emptied for each test. Making one puts its host in use; the real host is in
+// use again when it goes. Host paths are relative to dir(), in UTF-8.
+class HostFiles {
+ public:
+  virtual ~HostFiles() = default;
+  virtual const std::filesystem::path& dir() const = 0;
+  virtual void make_file(const std::string& host_path, const Bytes& data, bool read_only) = 0;
+  virtual void make_dir(const std::string& host_path) = 0;
+  virtual bool exists(const std::string& host_path) const = 0;
+  virtual bool is_directory(const std::string& host_path) const = 0;
+  virtual void remove_file(const std::string& host_path) = 0;
+  virtual bool make_link(const std::string& target, const std::string& link) = 0;
+  virtual void clear() = 0;
+  virtual Bytes read_file(const std::string& host_path) const = 0;
+  virtual std::vector<std::string> list(const std::string& host_dir) const = 0;
+};
+std::unique_ptr<HostFiles> real_host_files();
+std::unique_ptr<HostFiles> memory_host_files();
+
+// Makes a fresh temporary directory on a host the current directory for the
+// test's lifetime; the previous current directory comes back and the
+// directory is removed afterwards.
 class TempDirTest : public ::testing::Test {
  protected:
-  TempDirTest();
+  TempDirTest() : TempDirTest(default_host()) {}
+  explicit TempDirTest(HostKind host);
   ~TempDirTest() override;
 
-  const std::filesystem::path& dir() const { return dir_; }
+  HostKind host() const { return host_; }
+  const std::filesystem::path& dir() const { return files_->dir(); }
   // Host paths are relative to dir(), in UTF-8.
-  void make_file(const std::string& host_path, const Bytes& data, bool read_only = false);
+  void make_file(const std::string& host_path, const Bytes& data, bool read_only = false) {
+    files_->make_file(host_path, data, read_only);
+  }
   void make_file(const std::string& host_path, std::string_view text, bool read_only = false);
-  void make_dir(const std::string& host_path);
-  bool exists(const std::string& host_path) const;
-  bool is_directory(const std::string& host_path) const;
-  void remove_file(const std::string& host_path);
+  void make_dir(const std::string& host_path) { files_->make_dir(host_path); }
+  bool exists(const std::string& host_path) const { return files_->exists(host_path); }
+  bool is_directory(const std::string& host_path) const { return files_->is_directory(host_path); }
+  void remove_file(const std::string& host_path) { files_->remove_file(host_path); }
   // A symbolic link (on Windows a reparse point) leading to `target`
   // (relative to the link's directory); false where the host or the user
   // cannot make one, as on the memory host.
-  bool make_link(const std::string& target, const std::string& link);
+  bool make_link(const std::string& target, const std::string& link) {
+    return files_->make_link(target, link);
+  }
   // Removes everything in the directory, read-only files included.
-  void clear_dir();
-  Bytes read_file(const std::string& host_path) const;
+  void clear_dir() { files_->clear(); }
+  Bytes read_file(const std::string& host_path) const { return files_->read_file(host_path); }
   // Host names in a directory (relative to dir()), sorted.
-  std::vector<std::string> list(const std::string& host_dir = ".") const;
+  std::vector<std::string> list(const std::string& host_dir = ".") const {
+    return files_->list(host_dir);
+  }
 
  private:
-  std::filesystem::path dir_;
-  // On the host's own file system: the directory, and it as the current
-  // directory (which goes first); neither on the memory host.
-  std::unique_ptr<TempDir> temp_;
-  std::unique_ptr<CurrentDirectory> current_;
+  HostKind host_;
+  std::unique_ptr<HostFiles> files_;
 };
 
 // A console on a scripted backend; the screen is read back as 25 rows.
