@@ -21,9 +21,9 @@
 #include <string>
 
 #include "frontend/file_prompt.h"
-#include "platform/console.h"
-#include "platform/dosfs.h"
-#include "platform/keys.h"
+#include "platform/console/console.h"
+#include "platform/files/dosfs.h"
+#include "platform/console/keys.h"
 
 namespace {
 

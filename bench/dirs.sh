@@ -49,7 +49,8 @@ trap 'rm -rf "$work"' EXIT
 # Linked with the libraries of the build, as the programs are.
 g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -I"$root/common" -o "$work/dir_bench" \
   "$here/dir_bench.cpp" "$build/common/frontend/libfrontend.a" "$build/common/yapp/libyapp.a" \
-  "$build/common/platform/libplatform.a"
+  "$build/common/platform/libplatform_files.a" "$build/common/platform/libplatform_console.a" \
+  "$build/common/platform/libplatform_process.a"
 
 operations=(open-alias open-long-name search browser)
 declare -A label=(

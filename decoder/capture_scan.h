@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/dosfs.h"
+#include "platform/files/dosfs.h"
 
 namespace decoder::capture_scan {
 

@@ -15,8 +15,8 @@
 #include "frontend/file_prompt.h"
 #include "frontend/help_screens.h"
 #include "frontend/options.h"
-#include "platform/cp437.h"
-#include "platform/dos_names.h"
+#include "platform/console/cp437.h"
+#include "platform/files/dos_names.h"
 #include "yapp/work_files.h"
 
 namespace decoder {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <span>
 
-#include "platform/dosfs.h"
+#include "platform/files/dosfs.h"
 #include "yapp/packet.h"
 
 namespace decoder::damage {

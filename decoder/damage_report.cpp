@@ -5,8 +5,8 @@
 
 #include "decoder/damage_analysis.h"
 #include "decoder/recovery.h"
-#include "platform/dos_time.h"
-#include "platform/dosfs.h"
+#include "platform/files/dos_time.h"
+#include "platform/files/dosfs.h"
 
 namespace decoder::damage {
 

@@ -9,7 +9,7 @@
 #include "decoder/damage_analysis.h"
 #include "decoder/decoder.h"
 #include "frontend/run_end.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace decoder::damage {
 

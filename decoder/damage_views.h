@@ -16,8 +16,8 @@
 
 #include "decoder/damage_kinds.h"
 #include "decoder/header_search.h"
-#include "platform/dosfs.h"
-#include "platform/memory_poison.h"
+#include "platform/files/dosfs.h"
+#include "platform/files/memory_poison.h"
 #include "yapp/packet.h"
 
 namespace decoder::damage {

@@ -10,8 +10,8 @@
 #include "decoder/resume_match.h"
 #include "decoder/transfers.h"
 #include "frontend/file_prompt.h"
-#include "platform/dos_names.h"
-#include "platform/routines.h"
+#include "platform/files/dos_names.h"
+#include "platform/files/routines.h"
 #include "yapp/work_files.h"
 
 namespace decoder {

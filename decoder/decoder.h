@@ -15,9 +15,9 @@
 #include "frontend/block_counter.h"
 #include "frontend/config.h"
 #include "frontend/run_end.h"
-#include "platform/console.h"
-#include "platform/dos_time.h"
-#include "platform/dosfs.h"
+#include "platform/console/console.h"
+#include "platform/files/dos_time.h"
+#include "platform/files/dosfs.h"
 
 namespace decoder {
 

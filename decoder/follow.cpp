@@ -4,7 +4,7 @@
 #include <span>
 #include <thread>
 
-#include "platform/fatal_signals.h"
+#include "platform/process/fatal_signals.h"
 
 namespace decoder::follow {
 

@@ -19,7 +19,7 @@
 #include "decoder/decoder.h"
 #include "decoder/header_search.h"
 #include "frontend/command_line.h"
-#include "platform/dosfs.h"
+#include "platform/files/dosfs.h"
 
 namespace decoder::follow {
 

@@ -1,6 +1,6 @@
 #include "decoder/command_line.h"
 #include "decoder/decoder.h"
-#include "platform/terminal.h"
+#include "platform/console/terminal.h"
 
 int main(int argc, char** argv) {
   frontend::command_line::Arguments arguments(argc, argv);

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "decoder/follow.h"
-#include "platform/dos_names.h"
-#include "platform/program_end.h"
-#include "platform/routines.h"
+#include "platform/files/dos_names.h"
+#include "platform/process/program_end.h"
+#include "platform/files/routines.h"
 #include "yapp/packet.h"
 #include "yapp/work_files.h"
 

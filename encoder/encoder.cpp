@@ -5,8 +5,8 @@
 
 #include "encoder/send_files.h"
 #include "frontend/file_prompt.h"
-#include "platform/erased_at_signal.h"
-#include "platform/routines.h"
+#include "platform/files/erased_at_signal.h"
+#include "platform/files/routines.h"
 #include "yapp/work_files.h"
 
 namespace encoder {

@@ -13,8 +13,8 @@
 #include "frontend/block_counter.h"
 #include "frontend/config.h"
 #include "frontend/run_end.h"
-#include "platform/console.h"
-#include "platform/dosfs.h"
+#include "platform/console/console.h"
+#include "platform/files/dosfs.h"
 
 namespace encoder {
 

@@ -1,6 +1,6 @@
 #include "encoder/command_line.h"
 #include "encoder/encoder.h"
-#include "platform/terminal.h"
+#include "platform/console/terminal.h"
 
 int main(int argc, char** argv) {
   frontend::command_line::Arguments arguments(argc, argv);

@@ -3,10 +3,10 @@
 #include <span>
 #include <vector>
 
-#include "platform/dos_names.h"
-#include "platform/dos_time.h"
-#include "platform/erased_at_signal.h"
-#include "platform/fatal_signals.h"
+#include "platform/files/dos_names.h"
+#include "platform/files/dos_time.h"
+#include "platform/files/erased_at_signal.h"
+#include "platform/process/fatal_signals.h"
 #include "yapp/packet.h"
 #include "yapp/work_files.h"
 

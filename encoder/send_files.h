@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "encoder/encoder.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace encoder {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/memory_host.h"
+#include "platform/files/memory_host.h"
 
 namespace fuzz {
 

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace fuzz {
 

@@ -9,8 +9,8 @@
 #include "decoder/decoder.h"
 #include "encoder/command_line.h"
 #include "encoder/encoder.h"
-#include "platform/dos_time.h"
-#include "platform/dosfs.h"
+#include "platform/files/dos_time.h"
+#include "platform/files/dosfs.h"
 #include "support/test_support.h"
 
 namespace {

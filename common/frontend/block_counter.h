@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace frontend::block_counter {
 

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "frontend/release.h"
-#include "platform/batch_backend.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/dosfs.h"
-#include "platform/process_arguments.h"
-#include "platform/screen_text.h"
-#include "platform/standard_streams.h"
-#include "platform/terminal.h"
-#include "platform/utf8.h"
+#include "platform/console/batch_backend.h"
+#include "platform/console/console.h"
+#include "platform/console/cp437.h"
+#include "platform/files/dosfs.h"
+#include "platform/process/process_arguments.h"
+#include "platform/console/screen_text.h"
+#include "platform/process/standard_streams.h"
+#include "platform/console/terminal.h"
+#include "platform/console/utf8.h"
 
 namespace frontend::command_line {
 

@@ -15,7 +15,7 @@
 #include "frontend/config.h"
 #include "frontend/options.h"
 #include "frontend/run_end.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 struct option;  // getopt_long's, from <getopt.h>
 

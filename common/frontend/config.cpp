@@ -1,7 +1,7 @@
 #include "frontend/config.h"
 
 #include "frontend/options.h"
-#include "platform/dosfs.h"
+#include "platform/files/dosfs.h"
 
 namespace frontend::config {
 

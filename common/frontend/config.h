@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "yapp/packet.h"
 
 namespace frontend::config {

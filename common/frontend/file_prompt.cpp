@@ -5,7 +5,7 @@
 
 #include "frontend/help_screens.h"
 #include "frontend/run_end.h"
-#include "platform/routines.h"
+#include "platform/files/routines.h"
 
 namespace frontend::file_prompt {
 

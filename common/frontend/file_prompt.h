@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "frontend/config.h"
-#include "platform/console.h"
-#include "platform/dosfs.h"
+#include "platform/console/console.h"
+#include "platform/files/dosfs.h"
 
 namespace frontend::file_prompt {
 

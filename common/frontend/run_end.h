@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/dosfs.h"
-#include "platform/program_end.h"
+#include "platform/console/console.h"
+#include "platform/files/dosfs.h"
+#include "platform/process/program_end.h"
 
 namespace frontend::run_end {
 

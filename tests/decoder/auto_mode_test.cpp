@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder/decoder_test.h"
-#include "platform/dosfs.h"
+#include "platform/files/dosfs.h"
 #include "support/test_support.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "decoder/decoder_test.h"
-#include "platform/dosfs.h"
-#include "platform/program_end.h"
-#include "platform/routines.h"
+#include "platform/files/dosfs.h"
+#include "platform/process/program_end.h"
+#include "platform/files/routines.h"
 #include "support/screen_rows.h"
 #include "support/test_support.h"
 

@@ -11,8 +11,8 @@
 #include "encoder/command_line.h"
 #include "encoder/encoder.h"
 #include "frontend/release.h"
-#include "platform/dos_time.h"
-#include "platform/dosfs.h"
+#include "platform/files/dos_time.h"
+#include "platform/files/dosfs.h"
 #include "support/test_support.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "encoder/encoder_test.h"
 #include "encoder/send_files.h"
-#include "platform/dos_time.h"
-#include "platform/program_end.h"
-#include "platform/routines.h"
+#include "platform/files/dos_time.h"
+#include "platform/process/program_end.h"
+#include "platform/files/routines.h"
 #include "support/screen_rows.h"
 #include "support/test_support.h"
 

@@ -11,7 +11,7 @@
 #include "encoder/encoder.h"
 #include "frontend/config.h"
 #include "frontend/run_end.h"
-#include "platform/dosfs.h"
+#include "platform/files/dosfs.h"
 #include "support/test_support.h"
 
 namespace test {

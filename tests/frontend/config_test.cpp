@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "support/screen_rows.h"
 #include "support/test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dosfs.h"
+#include "platform/files/dosfs.h"
 #include "support/screen_rows.h"
 #include "support/test_support.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "platform/dos_attributes.h"
+#include "platform/files/dos_attributes.h"
 
 namespace test {
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/dosfs_host.h"
+#include "platform/files/dosfs_host.h"
 
 namespace test {
 

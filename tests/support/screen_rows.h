@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace test {
 

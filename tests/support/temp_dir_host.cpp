@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/dosfs_host.h"
+#include "platform/files/dosfs_host.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
 // The tests' temporary directory on the memory host, which is put in use and
 // emptied for each test; the directory is /tmp/vorn-test in it.
-#include "platform/dos_attributes.h"
-#include "platform/dosfs_host.h"
-#include "platform/memory_host.h"
+#include "platform/files/dos_attributes.h"
+#include "platform/files/dosfs_host.h"
+#include "platform/files/memory_host.h"
 #include "support/test_support.h"
 
 namespace test {

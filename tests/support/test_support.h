@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/command_line.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "support/packets.h"
 #include "support/scripted_backend.h"
 #include "support/temp_dir.h"

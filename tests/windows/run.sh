@@ -48,7 +48,7 @@ if [[ ! -e $WINEPREFIX/drive_c/windows/system32/kernel32.dll ]]; then
 fi
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -w 2>/dev/null || true
-sh tests/platform/wine_drives.sh map "$WINEPREFIX"
+sh tests/platform/files/wine_drives.sh map "$WINEPREFIX"
 /usr/lib/wine/wineserver -p
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
 ctest --preset windows
