@@ -22,8 +22,8 @@
 
 #include "frontend/file_prompt.h"
 #include "platform/console/console.h"
-#include "platform/files/dosfs.h"
 #include "platform/console/keys.h"
+#include "platform/files/dosfs.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "decoder/follow.h"
 #include "platform/files/dos_names.h"
-#include "platform/process/program_end.h"
 #include "platform/files/routines.h"
+#include "platform/process/program_end.h"
 #include "yapp/packet.h"
 #include "yapp/work_files.h"
 

@@ -16,8 +16,8 @@
 #include "frontend/config.h"
 #include "frontend/run_end.h"
 #include "fuzz_support.h"
-#include "platform/process/program_end.h"
 #include "platform/files/routines.h"
+#include "platform/process/program_end.h"
 #include "support/scripted_backend.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "decoder/damage_kinds.h"
 #include "decoder/decoder.h"
 #include "fuzz_support.h"
-#include "platform/process/program_end.h"
 #include "platform/files/routines.h"
+#include "platform/process/program_end.h"
 #include "support/scripted_backend.h"
 
 namespace {

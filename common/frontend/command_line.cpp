@@ -8,12 +8,12 @@
 #include "platform/console/batch_backend.h"
 #include "platform/console/console.h"
 #include "platform/console/cp437.h"
-#include "platform/files/dosfs.h"
-#include "platform/process/process_arguments.h"
 #include "platform/console/screen_text.h"
-#include "platform/process/standard_streams.h"
 #include "platform/console/terminal.h"
 #include "platform/console/utf8.h"
+#include "platform/files/dosfs.h"
+#include "platform/process/process_arguments.h"
+#include "platform/process/standard_streams.h"
 
 namespace frontend::command_line {
 

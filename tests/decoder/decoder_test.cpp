@@ -9,8 +9,8 @@
 
 #include "decoder/decoder_test.h"
 #include "platform/files/dosfs.h"
-#include "platform/process/program_end.h"
 #include "platform/files/routines.h"
+#include "platform/process/program_end.h"
 #include "support/screen_rows.h"
 #include "support/test_support.h"
 

@@ -10,8 +10,8 @@
 #include "encoder/encoder_test.h"
 #include "encoder/send_files.h"
 #include "platform/files/dos_time.h"
-#include "platform/process/program_end.h"
 #include "platform/files/routines.h"
+#include "platform/process/program_end.h"
 #include "support/screen_rows.h"
 #include "support/test_support.h"
 

@@ -25,10 +25,10 @@
 #include <string>
 
 #include "platform/console/console.h"
-#include "platform/process/fatal_signals.h"
 #include "platform/console/screen_text.h"
 #include "platform/console/terminal.h"
 #include "platform/console/terminal_host.h"
+#include "platform/process/fatal_signals.h"
 
 namespace platform::terminal_host {
 namespace {

@@ -19,9 +19,9 @@
 #include "platform/console/console.h"
 #include "platform/console/console_keys.h"
 #include "platform/console/cp437.h"
-#include "platform/process/fatal_signals.h"
 #include "platform/console/terminal.h"
 #include "platform/console/terminal_host.h"
+#include "platform/process/fatal_signals.h"
 
 namespace platform::terminal_host {
 namespace {

@@ -13,8 +13,8 @@
 #include <unordered_set>
 
 #include "platform/console/cp437.h"
-#include "platform/files/short_name_form.h"
 #include "platform/console/utf8.h"
+#include "platform/files/short_name_form.h"
 
 namespace platform::dos_names {
 namespace {

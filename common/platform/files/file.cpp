@@ -8,10 +8,10 @@
 
 #include "platform/files/dos_resolve.h"
 #include "platform/files/dosfs_host.h"
-#include "platform/process/fatal_signals.h"
 #include "platform/files/file_state.h"
 #include "platform/files/gathered_writes.h"
 #include "platform/files/memory_poison.h"
+#include "platform/process/fatal_signals.h"
 #include "platform/process/program_end.h"
 
 namespace platform::dosfs {

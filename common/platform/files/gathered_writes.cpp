@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/files/dosfs_host.h"
-#include "platform/process/fatal_signals.h"
 #include "platform/files/file_state.h"
+#include "platform/process/fatal_signals.h"
 #include "platform/process/program_end.h"
 
 namespace platform::dosfs {

@@ -27,8 +27,8 @@
 
 #include "platform/console/console.h"
 #include "platform/console/cp437.h"
-#include "platform/process/program_end.h"
 #include "platform/console/utf8.h"
+#include "platform/process/program_end.h"
 #include "support/screen_rows.h"
 
 namespace {

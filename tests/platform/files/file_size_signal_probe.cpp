@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/files/dosfs.h"
 #include "platform/console/terminal.h"
+#include "platform/files/dosfs.h"
 
 namespace dosfs = platform::dosfs;
 namespace terminal = platform::terminal;
