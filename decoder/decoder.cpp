@@ -4,7 +4,6 @@
 
 #include "decoder/block_decoder.h"
 #include "decoder/capture_scan.h"
-#include "decoder/follow.h"
 #include "decoder/header_search.h"
 #include "decoder/recovery.h"
 #include "decoder/resume_match.h"

@@ -3,7 +3,6 @@
 #include <span>
 #include <vector>
 
-#include "decoder/follow.h"
 #include "platform/dos_names.h"
 #include "platform/program_end.h"
 #include "platform/routines.h"
