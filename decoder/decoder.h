@@ -20,6 +20,10 @@ namespace decoder {
 // mode is known: the same for an interactive run and a run from a script.
 Decoder make_decoder(const frontend::config::DecoderConfig& config, std::string capture_name);
 
+// The full-screen program's two entry points, run() and decode_capture(),
+// are defined in program.cpp, above the batch layer that decode_capture()
+// calls: the hub itself calls nothing above it.
+
 // The whole program on a console; gives the exit code.
 // `config_file` is the configuration read at every selection pass.
 int run(platform::console::Console& console, std::string_view config_file);
