@@ -2,7 +2,7 @@
 // it and hands it down to the steps that find the header, decode the packets
 // or make the recovery files, and the batch layer above the hub (transfers,
 // follow, the damage report, the command line) sets its own part of it. The
-// bottom of the decoder: no header of the decoder's own below it but mode.h.
+// bottom of the decoder: of the decoder's own headers it includes mode.h only.
 #pragma once
 
 #include <array>
@@ -82,8 +82,9 @@ struct Decoder {
   std::optional<platform::dos_time::DosDateTime>
       file_time;  // the header's date, for the decoded file
 
-  // The batch layer's part. A run from a script: the messages name options
-  // (-m j), not answers (J).
+  // The batch layer's part, which the hub reads (and answers in end_position
+  // and the backup's two flags). A run from a script: the messages name
+  // options (-m j), not answers (J).
   bool from_script = false;
   // One transfer among several in a capture (transfers.h), or a capture
   // that is still being written (follow.h).
