@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "decoder/decoder.h"
+#include "decoder/decoder_state.h"
+#include "platform/console/console.h"
 
 namespace decoder {
 

@@ -14,8 +14,8 @@
 #include "decoder/capture_scan.h"
 #include "decoder/damage_kinds.h"
 #include "decoder/damage_views.h"
-#include "decoder/decoder.h"
 #include "decoder/header_search.h"
+#include "decoder/mode.h"
 
 namespace decoder::damage {
 

@@ -4,12 +4,9 @@
 
 #include "decoder/block_decoder.h"
 #include "decoder/capture_scan.h"
-#include "decoder/follow.h"
 #include "decoder/header_search.h"
 #include "decoder/recovery.h"
 #include "decoder/resume_match.h"
-#include "decoder/transfers.h"
-#include "frontend/file_prompt.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/routines.h"
 #include "yapp/work_files.h"
@@ -23,7 +20,6 @@ using capture_scan::Form;
 namespace config = frontend::config;
 namespace console = platform::console;
 namespace dosfs = platform::dosfs;
-namespace file_prompt = frontend::file_prompt;
 namespace run_end = frontend::run_end;
 namespace work_files = yapp::work_files;
 using platform::DosError;
@@ -33,10 +29,6 @@ using run_end::FatalStop;
 using run_end::Finished;
 using run_end::Outcome;
 using run_end::RuntimeError;
-
-constexpr int kAnswerColumn = 24;
-constexpr int kAnswerRow = 12;
-constexpr uint8_t kAnswerMark = 0xFA;  // a small centred dot
 
 constexpr char kShortRead[] = "All bytes requested not received (disc error??)";
 constexpr char kNoStart[] =
@@ -55,10 +47,6 @@ constexpr char kNotJoined[] =
 // The start of the line of a break that leaves a waiting YAPP.BRK as it is.
 constexpr char kCannotResume[] = "This transfer cannot be resumed while YAPP.BRK waits: ";
 
-uint8_t upper_case(uint8_t key) {
-  return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
-}
-
 // How a line names the mode that fits: the answer to the mode question, or
 // the option of a run from a script.
 std::string answer(const Decoder& decoder, char key) {
@@ -70,27 +58,6 @@ std::string reads_as(const Decoder& decoder, Form form) {
   return form == Form::Standard
              ? "The capture reads as standard YAPP: " + answer(decoder, 'S') + "."
              : "The capture reads as YappC: " + answer(decoder, 'C') + ".";
-}
-
-// C, S or J; any other key is shown and the question asked again.
-Mode ask_mode(console::Console& console) {
-  console.end_line();
-  console.write_line("Yapp(C) or (S)tandard ");
-  console.write("or (J)oin to previous: ");
-  console.write(static_cast<char>(kAnswerMark));
-  console.end_line();
-  for (;;) {
-    console.go_to(kAnswerColumn, kAnswerRow);
-    console.wait_until_key_pressed();
-    console.clear_to_end_of_line();
-    const uint8_t key = upper_case(console.read_key());
-    console.go_to(kAnswerColumn, kAnswerRow);
-    console.write(static_cast<char>(key));
-    console.end_line();
-    if (key == 'C') return Mode::YappC;
-    if (key == 'S') return Mode::Standard;
-    if (key == 'J') return Mode::Join;
-  }
 }
 
 void show_info_lines(console::Console& console, Decoder& decoder, const Header& header) {
@@ -468,12 +435,6 @@ Decoder make_decoder(const config::DecoderConfig& config, std::string capture_na
   return decoder;
 }
 
-End decode_capture(console::Console& console, Decoder& decoder) {
-  decoder.mode = ask_mode(console);
-  console.end_line();
-  return decode_transfers(console, decoder, false);
-}
-
 End decode(console::Console& console, Decoder& decoder) {
   return decode_as_chosen(console, decoder);
 }
@@ -578,18 +539,5 @@ End decode_as_chosen(console::Console& console, Decoder& decoder) {
 }
 
 }  // namespace
-
-int run(console::Console& console, std::string_view config_file) {
-  return run_end::run_program(console, [&] {
-    config::DecoderConfig config;
-    std::string capture_name = file_prompt::choose_capture_file(console, config, config_file);
-    Decoder decoder = make_decoder(config, std::move(capture_name));
-    return decode_capture(console, decoder);
-  });
-}
-
-int run(console::Console& console) {
-  return run(console, config::kFileName);
-}
 
 }  // namespace decoder

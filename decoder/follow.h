@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "decoder/capture_scan.h"
-#include "decoder/decoder.h"
+#include "decoder/decoder_state.h"
 #include "decoder/header_search.h"
 #include "frontend/command_line.h"
 #include "platform/files/dosfs.h"
@@ -29,8 +29,9 @@ inline constexpr int kDefaultIdleSeconds = 120;
 inline constexpr int kMaxIdleSeconds = 86400;
 
 // One run's following of its capture. While it exists Ctrl-C ends nothing by
-// itself: it makes the capture end where it stands.
-class Follow {
+// itself: it makes the capture end where it stands. The decoding reaches it
+// through Decoder::follow.
+class Follow final : public GrowingCapture {
  public:
   Follow(frontend::command_line::Sink out, bool terminal, std::chrono::milliseconds idle);
   ~Follow();
@@ -48,18 +49,18 @@ class Follow {
   // reading's whole window); or until the capture ends. Reads at the end do
   // not wait afterwards, so that the decoder's first reads take the bytes at
   // hand. `decoder` is the transfer whose progress is shown from now on.
-  void await_start(platform::dosfs::File& capture, const Decoder& decoder);
+  void await_start(platform::dosfs::File& capture, const Decoder& decoder) override;
   // The same for a transfer that may begin at `start` in the capture
   // `capture_name`, in `mode`, before there is a decoder for it.
   void await_header(platform::dosfs::File& capture, uint64_t start, Mode mode,
-                    std::string_view capture_name);
+                    std::string_view capture_name) override;
 
   // From now on a read at the end of `capture` waits for more bytes. The
   // file stays where it is (it is not moved) while it is read.
-  void await_packets(platform::dosfs::File& capture);
+  void await_packets(platform::dosfs::File& capture) override;
 
   // The transfer's last progress line, ended; the next one starts afresh.
-  void end_transfer();
+  void end_transfer() override;
 
   // True once the capture has ended: no byte for the idle time, Ctrl-C, or
   // its name gone from the file read.
@@ -67,7 +68,7 @@ class Follow {
   // True once the capture's name no longer reaches the file read (looked at
   // again now): what stands under the name (another file, or none) is not
   // the capture, and is neither read nor given the backup name.
-  bool capture_gone();
+  bool capture_gone() override;
 
  private:
   // One pause between two looks at `capture`, which has given `bytes_seen`

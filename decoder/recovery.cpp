@@ -3,7 +3,6 @@
 #include <span>
 #include <vector>
 
-#include "decoder/follow.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/routines.h"
 #include "platform/process/program_end.h"

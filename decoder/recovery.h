@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "decoder/decoder.h"
+#include "decoder/decoder_state.h"
+#include "platform/console/console.h"
+#include "platform/process/program_end.h"
 
 namespace decoder {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "decoder/decoder.h"
+#include "decoder/decoder_state.h"
 #include "decoder/header_search.h"
 
 namespace decoder {

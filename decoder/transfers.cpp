@@ -8,7 +8,6 @@
 
 #include "decoder/capture_scan.h"
 #include "decoder/damage_report.h"
-#include "decoder/follow.h"
 #include "decoder/header_search.h"
 #include "decoder/recovery.h"
 #include "yapp/packet.h"
