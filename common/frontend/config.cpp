@@ -20,6 +20,7 @@ constexpr std::string_view kBlockSizeLabel = "Yapp send block size : ";
 constexpr std::string_view kYappCLabel = "Yapp send YappC      : ";
 constexpr std::string_view kNotFound = "Not found, using current!";
 constexpr std::string_view kNotABlockSize = "Not a block size, using 256!";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_counted(std::string_view line) {
   return !line.empty() && line.front() != ';';
@@ -35,8 +36,14 @@ Entries read_entries(console::Console& console, int last_entry, std::string_view
   dosfs::File file;
   if (failed(dosfs::try_open_text(name, file))) return reader.entries();
   console.write_line(kReading);
+  bool first = true;
   while (!file.at_end_of_text()) {
-    if (reader.take(file.read_line(255))) break;
+    std::string line = file.read_line(255);
+    // An older Notepad saves the file with a UTF-8 byte-order mark, which
+    // would make its first line an entry.
+    if (first && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
+    first = false;
+    if (reader.take(line)) break;
   }
   file.close();
   return reader.entries();

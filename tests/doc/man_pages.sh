@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Lints the man pages: each renders through groff's man macros without a
-# single warning or error, is plain ASCII, names itself as its file does and
+# single warning or error, for Linux and for the Windows zip (-rW1), reads as
+# a page without a build (no @PLACEHOLDER@), is plain ASCII, names itself as its file does and
 # has the sections a reader looks for. Before the pages, a page with a known
 # fault must be caught, so the check itself is seen to fail when it should.
 # Exits 77 (skipped) without groff.
@@ -29,11 +30,22 @@ lint() {
     return 1
   fi
 
-  output=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
-  status=$?
-  if [ "$status" -ne 0 ] || [ -n "$output" ]; then
-    echo "$page: groff reports (exit $status):"
-    printf '%s\n' "$output" | sed 's/^/    /'
+  # As the Linux pages and as the text of the Windows zip (register W).
+  local flavour
+  for flavour in -rW0 -rW1; do
+    output=$(groff -man -Tutf8 -ww -z "$flavour" "$page" 2>&1)
+    status=$?
+    if [ "$status" -ne 0 ] || [ -n "$output" ]; then
+      echo "$page: groff $flavour reports (exit $status):"
+      printf '%s\n' "$output" | sed 's/^/    /'
+      problems=1
+    fi
+  done
+
+  # The page reads as it is (man -l): no placeholder for a build to fill in.
+  if grep -n '@[A-Za-z_]*@' "$page" >/dev/null; then
+    echo "$page: a placeholder that only a build fills in:"
+    grep -n '@[A-Za-z_]*@' "$page" | sed 's/^/    /' | head -3
     problems=1
   fi
 
@@ -101,18 +113,20 @@ trap 'rm -rf "$work"' EXIT
 
 failures=0
 
-# The check must catch a page with an undefined macro and a missing section.
+# The check must catch a page with an undefined macro, a missing section and
+# a placeholder.
 cat >"$work/broken.1" <<'PAGE'
-.TH BROKEN 1 2026-01-01 "broken 1.0" "Test"
+.TH BROKEN 1 @DATE@ "broken 1.0" "Test"
 .SH NAME
 broken \- a page with faults
 .SH DESCRIPTION
 .XY an undefined macro
 PAGE
 if lint "$work/broken.1" >"$work/broken.out"; then
-  echo "FAIL: the lint passed a page with an undefined macro and missing sections"
+  echo "FAIL: the lint passed a page with an undefined macro, missing sections and a placeholder"
   failures=$((failures + 1))
-elif ! grep -q "groff reports" "$work/broken.out" || ! grep -q "no section SYNOPSIS" "$work/broken.out"; then
+elif ! grep -q "groff -rW0 reports" "$work/broken.out" || ! grep -q "no section SYNOPSIS" "$work/broken.out" ||
+  ! grep -q "placeholder" "$work/broken.out"; then
   echo "FAIL: the lint missed a fault of the broken page:"
   sed 's/^/    /' "$work/broken.out"
   failures=$((failures + 1))

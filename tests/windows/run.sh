@@ -90,6 +90,8 @@ if ! grep -q "^vorn $version " "$unzipped/vornc.1.txt"; then
 fi
 rm -rf "$unzipped"
 echo "$zip holds: $zip_files"
+# Its texts as an operator with only the zip reads them.
+bash tests/windows/zip_check.sh "$zip"
 
 # Both programs carry their manifest (resource type 24: Windows 10 and 11,
 # long-path aware) and their version information (type 16) with the release.
