@@ -311,6 +311,9 @@ int run_batch(const Streams& streams, std::string_view program,
   const run_end::End end = run_end::run_to_end([&] { return job(console); });
   console.finish();
   report(streams, program, end, platform::screen_text::glyphs(utf8));
+  if (platform::program_end::window_stays()) {
+    run_end::hold_batch_window(streams.out, platform::screen_text::glyphs(utf8));
+  }
   const Outcome outcome = run_end::outcome_of(end);
   if (backend.output_failed()) {
     output_error(streams, program);

@@ -30,11 +30,15 @@ bool switches_off(std::string_view line) {
   return line.find("NO") != std::string_view::npos || line.find("no") != std::string_view::npos;
 }
 
+std::optional<FileRead> g_last_read;
+
 // Steps up to closing the file; nothing is shown when it cannot be opened.
 Entries read_entries(console::Console& console, int last_entry, std::string_view name) {
   EntryReader reader(last_entry);
   dosfs::File file;
-  if (failed(dosfs::try_open_text(name, file))) return reader.entries();
+  const bool opened = !failed(dosfs::try_open_text(name, file));
+  g_last_read = FileRead{dosfs::current_directory(), std::string(name), opened};
+  if (!opened) return reader.entries();
   console.write_line(kReading);
   bool first = true;
   while (!file.at_end_of_text()) {
@@ -66,6 +70,10 @@ void test_path(console::Console& console, std::string_view label, std::string& p
 }
 
 }  // namespace
+
+const std::optional<FileRead>& last_read() {
+  return g_last_read;
+}
 
 bool EntryReader::take(std::string_view line) {
   if (done() || !is_counted(line)) return done();

@@ -115,4 +115,14 @@ EncoderConfig read_encoder_config(platform::console::Console& console,
                                   std::string_view file = kFileName,
                                   const EncoderOverrides& overrides = {});
 
+// What the last read of the file looked for: the current directory then, the
+// name it was given, and whether that file could be opened. Nothing before
+// the first read. For the window that stays to be read, which names it.
+struct FileRead {
+  std::string directory;  // "C:\home\op"
+  std::string name;       // as given: "VORN.CFG", or the name --config gave
+  bool opened = false;
+};
+const std::optional<FileRead>& last_read();
+
 }  // namespace frontend::config

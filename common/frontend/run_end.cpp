@@ -1,5 +1,8 @@
 #include "frontend/run_end.h"
 
+#include "frontend/config.h"
+#include "platform/console/terminal.h"
+
 namespace frontend::run_end {
 
 namespace program_end = platform::program_end;
@@ -72,6 +75,71 @@ std::string error_line(std::string_view program, const End& end) {
   if (!file.empty()) line += file + ": ";
   line += text;
   return line;
+}
+
+namespace {
+
+using program_end::KeyPoll;
+
+// The name as the run opened it, made whole with the directory it was
+// current in.
+std::string full_name(const config::FileRead& read) {
+  const std::string& name = read.name;
+  if (name.size() >= 2 && name[1] == ':') return name;
+  if (!name.empty() && name.front() == '\\') return read.directory.substr(0, 2) + name;
+  std::string full = read.directory;
+  if (full.empty() || full.back() != '\\') full += '\\';
+  return full + name;
+}
+
+}  // namespace
+
+std::string settings_line() {
+  const std::optional<config::FileRead>& read = config::last_read();
+  if (!read) return {};
+  if (read->opened) return "Settings read from " + full_name(*read);
+  return "No settings file " + full_name(*read) + ": built-in settings used";
+}
+
+program_end::Waited hold_window(platform::console::Console& console,
+                                std::chrono::milliseconds limit) {
+  if (console.column() != 1) console.end_line();
+  if (const std::string line = settings_line(); !line.empty()) console.write_line(line);
+  console.write(program_end::kCloseWindowPrompt);
+  return program_end::wait_for_key(
+      [&] {
+        if (!console.key_pressed()) return KeyPoll::None;
+        try {
+          console.read_key();
+          return KeyPoll::Key;
+        } catch (const RuntimeError&) {
+          // The input has ended: key_pressed says yes, and the read stops.
+          return KeyPoll::Ended;
+        }
+      },
+      limit);
+}
+
+program_end::Waited hold_batch_window(const std::function<bool(std::string_view)>& out,
+                                      const platform::screen_text::Glyphs& glyphs,
+                                      std::chrono::milliseconds limit) {
+  std::string text;
+  for (char c : settings_line()) text += glyphs[static_cast<uint8_t>(c)];
+  if (!text.empty()) text += '\n';
+  text += program_end::kCloseWindowPrompt;
+  out(text);
+  // Keys only: the lines of the run stay as they were written.
+  platform::terminal::TerminalBackend keys(0, 1);
+  const program_end::Waited waited = program_end::wait_for_key(
+      [&] {
+        if (!keys.key_waiting()) return KeyPoll::None;
+        if (!keys.wait_for_input()) return KeyPoll::Ended;
+        keys.take_key();
+        return KeyPoll::Key;
+      },
+      limit);
+  out("\n");
+  return waited;
 }
 
 }  // namespace frontend::run_end

@@ -4,6 +4,8 @@
 // what was written to them.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/console/screen_text.h"
 #include "platform/files/dosfs.h"
 #include "platform/process/program_end.h"
 
@@ -82,6 +85,28 @@ void show_end(platform::console::Console& console, const End& end);
 // when there is nothing to say.
 std::string error_line(std::string_view program, const End& end);
 
+// ---- The window that stays to be read (program_end::window_stays) ----
+
+// The line that names the configuration file the run read last: "Settings
+// read from C:\VORN\VORN.CFG", or, when it found none, "No settings file
+// C:\VORN\VORN.CFG: built-in settings used"; empty when the run read none.
+std::string settings_line();
+
+// An interactive run's end in a window that stays: below the last line
+// shown, settings_line() on a line of its own and program_end's
+// kCloseWindowPrompt, then the wait for a key, at most `limit`.
+platform::program_end::Waited hold_window(
+    platform::console::Console& console,
+    std::chrono::milliseconds limit = platform::program_end::kWindowWaitLimit);
+
+// The same at the end of a run from a script, once all its lines are
+// written: the two lines on `out` (the programs' code page shown by
+// `glyphs`), and the key read from the console on standard input, which is
+// not painted on.
+platform::program_end::Waited hold_batch_window(
+    const std::function<bool(std::string_view)>& out, const platform::screen_text::Glyphs& glyphs,
+    std::chrono::milliseconds limit = platform::program_end::kWindowWaitLimit);
+
 // Runs `body`, which returns the End of its run (or nothing, for a finished
 // job), and gives that end, or the one a step threw (end_program, a run-time
 // error stop). The before-end hook runs before an end the body returned is
@@ -105,12 +130,13 @@ End run_to_end(Body&& body) {
   }
 }
 
-// An interactive run: `body` to its end, the end shown, the console finished;
-// gives the exit code.
+// An interactive run: `body` to its end, the end shown, in a window that
+// stays the wait for its key, the console finished; gives the exit code.
 template <typename Body>
 int run_program(platform::console::Console& console, Body&& body) {
   const End end = run_to_end(std::forward<Body>(body));
   show_end(console, end);
+  if (platform::program_end::window_stays()) hold_window(console);
   console.finish();
   return exit_code_of(end);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/config.h"
 #include "platform/files/dosfs.h"
 #include "support/screen_rows.h"
 #include "support/test_support.h"
@@ -88,6 +89,44 @@ TEST(RunEnd, OutcomesExitCodesAndScriptLines) {
     EXPECT_EQ(run_end::exit_code_of(c.end), c.exit_code) << c.line;
     EXPECT_EQ(run_end::error_line("vornc", c.end), c.line);
   }
+}
+
+// The window that stays to be read, started from Explorer or by a dropped
+// file: below the run's last line the settings file the run read and the
+// prompt; keys typed before the end are dropped, not taken for the key that
+// closes the window.
+TEST_F(RunEndTest, AWindowThatStaysNamesTheSettingsFileAndAsksForAKey) {
+  make_file("VORN.CFG", ";only a comment\r\n");
+  ScriptedConsole s;
+  frontend::config::read_decoder_config(s.console);
+  s.console.write("OK !");
+  s.keys.type("xy");
+  const auto waited = run_end::hold_window(s.console, std::chrono::milliseconds(1000));
+  // The scripted input ends once its keys are gone.
+  EXPECT_EQ(waited, platform::program_end::Waited::InputEnded);
+  EXPECT_EQ(s.keys.keys_left(), 0u);
+  std::string directory = dosfs::current_directory();
+  if (directory.back() != '\\') directory += '\\';
+  EXPECT_TRUE(test::rows_are(s, 2,
+                             {"OK !", "Settings read from " + directory + "VORN.CFG",
+                              "Press any key to close this window."}))
+      << s.dump();
+}
+
+TEST_F(RunEndTest, TheSettingsLineSaysWhereTheFileWasLookedFor) {
+  std::string directory = dosfs::current_directory();
+  if (directory.back() != '\\') directory += '\\';
+  ScriptedConsole s;
+  frontend::config::read_decoder_config(s.console);
+  EXPECT_EQ(run_end::settings_line(),
+            "No settings file " + directory + "VORN.CFG: built-in settings used");
+  make_file("OTHER.CFG", "\r\n");
+  frontend::config::read_decoder_config(s.console, "OTHER.CFG");
+  EXPECT_EQ(run_end::settings_line(), "Settings read from " + directory + "OTHER.CFG");
+  frontend::config::read_decoder_config(s.console, directory + "OTHER.CFG");
+  EXPECT_EQ(run_end::settings_line(), "Settings read from " + directory + "OTHER.CFG");
+  frontend::config::read_decoder_config(s.console, directory.substr(2) + "OTHER.CFG");
+  EXPECT_EQ(run_end::settings_line(), "Settings read from " + directory + "OTHER.CFG");
 }
 
 }  // namespace

@@ -42,6 +42,11 @@ cmake --build --preset windows
 # good, since a running server keeps the drives it found (the tests' fixture
 # maps it again).
 export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all
+# Wine makes a program started directly on a terminal the only process of its
+# console, which a program takes for a start from Explorer and waits for a
+# key at its end; the runs here are not that, but those in
+# lone_console_step below.
+export VORN_NO_WAIT=1
 if [[ ! -e $WINEPREFIX/drive_c/windows/system32/kernel32.dll ]]; then
   rm -rf "$WINEPREFIX"
   WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
@@ -372,6 +377,109 @@ else
   echo "no tmux: the console runs are left out"
 fi
 
+# ---- The window that stays to be read ----
+# vornc.exe started by Wine right on a pane is the only process of its
+# console, as one started from Explorer is; under cmd /c it shares the
+# console with cmd. START is how it is started, TEXT what the pane shows
+# once it ends or waits; HOLD "hold" to look again a moment later; WANTED the
+# text that must show at the last, UNWANTED one that must not.
+lone_console_failed=0
+# A short name of digits: the settings line must fit its row, and cmd hands
+# the program a current directory whose mixed-case long names it may not
+# find again.
+lone_root=/tmp/vl$$
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; wineserver -k 2>/dev/null || true
+      rm -rf "$work" "$lone_root"' EXIT
+lone_console_step() {
+  local label=$1 start=$2 text=$3 key=$4 wanted=$5 unwanted=$6
+  local dir=$lone_root/$label
+  mkdir -p "$dir"
+  data 1000 >"$dir/data"
+  capture "$dir/YAPP.IN" REPORT.TXT "$dir/data" 1
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s "lone-$label" \
+    "cd '$dir' && $start; echo \"[exit \$?]\"; sleep 600"
+  local pane
+  pane=$(pane_when "lone-$label" "$text") || true
+  if [[ $key == hold ]]; then
+    # Still there a moment later: the window stays.
+    sleep 2
+    pane=$(pane_when "lone-$label" "$text") || true
+  fi
+  if [[ $pane != *"$wanted"* || ( -n $unwanted && $pane == *"$unwanted"* ) ]]; then
+    echo "LONE CONSOLE $label: wanted \"$wanted\", not \"$unwanted\"; the pane:" >&2
+    printf '%s\n' "$pane" >&2
+    lone_console_failed=$((lone_console_failed + 1))
+  else
+    echo "lone console: $label"
+  fi
+  tmux -L "$socket" kill-session -t "lone-$label"
+}
+
+if command -v tmux >/dev/null; then
+  prompt="Press any key to close this window."
+  lone="env -u VORN_NO_WAIT $wine"
+  # cmd takes the program's Windows name, quoted for the pane's shell.
+  under_cmd="$lone cmd /c 'Z:${windows_vornc//\//\\}'"
+  lone_console_typed() {
+    local label=$1 start=$2 wanted=$3 unwanted=$4
+    local dir=$lone_root/$label
+    mkdir -p "$dir"
+    data 1000 >"$dir/data"
+    capture "$dir/YAPP.IN" REPORT.TXT "$dir/data" 1
+    tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s "lone-$label" \
+      "cd '$dir' && $start; echo \"[exit \$?]\"; sleep 600"
+    pane_when "lone-$label" "File to process" >/dev/null || true
+    tmux -L "$socket" send-keys -t "lone-$label" Enter
+    pane_when "lone-$label" "or (J)oin" >/dev/null || true
+    tmux -L "$socket" send-keys -t "lone-$label" c
+    local pane
+    pane=$(pane_when "lone-$label" "$wanted") || true
+    if [[ -n $unwanted ]]; then
+      if [[ $pane != *"[exit 0]"* || $pane == *"$unwanted"* ]]; then
+        echo "LONE CONSOLE $label: waited, or did not end; the pane:" >&2
+        printf '%s\n' "$pane" >&2
+        lone_console_failed=$((lone_console_failed + 1))
+      else
+        echo "lone console: $label"
+      fi
+    else
+      sleep 2
+      pane=$(pane_when "lone-$label" "$wanted") || true
+      if [[ $pane == *"[exit "* ]]; then
+        echo "LONE CONSOLE $label: ended before the key; the pane:" >&2
+        printf '%s\n' "$pane" >&2
+        lone_console_failed=$((lone_console_failed + 1))
+      else
+        tmux -L "$socket" send-keys -t "lone-$label" x
+        pane=$(pane_when "lone-$label" "[exit 0]") || true
+        if [[ $pane != *"[exit 0]"* || $pane != *"OK !"* ]]; then
+          echo "LONE CONSOLE $label: the key did not end it; the pane:" >&2
+          printf '%s\n' "$pane" >&2
+          lone_console_failed=$((lone_console_failed + 1))
+        else
+          echo "lone console: $label"
+        fi
+      fi
+    fi
+    tmux -L "$socket" kill-session -t "lone-$label"
+  }
+  # The full-screen run, alone in the console, waits for a key, which ends it;
+  # under cmd /c, or told not to, it ends at once.
+  lone_console_typed full_screen_alone "$lone $windows_vornc" "$prompt" ""
+  lone_console_typed full_screen_under_cmd "$under_cmd" \
+    "OK !" "$prompt"
+  lone_console_typed full_screen_told_not_to "VORN_NO_WAIT=1 $wine $windows_vornc" "OK !" "$prompt"
+  # A capture dropped on the program: a batch run, and the window stays,
+  # naming the settings it read (none here). Wine's console reads its terminal
+  # only once a program has asked it for a key, so the key is not tried here:
+  # the window still stands a moment later.
+  lone_console_step drop "$lone $windows_vornc YAPP.IN" "$prompt" hold \
+    "drop\\VORN.CFG: built-in settings used"$'\n'"$prompt" "[exit "
+  lone_console_step dropped_under_cmd "$under_cmd YAPP.IN" \
+    "[exit 0]" "" "OK !" "$prompt"
+  echo "lone console runs: $lone_console_failed failed"
+fi
+
 passed=0
 failed=0
 for result in "$work"/results/linux/*; do
@@ -386,4 +494,4 @@ for result in "$work"/results/linux/*; do
   fi
 done
 echo "windows comparisons: $passed passed, $failed failed"
-((failed == 0))
+((failed == 0 && lone_console_failed == 0))
