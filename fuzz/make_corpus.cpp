@@ -197,6 +197,66 @@ void key_seeds(const fs::path& dir) {
   write_keys(dir, "pieces", false, {1, 2, 1}, "\x1b[15~\x1b[1;2B\x1b");
 }
 
+// ---- damage_fuzz: flags, size, block size, seed, then the damage steps ----
+
+// Steps: a process by its place in the table of damage processes (icrnl 0,
+// igncr 2, ff-doubled 5, onlcr-ocrnl 7, lf-after-cr 15, header-late 16), or
+// 18 flip, 19 drop, 20 insert; each with a position or byte.
+Bytes damage_case(uint8_t flags, uint16_t size, std::vector<uint8_t> steps, uint16_t where = 0) {
+  Bytes out = {flags, static_cast<uint8_t>(size),        static_cast<uint8_t>(size >> 8), 0, 1,
+               0,     static_cast<uint8_t>(steps.size())};
+  for (uint8_t step : steps) {
+    out.insert(out.end(), {step, static_cast<uint8_t>(where), static_cast<uint8_t>(where >> 8)});
+  }
+  return out;
+}
+
+void damage_seeds(const fs::path& dir) {
+  // Flag bits: 0 YappC, 1 text, 2 undated, 4 and 5 BBS text before and
+  // after, 6 --repair, 7 sizes up to 4 KiB.
+  write(dir, "clean_standard", damage_case(0x32, 300, {}));
+  write(dir, "clean_yappc_dated", damage_case(0x31, 257, {}));
+  write(dir, "yappc_dated_igncr", damage_case(0x31, 255, {2}));
+  write(dir, "standard_onlcr_ocrnl_repair", damage_case(0x72, 600, {7}));
+  write(dir, "standard_ff_doubled_repair", damage_case(0x70, 256, {5}));
+  write(dir, "autolf_header_late_repair", damage_case(0x71, 513, {15, 16}));
+  write(dir, "large_flip", damage_case(0xB1, 4000, {18}, 0x1234));
+}
+
+// ---- transfers_fuzz: flags, the saved part, then the transfers ----
+
+struct TransferSeed {
+  uint8_t name;  // A.TXT 0, B.BIN 1, A.TXT 2, YAPP.BRK 3, YAPP.ERR 4, ..., C.ZIP 7
+  uint8_t form;  // bit 0 YappC, bit 1 undated, bit 2 text
+  uint16_t size;
+  uint8_t damage;  // 4 the saved part's resumption, 5 cut, 6 flip, 7 drop
+};
+
+// Flag bits: 0 YAPP.BRK, 1 YAPP.ERR, 2 the request asks for YAPP.BRK's
+// length, 3 to 5 the command line (--all; --all -m c, j, s; -m auto, c, j;
+// --repair).
+Bytes transfers_case(uint8_t flags, uint16_t partial_length,
+                     const std::vector<TransferSeed>& transfers) {
+  Bytes out = {flags, 0, static_cast<uint8_t>(partial_length),
+               static_cast<uint8_t>(partial_length >> 8),
+               static_cast<uint8_t>(transfers.size() - 1)};
+  for (const TransferSeed& t : transfers) {
+    out.insert(out.end(), {t.name, t.form, static_cast<uint8_t>(t.size),
+                           static_cast<uint8_t>(t.size >> 8), t.damage, 0x40, 0x00, 7, 0});
+  }
+  return out;
+}
+
+void transfers_seeds(const fs::path& dir) {
+  write(dir, "all_two_names", transfers_case(0, 0, {{0, 1, 300, 0}, {1, 0, 10, 0}}));
+  write(dir, "all_same_name", transfers_case(0, 0, {{0, 1, 300, 0}, {2, 0, 10, 0}}));
+  write(dir, "auto_join", transfers_case(0x07 | 4 << 3, 300, {{1, 3, 700, 4}}));
+  write(dir, "mode_c_guard", transfers_case(0x07 | 5 << 3, 200, {{7, 0, 400, 0}}));
+  write(dir, "all_mode_c_break",
+        transfers_case(0x07 | 1 << 3, 100, {{0, 1, 600, 0}, {1, 1, 600, 6}, {7, 0, 30, 0}}));
+  write(dir, "repair_saved_part", transfers_case(0x07 | 7 << 3, 256, {{1, 1, 900, 5}}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,10 +268,9 @@ int main(int argc, char** argv) {
   const struct {
     const char* target;
     void (*make)(const fs::path&);
-  } targets[] = {{"header_fuzz", header_seeds},
-                 {"decode_fuzz", decode_seeds},
-                 {"config_fuzz", config_seeds},
-                 {"key_fuzz", key_seeds}};
+  } targets[] = {{"header_fuzz", header_seeds}, {"decode_fuzz", decode_seeds},
+                 {"config_fuzz", config_seeds}, {"key_fuzz", key_seeds},
+                 {"damage_fuzz", damage_seeds}, {"transfers_fuzz", transfers_seeds}};
   for (const auto& t : targets) {
     const fs::path dir = root / t.target;
     fs::remove_all(dir);

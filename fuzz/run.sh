@@ -7,6 +7,10 @@
 #   fuzz/run.sh [SECONDS [TARGET...]]    default: 60 seconds, every target
 #
 # FUZZ_BUILD_DIR   build directory (default: the preset's build/fuzz)
+# VORN_DAMAGE_FUZZ_PROOF=1, VORN_TRANSFERS_FUZZ_PROOF=1
+#                  damage_fuzz and transfers_fuzz fail on the kinds of finding
+#                  today's decoder is known to make, which they otherwise print
+#                  and pass over (see each target's opening comment)
 # Inputs that broke a target are kept under $FUZZ_BUILD_DIR/findings/.
 set -uo pipefail
 
@@ -14,12 +18,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 shift $(($# > 0 ? 1 : 0))
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(header_fuzz decode_fuzz config_fuzz key_fuzz)
+[[ ${#targets[@]} -gt 0 ]] || targets=(header_fuzz decode_fuzz config_fuzz key_fuzz damage_fuzz transfers_fuzz)
 build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
 findings=$build/findings
 
 # Inputs longer than this are of no use to the target (it caps them anyway).
-declare -A max_len=([header_fuzz]=4096 [decode_fuzz]=4200 [config_fuzz]=4096 [key_fuzz]=300)
+declare -A max_len=([header_fuzz]=4096 [decode_fuzz]=4200 [config_fuzz]=4096 [key_fuzz]=300
+  [damage_fuzz]=64 [transfers_fuzz]=64)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-fuzz-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -1,0 +1,147 @@
+// A clean download damaged as real software damages it: a transfer built from
+// the input (content, form, size up to 4 KiB, block size), a sequence of the
+// damage processes (tests/support/damage_processes.h) and of bytes flipped,
+// dropped or inserted, then `vornc -m auto` and `vornc --repair` on it.
+// Property: "OK !" and status 0 only with the bytes that were sent, or with
+// the bytes of another whole transfer the damaged capture holds (a flip
+// inside standard packets, which carry no checksum, makes one); no "OK !"
+// means a status that is not 0.
+//
+// Today's decoder gives "OK !" with a wrong file for some captures (issue
+// 28): such a finding aborts the run only with VORN_DAMAGE_FUZZ_PROOF=1;
+// without it, the first findings are printed and the run goes on.
+//
+// Input: flags (1 byte), size (2), block size (1), content seed (2), the
+// number of steps (1), then three bytes a step: what (a process, or a
+// flip, drop or insert), and a position or byte.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "batch_run.h"
+#include "fuzz_support.h"
+#include "support/damage_processes.h"
+
+namespace {
+
+namespace dp = test::damage_processes;
+using fuzz::Bytes;
+
+// Sizes up to 4 KiB with flag bit 7, else up to 600 bytes, where the
+// packet boundaries and most damage lie: a run costs about its size.
+constexpr size_t kMaxSize = 4096;
+constexpr size_t kMaxSmallSize = 600;
+constexpr size_t kMaxSteps = 6;
+
+struct Case {
+  bool repair = false;  // --repair, else -m auto
+  Bytes content;
+  Bytes capture;
+  std::string steps;  // what was done, for the report
+};
+
+Case read_case(std::span<const uint8_t> input) {
+  fuzz::InputReader in(input);
+  const uint8_t flags = in.byte();
+  const size_t size = in.u16() % ((flags & 128) != 0 ? kMaxSize + 1 : kMaxSmallSize + 1);
+  const uint8_t block = in.byte();
+  const uint16_t seed = in.u16();
+  dp::Transfer t;
+  t.content = (flags & 2) != 0 ? dp::text_content(size, seed) : dp::every_byte_content(size, seed);
+  t.form = (flags & 1) != 0 ? dp::Form::YappC : dp::Form::Standard;
+  // YappC senders date their headers; some (bit 2) do not.
+  if (t.form == dp::Form::YappC && (flags & 4) == 0) t.dos_date_time = dp::kSampleDosDateTime;
+  t.block_size = (flags & 8) != 0 && block != 0 ? block : 256;
+  if ((flags & 16) != 0) t.text_before = "Ready to send UP.ZIP\r";
+  if ((flags & 32) != 0) t.text_after = "\r73 de BBS>\r";
+  Case c{(flags & 64) != 0, t.content, dp::clean_transfer(t), ""};
+  c.steps = std::string(t.form == dp::Form::YappC ? "YappC" : "standard") +
+            (t.dos_date_time ? " dated" : "") + ", " + std::to_string(size) + " bytes of " +
+            ((flags & 2) != 0 ? "text" : "every byte value") + " in blocks of " +
+            std::to_string(t.block_size) + ", steps:";
+  const std::span<const dp::Process> processes = dp::processes();
+  const size_t steps = in.byte() % (kMaxSteps + 1);
+  for (size_t s = 0; s < steps; ++s) {
+    const uint8_t what = in.byte();
+    const uint16_t where = in.u16();
+    const size_t kind = what % (processes.size() + 3);
+    if (kind < processes.size()) {
+      c.capture = processes[kind].apply(c.capture);
+      c.steps += " " + std::string(processes[kind].name);
+      continue;
+    }
+    const size_t at = c.capture.empty() ? 0 : where % c.capture.size();
+    const auto value = static_cast<uint8_t>(where >> 8);
+    if (kind == processes.size() && !c.capture.empty()) {
+      c.capture[at] ^= value == 0 ? 1 : value;
+      c.steps += " flip@" + std::to_string(at);
+    } else if (kind == processes.size() + 1 && !c.capture.empty()) {
+      c.capture.erase(c.capture.begin() + static_cast<ptrdiff_t>(at));
+      c.steps += " drop@" + std::to_string(at);
+    } else {
+      c.capture.insert(c.capture.begin() + static_cast<ptrdiff_t>(at), value);
+      c.steps += " insert@" + std::to_string(at);
+    }
+  }
+  return c;
+}
+
+bool proof_required() {
+  static const bool required = [] {
+    const char* value = std::getenv("VORN_DAMAGE_FUZZ_PROOF");
+    return value != nullptr && std::string(value) == "1";
+  }();
+  return required;
+}
+
+// A wrong file with "OK !": a failure with the switch on, else printed (the
+// first few of them) and counted.
+void wrong_file(const std::string& details) {
+  if (proof_required()) fuzz::fail("OK ! only for the file that was sent", details);
+  static size_t seen = 0;
+  if (++seen <= 5) {
+    std::fprintf(stderr, "\n*** Known failure kind (VORN_DAMAGE_FUZZ_PROOF=1 aborts): %s\n",
+                 details.c_str());
+  }
+}
+
+void check_run(const Case& c, const std::vector<std::string>& args) {
+  fuzz::ScratchDir& dir = fuzz::ScratchDir::get();
+  const fuzz::ScratchDir::Run files = dir.begin_run();
+  dir.write_file("YAPP.IN", c.capture);
+  const fuzz::BatchRun run = fuzz::run_vornc(args);
+  const bool ok = fuzz::has_line(run.out, "OK !");
+  const auto details = [&] {
+    return "vornc " + args[0] + " " + args[1] + ": " + c.steps + "\nstatus " +
+           std::to_string(run.exit_code) + "\nout:\n" + run.out + "err:\n" + run.err;
+  };
+  fuzz::check(ok == (run.exit_code == 0), "OK ! and status 0 together", details);
+  if (!ok) return;
+  const std::vector<std::string> names = fuzz::values_after(run.out, "Writing file         : ");
+  fuzz::check(names.size() == 1, "one decoded file named", details);
+  const auto found = dir.files();
+  const auto file = fuzz::decoded_file(found, names[0]);
+  fuzz::check(file != found.end(), "the decoded file is there", details);
+  if (file->second == c.content || fuzz::carries_transfer(c.capture, file->second)) return;
+  wrong_file(
+      details() + "decoded " + std::to_string(file->second.size()) + " bytes: " +
+      fuzz::escaped(std::span(file->second).first(std::min<size_t>(64, file->second.size()))));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Case c = read_case({data, size});
+  // One run an input: the fuzzer reaches both by the flag, at twice the
+  // executions a second.
+  if (c.repair) {
+    check_run(c, {"--repair", "YAPP.IN"});
+  } else {
+    check_run(c, {"-m", "auto", "YAPP.IN"});
+  }
+  return 0;
+}

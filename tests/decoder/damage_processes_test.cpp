@@ -1,0 +1,526 @@
+// Captures of clean downloads damaged by each process real software puts
+// between a BBS and a capture file, and by each ordered pair of them, in
+// both forms (standard YAPP as ax25-apps' `call` sends it, YappC with its
+// dated header as FBB sends it), at the sizes where packets change, with
+// text and with every byte value: `-m auto` and `--repair` each give the
+// exact file with "OK !" and status 0, or no "OK !" and a status that is not
+// 0; `--diagnose`'s verdict is the one of `-m auto`. And the processes that
+// no pty can check, against bytes written out by hand.
+#include "support/damage_processes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decoder/decoder_test.h"
+#include "support/test_support.h"
+#include "yapp/packet.h"
+
+namespace {
+
+namespace dp = test::damage_processes;
+using test::Bytes;
+using test::bytes_of;
+using test::operator+;
+
+// ---- The processes no pty can check ----
+
+TEST(DamageProcesses, KnownAnswers) {
+  const Bytes script = dp::script_log(bytes_of("a\nb"));
+  const std::string esc =
+      "\x1b[1;32mgreen\x1b[0m \x1b"
+      "7x";
+  struct Row {
+    const char* name;
+    Bytes got;
+    Bytes expected;
+  };
+  const Row rows[] = {
+      {"telnet-client without its banner",
+       dp::telnet_client(bytes_of(std::string("a\r\nb\r\0c\rd\xff\xff"
+                                              "e\xff\xfb\x01"
+                                              "f\xff\xfa\x18\x01\xff\xf0g\xff\xf1h\r",
+                                              27)),
+                         false),
+       bytes_of(std::string("a\nb\rc\rd\xff"
+                            "efgh\r",
+                            13))},
+      {"telnet-client's banner", dp::telnet_client(bytes_of("x"), true),
+       bytes_of("Trying 44.131.16.2...\nConnected to gb7bbs.\nEscape character is '^]'.\nx"
+                "Connection closed by foreign host.\n")},
+      {"ff-doubled", dp::ff_doubled(Bytes{0xFF, 0x01, 0xFF}), Bytes{0xFF, 0xFF, 0x01, 0xFF, 0xFF}},
+      {"escapes-dropped", dp::escapes_dropped(bytes_of(esc + "\x1b")), bytes_of("green x")},
+      {"minicom-capture",
+       dp::minicom_capture(bytes_of(std::string("a\r\n\0b\x05\x1a\x01\x11", 9) + esc)),
+       bytes_of("a\nb\x01\x11green x")},
+      {"kermit-text-log",
+       dp::kermit_text_log(bytes_of(std::string("a\r\n\0\x11\x13\x05", 7) + esc)),
+       bytes_of(std::string("a\n\0\x05green x", 11))},
+      {"tio-log-strip", dp::tio_log_strip(bytes_of(std::string("a\r\n\0\x01\t\x7f\x80\xff", 9))),
+       bytes_of("a\r\n\x80\xff")},
+      {"lf-after-cr", dp::lf_after_cr(bytes_of("a\rb\r\n")), bytes_of("a\r\nb\r\n\n")},
+      {"ends-early", dp::ends_early(bytes_of("abcdef"), 4), bytes_of("abcd")},
+      {"header-late", dp::header_late(bytes_of("H"), 40),
+       bytes_of("73 de the BBS, a line of its text\r73 de the BBS, a line of its text\rH")},
+      {"script", Bytes(script.begin() + 100, script.end()),
+       bytes_of("a\r\nb\nScript done on 2027-01-05 03:52:10+00:00 [COMMAND_EXIT_CODE=\"0\"]\n")},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.got, row.expected) << row.name;
+  EXPECT_EQ(test::text_of(dp::script_log({})).substr(0, 18), "Script started on ");
+  EXPECT_EQ(dp::script_log({})[99], '\n');
+}
+
+TEST(DamageProcesses, OneTableOfThem) {
+  const std::set<std::string_view> invertible = {"ff-doubled", "onlcr", "onlcr-ocrnl",
+                                                 "lf-after-cr", "header-late"};
+  std::set<std::string_view> names;
+  for (const dp::Process& p : dp::processes()) {
+    EXPECT_TRUE(names.insert(p.name).second) << p.name;
+    EXPECT_EQ(p.invertible, invertible.count(p.name) == 1) << p.name;
+    EXPECT_EQ(dp::find_process(p.name), &p);
+  }
+  EXPECT_EQ(names.size(), 18u);
+  EXPECT_EQ(dp::find_process("none"), nullptr);
+}
+
+// TEST.TXT of 3 bytes, YappC in blocks of 2, dated: the bytes as a BBS
+// sends them, written out by hand.
+TEST(DamageProcesses, CleanTransferKnownAnswer) {
+  dp::Transfer t;
+  t.content = {0x41, 0xFF, 0x03};
+  t.name = "TEST.TXT";
+  t.form = dp::Form::YappC;
+  t.dos_date_time = 0x5D98'93C0;
+  t.block_size = 2;
+  t.text_before = "go\r";
+  t.text_after = ">";
+  const Bytes header = {0x01, 0x14, 'T', 'E', 'S', 'T', '.', 'T', 'X', 'T', 0x00,
+                        '3',  0x00, '5', 'D', '9', '8', '9', '3', 'C', '0', 0x00};
+  const Bytes packets = {0x02, 0x02, 0x41, 0xFF, 0x40, 0x02, 0x01, 0x03, 0x03, 0x03, 0x01};
+  EXPECT_EQ(dp::clean_transfer(t), bytes_of("go\r") + header + packets + bytes_of(">"));
+  t.form = dp::Form::Standard;
+  t.dos_date_time.reset();
+  t.content.clear();
+  t.text_before.clear();
+  t.text_after.clear();
+  const Bytes empty = {0x01, 0x0B, 'T',  'E', 'S',  'T',  '.', 'T',
+                       'X',  'T',  0x00, '0', 0x00, 0x03, 0x01};
+  EXPECT_EQ(dp::clean_transfer(t), empty);
+}
+
+// ---- The table ----
+
+// The rows that fail on today's code, each as "ROW RUN": the process or the
+// ordered pair "FIRST,SECOND", the form, the size, the content, then the run
+// whose property breaks (auto, repair or diagnose). A row that passes is
+// taken off this list; a row that fails and is not on it fails the test.
+const std::set<std::string> kKnownFailures = {
+    "ff-doubled,ixon/yappc/255/every-byte auto",
+    "ff-doubled,ixon/yappc/255/every-byte repair",
+    "ff-doubled,ixon/yappc/256/every-byte auto",
+    "ff-doubled,ixon/yappc/256/every-byte repair",
+    "ff-doubled,ixon/yappc/257/every-byte auto",
+    "ff-doubled,ixon/yappc/257/every-byte repair",
+    "ff-doubled,onlcr-ocrnl/standard/100000/text repair",
+    "ff-doubled,onlcr-ocrnl/standard/256/text repair",
+    "ff-doubled,onlcr-ocrnl/standard/257/text repair",
+    "ff-doubled,onlcr-ocrnl/standard/5000/text repair",
+    "ff-doubled,onlcr-ocrnl/yappc/256/text repair",
+    "ff-doubled,onlcr-ocrnl/yappc/257/text repair",
+    "header-late,igncr/yappc/255/every-byte repair",
+    "header-late,igncr/yappc/256/every-byte repair",
+    "header-late,igncr/yappc/257/every-byte repair",
+    "header-late,onlcr-ocrnl/standard/100000/every-byte repair",
+    "header-late,onlcr-ocrnl/standard/100000/text repair",
+    "header-late,onlcr-ocrnl/standard/255/every-byte repair",
+    "header-late,onlcr-ocrnl/standard/255/text repair",
+    "header-late,onlcr-ocrnl/standard/256/every-byte repair",
+    "header-late,onlcr-ocrnl/standard/256/text repair",
+    "header-late,onlcr-ocrnl/standard/257/every-byte repair",
+    "header-late,onlcr-ocrnl/standard/257/text repair",
+    "header-late,onlcr-ocrnl/standard/5000/every-byte repair",
+    "header-late,onlcr-ocrnl/standard/5000/text repair",
+    "header-late,onlcr-ocrnl/yappc/255/every-byte repair",
+    "header-late,onlcr-ocrnl/yappc/255/text repair",
+    "header-late,onlcr-ocrnl/yappc/256/every-byte repair",
+    "header-late,onlcr-ocrnl/yappc/256/text repair",
+    "header-late,onlcr-ocrnl/yappc/257/every-byte repair",
+    "header-late,onlcr-ocrnl/yappc/257/text repair",
+    "icrnl,script/standard/100000/every-byte repair",
+    "icrnl,script/standard/100000/text repair",
+    "icrnl,script/standard/255/every-byte repair",
+    "icrnl,script/standard/255/text repair",
+    "icrnl,script/standard/256/every-byte repair",
+    "icrnl,script/standard/256/text repair",
+    "icrnl,script/standard/257/every-byte repair",
+    "icrnl,script/standard/257/text repair",
+    "icrnl,script/standard/5000/every-byte repair",
+    "icrnl,script/standard/5000/text repair",
+    "igncr,header-late/yappc/255/every-byte repair",
+    "igncr,header-late/yappc/256/every-byte repair",
+    "igncr,header-late/yappc/257/every-byte repair",
+    "igncr,icrnl/yappc/255/every-byte auto",
+    "igncr,icrnl/yappc/255/every-byte repair",
+    "igncr,icrnl/yappc/256/every-byte auto",
+    "igncr,icrnl/yappc/256/every-byte repair",
+    "igncr,icrnl/yappc/257/every-byte auto",
+    "igncr,icrnl/yappc/257/every-byte repair",
+    "igncr,inlcr/yappc/255/every-byte auto",
+    "igncr,inlcr/yappc/255/every-byte repair",
+    "igncr,inlcr/yappc/256/every-byte auto",
+    "igncr,inlcr/yappc/256/every-byte repair",
+    "igncr,inlcr/yappc/257/every-byte auto",
+    "igncr,inlcr/yappc/257/every-byte repair",
+    "igncr,istrip/yappc/256/every-byte auto",
+    "igncr,istrip/yappc/256/every-byte repair",
+    "igncr,istrip/yappc/257/every-byte auto",
+    "igncr,istrip/yappc/257/every-byte repair",
+    "igncr,lf-after-cr/yappc/255/every-byte auto",
+    "igncr,lf-after-cr/yappc/255/every-byte repair",
+    "igncr,lf-after-cr/yappc/256/every-byte auto",
+    "igncr,lf-after-cr/yappc/256/every-byte repair",
+    "igncr,lf-after-cr/yappc/257/every-byte auto",
+    "igncr,lf-after-cr/yappc/257/every-byte repair",
+    "igncr/yappc/255/every-byte auto",
+    "igncr/yappc/255/every-byte repair",
+    "igncr/yappc/256/every-byte auto",
+    "igncr/yappc/256/every-byte repair",
+    "igncr/yappc/257/every-byte auto",
+    "igncr/yappc/257/every-byte repair",
+    "istrip,lf-after-cr/standard/256/every-byte repair",
+    "istrip,lf-after-cr/standard/257/every-byte repair",
+    "istrip,onlcr-ocrnl/standard/256/every-byte repair",
+    "istrip,onlcr-ocrnl/standard/256/text repair",
+    "istrip,onlcr-ocrnl/standard/257/every-byte repair",
+    "istrip,onlcr-ocrnl/standard/257/text repair",
+    "istrip,onlcr-ocrnl/yappc/256/text repair",
+    "istrip,onlcr-ocrnl/yappc/257/text repair",
+    "istrip,onlcr/standard/256/every-byte repair",
+    "istrip,onlcr/standard/257/every-byte repair",
+    "ixon,ff-doubled/yappc/255/every-byte auto",
+    "ixon,ff-doubled/yappc/255/every-byte repair",
+    "ixon,ff-doubled/yappc/256/every-byte auto",
+    "ixon,ff-doubled/yappc/256/every-byte repair",
+    "ixon,ff-doubled/yappc/257/every-byte auto",
+    "ixon,ff-doubled/yappc/257/every-byte repair",
+    "ixon,lf-after-cr/yappc/255/every-byte auto",
+    "ixon,lf-after-cr/yappc/255/every-byte repair",
+    "ixon,lf-after-cr/yappc/256/every-byte auto",
+    "ixon,lf-after-cr/yappc/256/every-byte repair",
+    "ixon,lf-after-cr/yappc/257/every-byte auto",
+    "ixon,lf-after-cr/yappc/257/every-byte repair",
+    "ixon,onlcr-ocrnl/standard/100000/text repair",
+    "ixon,onlcr-ocrnl/standard/255/text repair",
+    "ixon,onlcr-ocrnl/standard/256/text repair",
+    "ixon,onlcr-ocrnl/standard/257/text repair",
+    "ixon,onlcr-ocrnl/standard/5000/text repair",
+    "ixon,onlcr-ocrnl/yappc/255/every-byte auto",
+    "ixon,onlcr-ocrnl/yappc/255/every-byte repair",
+    "ixon,onlcr-ocrnl/yappc/255/text repair",
+    "ixon,onlcr-ocrnl/yappc/256/every-byte auto",
+    "ixon,onlcr-ocrnl/yappc/256/every-byte repair",
+    "ixon,onlcr-ocrnl/yappc/256/text repair",
+    "ixon,onlcr-ocrnl/yappc/257/every-byte auto",
+    "ixon,onlcr-ocrnl/yappc/257/every-byte repair",
+    "ixon,onlcr-ocrnl/yappc/257/text repair",
+    "ixon,onlcr/yappc/255/every-byte auto",
+    "ixon,onlcr/yappc/255/every-byte repair",
+    "ixon,onlcr/yappc/256/every-byte auto",
+    "ixon,onlcr/yappc/256/every-byte repair",
+    "ixon,onlcr/yappc/257/every-byte auto",
+    "ixon,onlcr/yappc/257/every-byte repair",
+    "ixon,script/yappc/255/every-byte auto",
+    "ixon,script/yappc/255/every-byte repair",
+    "ixon,script/yappc/256/every-byte auto",
+    "ixon,script/yappc/256/every-byte repair",
+    "ixon,script/yappc/257/every-byte auto",
+    "ixon,script/yappc/257/every-byte repair",
+    "lf-after-cr,ixon/yappc/255/every-byte auto",
+    "lf-after-cr,ixon/yappc/255/every-byte repair",
+    "lf-after-cr,ixon/yappc/256/every-byte auto",
+    "lf-after-cr,ixon/yappc/256/every-byte repair",
+    "lf-after-cr,ixon/yappc/257/every-byte auto",
+    "lf-after-cr,ixon/yappc/257/every-byte repair",
+    "onlcr,igncr/yappc/255/every-byte auto",
+    "onlcr,igncr/yappc/255/every-byte repair",
+    "onlcr,igncr/yappc/256/every-byte auto",
+    "onlcr,igncr/yappc/256/every-byte repair",
+    "onlcr,igncr/yappc/257/every-byte auto",
+    "onlcr,igncr/yappc/257/every-byte repair",
+    "onlcr,ixon/yappc/255/every-byte auto",
+    "onlcr,ixon/yappc/255/every-byte repair",
+    "onlcr,ixon/yappc/256/every-byte auto",
+    "onlcr,ixon/yappc/256/every-byte repair",
+    "onlcr,ixon/yappc/257/every-byte auto",
+    "onlcr,ixon/yappc/257/every-byte repair",
+    "onlcr-ocrnl,cooked-tty/standard/100000/text repair",
+    "onlcr-ocrnl,cooked-tty/standard/255/text repair",
+    "onlcr-ocrnl,cooked-tty/standard/256/text repair",
+    "onlcr-ocrnl,cooked-tty/standard/257/text repair",
+    "onlcr-ocrnl,cooked-tty/standard/5000/text repair",
+    "onlcr-ocrnl,cooked-tty/yappc/255/text repair",
+    "onlcr-ocrnl,cooked-tty/yappc/256/text repair",
+    "onlcr-ocrnl,cooked-tty/yappc/257/text repair",
+    "onlcr-ocrnl,ff-doubled/standard/100000/text repair",
+    "onlcr-ocrnl,ff-doubled/standard/256/text repair",
+    "onlcr-ocrnl,ff-doubled/standard/257/text repair",
+    "onlcr-ocrnl,ff-doubled/standard/5000/text repair",
+    "onlcr-ocrnl,ff-doubled/yappc/256/text repair",
+    "onlcr-ocrnl,ff-doubled/yappc/257/text repair",
+    "onlcr-ocrnl,istrip/standard/256/text repair",
+    "onlcr-ocrnl,istrip/standard/257/text repair",
+    "onlcr-ocrnl,istrip/yappc/256/text repair",
+    "onlcr-ocrnl,istrip/yappc/257/text repair",
+    "onlcr-ocrnl,ixon/standard/100000/text repair",
+    "onlcr-ocrnl,ixon/standard/255/text repair",
+    "onlcr-ocrnl,ixon/standard/256/text repair",
+    "onlcr-ocrnl,ixon/standard/257/text repair",
+    "onlcr-ocrnl,ixon/standard/5000/text repair",
+    "onlcr-ocrnl,ixon/yappc/255/every-byte auto",
+    "onlcr-ocrnl,ixon/yappc/255/every-byte repair",
+    "onlcr-ocrnl,ixon/yappc/255/text repair",
+    "onlcr-ocrnl,ixon/yappc/256/every-byte auto",
+    "onlcr-ocrnl,ixon/yappc/256/every-byte repair",
+    "onlcr-ocrnl,ixon/yappc/256/text repair",
+    "onlcr-ocrnl,ixon/yappc/257/every-byte auto",
+    "onlcr-ocrnl,ixon/yappc/257/every-byte repair",
+    "onlcr-ocrnl,ixon/yappc/257/text repair",
+    "onlcr-ocrnl/standard/100000/every-byte repair",
+    "onlcr-ocrnl/standard/100000/text repair",
+    "onlcr-ocrnl/standard/255/every-byte repair",
+    "onlcr-ocrnl/standard/255/text repair",
+    "onlcr-ocrnl/standard/256/every-byte repair",
+    "onlcr-ocrnl/standard/256/text repair",
+    "onlcr-ocrnl/standard/257/every-byte repair",
+    "onlcr-ocrnl/standard/257/text repair",
+    "onlcr-ocrnl/standard/5000/every-byte repair",
+    "onlcr-ocrnl/standard/5000/text repair",
+    "onlcr-ocrnl/yappc/255/every-byte repair",
+    "onlcr-ocrnl/yappc/255/text repair",
+    "onlcr-ocrnl/yappc/256/every-byte repair",
+    "onlcr-ocrnl/yappc/256/text repair",
+    "onlcr-ocrnl/yappc/257/every-byte repair",
+    "onlcr-ocrnl/yappc/257/text repair",
+    "script,igncr/yappc/255/every-byte auto",
+    "script,igncr/yappc/255/every-byte repair",
+    "script,igncr/yappc/256/every-byte auto",
+    "script,igncr/yappc/256/every-byte repair",
+    "script,igncr/yappc/257/every-byte auto",
+    "script,igncr/yappc/257/every-byte repair",
+    "script,ixon/yappc/255/every-byte auto",
+    "script,ixon/yappc/255/every-byte repair",
+    "script,ixon/yappc/256/every-byte auto",
+    "script,ixon/yappc/256/every-byte repair",
+    "script,ixon/yappc/257/every-byte auto",
+    "script,ixon/yappc/257/every-byte repair",
+    "telnet-client,lf-after-cr/yappc/256/every-byte auto",
+    "telnet-client,lf-after-cr/yappc/256/every-byte repair",
+    "telnet-client,lf-after-cr/yappc/257/every-byte auto",
+    "telnet-client,lf-after-cr/yappc/257/every-byte repair",
+    "telnet-client,onlcr-ocrnl/yappc/256/every-byte auto",
+    "telnet-client,onlcr-ocrnl/yappc/256/every-byte repair",
+    "telnet-client,onlcr-ocrnl/yappc/257/every-byte auto",
+    "telnet-client,onlcr-ocrnl/yappc/257/every-byte repair",
+    "telnet-client,onlcr/yappc/256/every-byte auto",
+    "telnet-client,onlcr/yappc/256/every-byte repair",
+    "telnet-client,onlcr/yappc/257/every-byte auto",
+    "telnet-client,onlcr/yappc/257/every-byte repair",
+    "telnet-client,script/yappc/256/every-byte auto",
+    "telnet-client,script/yappc/256/every-byte repair",
+    "telnet-client,script/yappc/257/every-byte auto",
+    "telnet-client,script/yappc/257/every-byte repair",
+};
+
+constexpr size_t kSizes[] = {0, 1, 255, 256, 257, 5000, 100000};
+
+struct Clean {
+  std::string name;  // "standard/257/text"
+  Bytes content;
+  Bytes header;  // the header packet
+  bool yappc = false;
+  Bytes capture;
+};
+
+// The file a damaged capture carries when it still holds the clean header
+// followed by a whole transfer in the header's form, which no reading can
+// tell from a clean one (a CR turned into a LF inside standard packets,
+// which carry no checksum, or two bytes swapped inside a YappC packet,
+// whose sum stays): the packets' data up to the header's size, then the
+// end-of-file packet. Nothing for any other capture.
+std::optional<Bytes> carried_file(const Bytes& capture, const Clean& clean) {
+  const auto header =
+      std::search(capture.begin(), capture.end(), clean.header.begin(), clean.header.end());
+  if (header == capture.end()) return std::nullopt;
+  size_t i = static_cast<size_t>(header - capture.begin()) + clean.header.size();
+  Bytes file;
+  while (file.size() < clean.content.size()) {
+    if (i + 2 > capture.size() || capture[i] != 0x02) return std::nullopt;
+    const size_t n = capture[i + 1] == 0 ? 256 : capture[i + 1];
+    if (i + 2 + n + (clean.yappc ? 1 : 0) > capture.size()) return std::nullopt;
+    uint8_t sum = 0;
+    for (size_t k = i + 2; k < i + 2 + n; ++k) sum = static_cast<uint8_t>(sum + capture[k]);
+    if (clean.yappc && capture[i + 2 + n] != sum) return std::nullopt;
+    file.insert(file.end(), capture.begin() + static_cast<ptrdiff_t>(i + 2),
+                capture.begin() + static_cast<ptrdiff_t>(i + 2 + n));
+    i += 2 + n + (clean.yappc ? 1 : 0);
+  }
+  if (file.size() != clean.content.size() || i + 2 > capture.size() || capture[i] != 0x03 ||
+      capture[i + 1] != 0x01) {
+    return std::nullopt;
+  }
+  return file;
+}
+
+std::vector<Clean> clean_captures() {
+  std::vector<Clean> all;
+  for (const dp::Form form : {dp::Form::Standard, dp::Form::YappC}) {
+    for (const size_t size : kSizes) {
+      for (const bool text : {true, false}) {
+        dp::Transfer t;
+        t.content = text ? dp::text_content(size, 5) : dp::every_byte_content(size, 5);
+        t.form = form;
+        if (form == dp::Form::YappC) t.dos_date_time = dp::kSampleDosDateTime;
+        t.text_before = "Ready to send UP.ZIP\r";
+        t.text_after = "\r73 de BBS>\r";
+        const std::vector<uint8_t> header =
+            yapp::packet::make_header(t.name, static_cast<uint32_t>(size), t.dos_date_time);
+        all.push_back({std::string(form == dp::Form::YappC ? "yappc/" : "standard/") +
+                           std::to_string(size) + (text ? "/text" : "/every-byte"),
+                       t.content, Bytes(header.begin(), header.end()), form == dp::Form::YappC,
+                       dp::clean_transfer(t)});
+      }
+    }
+  }
+  return all;
+}
+
+bool has_line(const std::string& out, std::string_view line) {
+  const std::string whole = "\n" + out;
+  return whole.find("\n" + std::string(line) + "\n") != std::string::npos;
+}
+
+class DamageProcessesTable : public test::TempDirTest {
+ protected:
+  // The property of a decoding run ("" when it holds): the exact file with
+  // "OK !" and status 0, or neither.
+  std::string decoding(const std::vector<std::string>& args, const Bytes& capture,
+                       const Bytes& file_sent, bool& decoded) {
+    clear_dir();
+    make_file("YAPP.IN", capture);
+    const test::CommandLineResult r = test::vornc(args);
+    const bool ok = has_line(r.out, "OK !");
+    decoded = ok && r.exit_code == 0;
+    if (ok && r.exit_code != 0) return "OK ! with status " + std::to_string(r.exit_code);
+    if (!ok && r.exit_code == 0) return "status 0 without OK !";
+    if (!ok) return "";
+    if (!exists("UP.ZIP")) return "OK ! with no UP.ZIP";
+    const Bytes file = read_file("UP.ZIP");
+    if (file != file_sent) {
+      const auto parted =
+          std::mismatch(file.begin(), file.end(), file_sent.begin(), file_sent.end());
+      return "OK ! with a wrong file (" + std::to_string(file.size()) + " bytes for " +
+             std::to_string(file_sent.size()) + ", first difference at byte " +
+             std::to_string(parted.first - file.begin()) + ")";
+    }
+    return "";
+  }
+
+  // --diagnose's verdict against -m auto's.
+  std::string diagnosis(const Bytes& capture, bool auto_decoded) {
+    clear_dir();
+    make_file("YAPP.IN", capture);
+    const test::CommandLineResult r = test::vornc({"--diagnose", "YAPP.IN"});
+    const bool yes = has_line(r.out, "Decodes as it is     : yes");
+    if (yes != (r.exit_code == 0)) {
+      return "says " + std::string(yes ? "yes" : "no") + " with status " +
+             std::to_string(r.exit_code);
+    }
+    if (yes != auto_decoded) {
+      return std::string("says ") + (yes ? "yes" : "no") + " where -m auto " +
+             (auto_decoded ? "decodes" : "does not");
+    }
+    return "";
+  }
+};
+
+TEST_F(DamageProcessesTable, OkOnlyForTheFileThatWasSent) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<Clean> cleans = clean_captures();
+  const std::span<const dp::Process> processes = dp::processes();
+  // Each distinct damaged capture of a clean one is run once: many processes
+  // leave a capture as it was, and some pairs give what one of them gives.
+  std::map<std::pair<size_t, Bytes>, std::vector<std::string>> seen;
+  std::set<std::string> failing;
+  std::map<std::string, std::string> how;
+  size_t rows = 0;
+  size_t runs = 0;
+  size_t indistinguishable = 0;
+  const auto row = [&](const std::string& damage, size_t clean_index, const Bytes& capture) {
+    ++rows;
+    const Clean& clean = cleans[clean_index];
+    const std::string name = damage + "/" + clean.name;
+    auto [at, fresh] = seen.try_emplace({clean_index, capture});
+    if (fresh) {
+      runs += 3;
+      const std::optional<Bytes> carried = carried_file(capture, clean);
+      const Bytes& file_sent = carried.value_or(clean.content);
+      if (file_sent != clean.content) ++indistinguishable;
+      bool auto_decoded = false;
+      bool repaired = false;
+      at->second = {
+          decoding({"-m", "auto", "YAPP.IN"}, capture, file_sent, auto_decoded),
+          decoding({"--repair", "YAPP.IN"}, capture, file_sent, repaired),
+          diagnosis(capture, auto_decoded),
+      };
+    }
+    const char* const run_names[] = {"auto", "repair", "diagnose"};
+    for (size_t i = 0; i < 3; ++i) {
+      if (at->second[i].empty()) continue;
+      const std::string entry = name + " " + run_names[i];
+      failing.insert(entry);
+      how[entry] = at->second[i];
+    }
+  };
+  for (size_t c = 0; c < cleans.size(); ++c) {
+    const Bytes& clean = cleans[c].capture;
+    row("clean", c, clean);
+    for (const dp::Process& first : processes) {
+      const Bytes once = first.apply(clean);
+      row(std::string(first.name), c, once);
+      for (const dp::Process& second : processes) {
+        if (&second == &first) continue;
+        row(std::string(first.name) + "," + std::string(second.name), c, second.apply(once));
+      }
+    }
+  }
+  std::string unexpected;
+  for (const std::string& entry : failing) {
+    if (kKnownFailures.count(entry) == 0) unexpected += "  " + entry + ": " + how[entry] + "\n";
+  }
+  std::string now_passing;
+  for (const std::string& entry : kKnownFailures) {
+    if (failing.count(entry) == 0) now_passing += "  \"" + entry + "\",\n";
+  }
+  EXPECT_EQ(unexpected, "") << "rows that fail and are not known failures";
+  EXPECT_EQ(now_passing, "") << "known failures that now pass: take them off the list";
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
+  std::printf(
+      "%zu rows, %zu program runs, %zu captures that carry a whole transfer of other bytes, %zu "
+      "known failures, %.1f s\n",
+      rows, runs, indistinguishable, kKnownFailures.size(), seconds.count());
+  if (std::getenv("VORN_LIST_DAMAGE_FAILURES") != nullptr) {
+    for (const std::string& entry : failing)
+      std::printf("%s: %s\n", entry.c_str(), how[entry].c_str());
+  }
+}
+
+}  // namespace
