@@ -4,7 +4,7 @@
 
 #include "decoder/decoder.h"
 #include "frontend/command_line.h"
-#include "platform/dos_time.h"
+#include "platform/files/dos_time.h"
 #include "yapp/packet.h"
 
 namespace fuzz {
