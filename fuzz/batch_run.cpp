@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decoder/decoder.h"
+#include "decoder/command_line.h"
 #include "frontend/command_line.h"
 #include "platform/files/dos_time.h"
 #include "yapp/packet.h"
