@@ -159,25 +159,47 @@ void remove_recovery_files(const Decoder& decoder) {
 // again; the line names the join when the header announces more than
 // YAPP.BRK holds, so that the capture may be its resumption. Nothing when
 // the break report can be made.
+// A break report would also replace a file that an earlier transfer of the
+// run decoded under the name "YAPP.BRK" or "YAPP.ERR": the first such file,
+// or nothing.
+std::optional<std::string> work_file_decoded_earlier(const Decoder& decoder) {
+  for (const DecodedFile& earlier : decoder.decoded_earlier) {
+    if (earlier.file.is(decoder.decoded_name)) continue;
+    if (earlier.file.is(partial_data_name(decoder)) ||
+        earlier.file.is(resume_request_name(decoder))) {
+      return earlier.name;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<End> keep_saved_part(console::Console& console, const Decoder& decoder) {
   if (decoder.mode == Mode::Join || checksum_bytes(decoder.mode) == 0) return std::nullopt;
-  // A decoded file called "YAPP.BRK" was made where none waited.
-  if (dosfs::same_file(decoder.decoded_name, partial_data_name(decoder))) return std::nullopt;
-  const std::optional<uint64_t> saved = waiting_saved_part(decoder.yapp_path);
-  if (!saved) return std::nullopt;
-  const bool may_resume =
-      decoder.announced_length > 0 && static_cast<uint64_t>(decoder.announced_length) > *saved;
-  FatalStop stop{std::string(kCannotResume) +
-                     (may_resume ? answer(decoder, 'J') + " to join them." : "move YAPP.BRK away."),
-                 Outcome::BadInput, decoder.capture_name};
+  std::optional<FatalStop> stop;
+  if (const std::optional<std::string> earlier = work_file_decoded_earlier(decoder)) {
+    stop = FatalStop{"This transfer cannot be resumed: its break report would replace " + *earlier +
+                         ", decoded earlier in this run.",
+                     Outcome::BadInput, decoder.capture_name};
+  } else {
+    // A decoded file called "YAPP.BRK" was made where none waited.
+    if (dosfs::same_file(decoder.decoded_name, partial_data_name(decoder))) return std::nullopt;
+    const std::optional<uint64_t> saved = waiting_saved_part(decoder.yapp_path);
+    if (!saved) return std::nullopt;
+    const bool may_resume =
+        decoder.announced_length > 0 && static_cast<uint64_t>(decoder.announced_length) > *saved;
+    stop =
+        FatalStop{std::string(kCannotResume) + (may_resume ? answer(decoder, 'J') + " to join them."
+                                                           : "move YAPP.BRK away."),
+                  Outcome::BadInput, decoder.capture_name};
+  }
   const std::string kept = "Partial file kept as " + decoder.decoded_name;
   if (decoder.from_script) {
     console.end_line();
     console.write_line(kept);
   } else {
-    stop.next_line = kept;
+    stop->next_line = kept;
   }
-  return stop;
+  return *stop;
 }
 
 End break_report_end(console::Console& console, const Decoder& decoder) {

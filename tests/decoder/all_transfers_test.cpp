@@ -216,6 +216,28 @@ TEST_F(AllTransfersTest, NoTransferReplacesAFileDecodedEarlierInTheRun) {
   }
 }
 
+// A download named YAPP.ERR or YAPP.BRK, decoded where no saved part waited,
+// is a file the run wrote: a later YappC transfer that breaks makes no break
+// report over it, and keeps its own data under its name.
+TEST_F(AllTransfersTest, ABreakNeverReplacesAWorkFileDecodedEarlierInTheRun) {
+  Bytes broken = second.bytes();
+  broken[second.header_size() + 2 + 256] ^= 0x01;  // the first packet's checksum
+  for (const char* work_file : {"YAPP.ERR", "YAPP.BRK"}) {
+    SCOPED_TRACE(work_file);
+    clear_dir();
+    const Transfer download{work_file, sample_data(700, 6), false, ""};
+    make_file("YAPP.IN", download.bytes() + broken);
+    const auto r = vornc({"--all"});
+    EXPECT_EQ(r.exit_code, 65) << r.out << r.err;
+    EXPECT_EQ(r.err, std::string("vornc: YAPP.IN: This transfer cannot be resumed: its break "
+                                 "report would replace ") +
+                         work_file + ", decoded earlier in this run.\n");
+    EXPECT_NE(r.out.find("Partial file kept as B.TXT\n"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(work_file), download.data);
+    EXPECT_EQ(read_file("B.TXT"), Bytes{});
+  }
+}
+
 TEST_F(AllTransfersTest, WithoutAllOneLineTellsOfTheOthers) {
   Bytes damaged = second.bytes();
   damaged[second.header_size() + 259 + 2 + 256] ^= 0xFF;  // counted all the same
