@@ -549,6 +549,22 @@ std::vector<View> views_to_try(const Stats& stats) {
   if (stats.lf_after_cr) views.push_back(View{.undo = Undo::CrBeforeLf});
   if (stats.cr_then_lf && !stats.lf_after_cr) views.push_back(View{.undo = Undo::CrLfSwapped});
   if (ff_pairs) views.push_back(View{.undo = Undo::FfDoubled});
+  // The undoing applied to the capture's bytes first must be exact on all of
+  // them: each damage makes one capture of one file, so the two done again
+  // give the capture only where the first undone gives it alone.
+  const auto exact_on_capture = [&](Undo undo) {
+    switch (undo) {
+      case Undo::LfAfterCr:
+      case Undo::CrLfSwapped:
+        return stats.cr_then_lf;
+      case Undo::CrBeforeLf:
+        return stats.lf_after_cr;
+      case Undo::FfDoubled:
+        return ff_pairs;
+      default:
+        return false;
+    }
+  };
   // Each changes the capture: a CR LF for the first three, a pair of 0xFF.
   std::vector<Undo> changing;
   if (stats.cr_lfs > 0) {
@@ -561,6 +577,7 @@ std::vector<View> views_to_try(const Stats& stats) {
       // 0xFF doubling and the line ends touch other bytes: one order is
       // the other's.
       if (first == Undo::FfDoubled && second != Undo::FfDoubled) continue;
+      if (!exact_on_capture(first)) continue;
       views.push_back(View{.undo = first, .then = second});
     }
   }
@@ -687,6 +704,7 @@ struct Candidate {
   View view;
   Check check;
   Mode form;
+  uint64_t view_size = 0;  // the bytes of the view from its start, none skipped
 };
 
 // The refusal of two or more undonings that each give a transfer that checks.
@@ -743,7 +761,7 @@ Analysis analyse(std::string_view name, Mode mode, int64_t saved) {
   std::vector<Candidate> candidates;
   for (const auto& [check, form] : raw) {
     if (check.late && holds(check) && form_fits(check, mode, form)) {
-      candidates.push_back({View{}, check, form});
+      candidates.push_back({View{}, check, form, 0});
     }
   }
   // The view that reads furthest: the capture as it is first, then each
@@ -771,7 +789,7 @@ Analysis analyse(std::string_view name, Mode mode, int64_t saved) {
         far_lines = view;
       }
       if (view.undo != Undo::LineBreaks && holds(check) && form_fits(check, mode, form)) {
-        candidates.push_back({view, check, form});
+        candidates.push_back({view, check, form, 0});
       }
       if (!explains(check, raw, mode, form)) continue;
       undone.emplace_back(std::move(check), form);
@@ -785,7 +803,13 @@ Analysis analyse(std::string_view name, Mode mode, int64_t saved) {
   std::vector<Candidate> explaining;
   std::string late_refused;
   for (Candidate& c : candidates) {
-    if (c.view.undo != Undo::None && !redo_matches(name, c.view, buffers)) continue;
+    if (c.view.undo == Undo::None) {
+      c.view_size = stats.size;
+    } else if (const std::optional<uint64_t> size = redo_matches(name, c.view, buffers)) {
+      c.view_size = *size;
+    } else {
+      continue;
+    }
     if (c.check.late && packets_before(file, buffers, c.view, c.check.soh)) {
       late_refused = "the header at byte " + std::to_string(c.check.soh) +
                      " stands after data packets of another transfer";
@@ -826,11 +850,7 @@ Analysis analyse(std::string_view name, Mode mode, int64_t saved) {
     analysis.repair = c.view;
     analysis.repaired_packets = c.check.packets;
     // The bytes the repair leaves out, counted on the view itself.
-    file.rewind();
-    ViewReader reader(file, c.view, buffers);
-    uint64_t kept = 0;
-    for (size_t got; (got = reader.read(buffers.window())) > 0;) kept += got;
-    analysis.repair_removes = stats.size - kept;
+    analysis.repair_removes = stats.size - (c.view_size - c.view.skip);
     return analysis;
   }
   if (explaining.size() > 1) {

@@ -188,29 +188,50 @@ void Stage::take_line_break(uint8_t b, std::vector<uint8_t>& out) {
 }
 
 void redo(Undo undo, std::span<const uint8_t> in, std::vector<uint8_t>& out) {
-  for (uint8_t b : in) {
-    switch (undo) {
-      case Undo::LfAfterCr:
-        out.push_back(b);
-        if (b == kCr) out.push_back(kLf);
-        break;
-      case Undo::CrBeforeLf:
-        if (b == kLf) out.push_back(kCr);
-        out.push_back(b);
-        break;
-      case Undo::CrLfSwapped:
+  // The byte the damage touches, and the runs between copied as they are.
+  uint8_t touched = 0;
+  switch (undo) {
+    case Undo::LfAfterCr:
+      touched = kCr;
+      break;
+    case Undo::CrBeforeLf:
+      touched = kLf;
+      break;
+    case Undo::FfDoubled:
+      touched = 0xFF;
+      break;
+    case Undo::CrLfSwapped:
+      for (uint8_t b : in) {
         if (b == kLf) out.push_back(kCr);
         out.push_back(b == kCr ? kLf : b);
+      }
+      return;
+    case Undo::None:
+    case Undo::LineBreaks:
+      out.insert(out.end(), in.begin(), in.end());
+      return;
+  }
+  const uint8_t* at = in.data();
+  const uint8_t* end = at + in.size();
+  while (at < end) {
+    const auto* hit = static_cast<const uint8_t*>(std::memchr(at, touched, end - at));
+    if (hit == nullptr) {
+      out.insert(out.end(), at, end);
+      return;
+    }
+    out.insert(out.end(), at, hit);
+    switch (undo) {
+      case Undo::LfAfterCr:
+        out.insert(out.end(), {kCr, kLf});
         break;
-      case Undo::FfDoubled:
-        out.push_back(b);
-        if (b == 0xFF) out.push_back(b);
+      case Undo::CrBeforeLf:
+        out.insert(out.end(), {kCr, kLf});
         break;
-      case Undo::None:
-      case Undo::LineBreaks:
-        out.push_back(b);
+      default:
+        out.insert(out.end(), {uint8_t{0xFF}, uint8_t{0xFF}});
         break;
     }
+    at = hit + 1;
   }
 }
 
@@ -234,7 +255,7 @@ size_t read_full(Source& source, std::span<uint8_t> out) {
 
 }  // namespace
 
-bool redo_matches(std::string_view name, const View& view, Buffers& buffers) {
+std::optional<uint64_t> redo_matches(std::string_view name, const View& view, Buffers& buffers) {
   View whole = view;
   whole.skip = 0;
   platform::dosfs::File source = platform::dosfs::open_read(name);
@@ -244,17 +265,20 @@ bool redo_matches(std::string_view name, const View& view, Buffers& buffers) {
   std::vector<uint8_t> once;
   std::vector<uint8_t> again;
   std::vector<uint8_t> expected;
+  uint64_t size = 0;
   for (size_t got; (got = reader.read(block)) > 0;) {
+    size += got;
     // The damage undone last was done first: done again in the other order.
     once.clear();
     again.clear();
     redo(whole.then, block.first(got), once);
     redo(whole.undo, once, again);
     expected.resize(again.size());
-    if (read_full(capture, expected) != again.size() || expected != again) return false;
+    if (read_full(capture, expected) != again.size() || expected != again) return std::nullopt;
   }
   std::array<uint8_t, 1> after{};
-  return read_full(capture, after) == 0;
+  if (read_full(capture, after) != 0) return std::nullopt;
+  return size;
 }
 
 bool same_bytes(std::string_view name, const View& a, const View& b, uint64_t length,

@@ -241,8 +241,9 @@ std::optional<Header> next_header(Cursor& cursor);
 
 // Whether the damage of `view` done again to the whole view gives the
 // capture `name` byte for byte: the view is then the one capture that damage
-// makes of it. The view's `skip` is not looked at.
-bool redo_matches(std::string_view name, const View& view, Buffers& buffers);
+// makes of it. The view's size when it does, else nothing; the view's
+// `skip` is not looked at.
+std::optional<uint64_t> redo_matches(std::string_view name, const View& view, Buffers& buffers);
 
 // Whether the first `length` bytes of the views `a` and `b` of the capture
 // `name` are the same, both views holding as many.
