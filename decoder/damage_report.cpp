@@ -218,7 +218,8 @@ End decode_with_repair(console::Console& console, Decoder& decoder) {
   // packets carry, which no repair is about. So is the capture a plain run
   // joins to the saved part: a repaired copy, whose count is the header's,
   // is never its resumption.
-  if (plain_join(decoder).joins) {
+  const PlainJoin plain = plain_join(decoder);
+  if (plain.joins) {
     End end = decode_naming_damage(console, decoder, false);
     if (is_decode_failure(end)) {
       add_lines(console, decoder, end,
@@ -237,6 +238,13 @@ End decode_with_repair(console::Console& console, Decoder& decoder) {
     if (why.empty()) {
       why = analysis.findings.empty() ? "no damage found that it undoes"
                                       : "the damage found cannot be undone";
+    }
+    // A run in mode C refuses a capture that may resume the saved part: its
+    // line, which names YAPP.BRK and the mode to use, then why no repair.
+    if (plain.refuses) {
+      End end = decode_naming_damage(console, decoder, false);
+      add_lines(console, decoder, end, {kNotRepaired + why});
+      return end;
     }
     End end = FatalStop{kNotRepaired + why, Outcome::BadInput, decoder.capture_name};
     add_lines(console, decoder, end, damage_lines(analysis, false));

@@ -430,6 +430,13 @@ TEST_F(RepairProofTest, RepairWhileASavedPartWaits) {
   make_file("YAPP.IN", resumed);
   make_file("YAPP.BRK", test::first_bytes(whole, 512));
   make_file("YAPP.ERR", test::resume_request(512));
+  // In mode C the plain run refuses it, naming YAPP.BRK and the join.
+  const test::CommandLineResult c = test::vornc({"--repair", "-m", "c", "YAPP.IN"});
+  EXPECT_EQ(c.exit_code, 65) << c.out << c.err;
+  EXPECT_EQ(c.err.substr(0, c.err.find('\n')),
+            "vornc: YAPP.IN: The capture resumes YAPP.BRK: use -m j.");
+  EXPECT_NE(c.err.find("vornc: YAPP.IN: Not repaired: "), std::string::npos) << c.err;
+  EXPECT_EQ(c.err.find("--repair"), std::string::npos) << c.err;
   const test::CommandLineResult j = test::vornc({"--repair", "YAPP.IN"});
   EXPECT_EQ(j.exit_code, 1) << j.out << j.err;
   EXPECT_NE(j.err.find("vornc: YAPP.IN: Not repaired: the capture resumes YAPP.BRK, and a join is "
