@@ -49,6 +49,7 @@ struct Check {
   // Ok, but what follows the packet that reached the count is neither the
   // end-of-file packet nor the view's end: `around` holds it as a break.
   bool nothing_after = true;
+  uint64_t transfer_end = 0;  // Ok: the view's offset after the end-of-file packet
 };
 
 int rank(Check::End end) {
@@ -95,7 +96,8 @@ bool read_packet(Check& check, Cursor& cursor, Mode form) {
   return true;
 }
 
-Check check_view(dosfs::File& file, Buffers& buffers, const View& view, Mode form) {
+Check check_view(dosfs::File& file, Buffers& buffers, const View& view, Mode form,
+                 int64_t saved = 0) {
   file.rewind();
   ViewReader reader(file, view, buffers);
   Cursor cursor(reader, buffers.window());
@@ -106,23 +108,31 @@ Check check_view(dosfs::File& file, Buffers& buffers, const View& view, Mode for
   check.late = check.soh + check.header->header_size >= kHeaderSearchBytes;
   cursor.advance(check.header->header_size);
   cursor.keep();
-  const size_t window = cursor.ensure(capture_scan::kWindowBytes);
-  check.form =
-      capture_scan::read_forms(std::span(cursor.data(), window), check.header->announced_length);
+  // One byte more than the window: whether the view ends with it.
+  const size_t at_hand = cursor.ensure(capture_scan::kWindowBytes + 1);
+  const size_t window = std::min(at_hand, capture_scan::kWindowBytes);
+  check.form = capture_scan::read_forms(std::span(cursor.data(), window),
+                                        check.header->announced_length, at_hand == window);
+  // A join goes on from the saved part's bytes.
+  check.data = saved;
   if (check.header->empty_file) {
     check.form = Form::Standard;
     check.end = Check::End::Ok;
+    check.transfer_end = cursor.offset() + 2;
     return check;
   }
   do {
     if (!read_packet(check, cursor, form)) return check;
   } while (check.data != check.header->announced_length);
+  // The end-of-file packet whole, or the view's end: an ETX alone at the
+  // end ends no transfer.
   const size_t after = cursor.ensure(2);
   const uint8_t* p = cursor.data();
-  if (after > 0 && !(p[0] == packet::kEtx && (after == 1 || p[1] == packet::kEndOfFileSecond))) {
+  if (after > 0 && !(after == 2 && p[0] == packet::kEtx && p[1] == packet::kEndOfFileSecond)) {
     note_break(check, cursor);
     check.nothing_after = false;
   }
+  check.transfer_end = cursor.offset() + after;
   check.end = Check::End::Ok;
   return check;
 }
@@ -136,6 +146,9 @@ struct Stats {
   size_t longest = 0;             // the longest run of bytes without CR or LF
   uint64_t at_longest = 0;        // runs of that length ended by a line end
   uint64_t at_longest_by_lf = 0;  // of them, ended by a LF
+  uint64_t cr_lfs = 0;            // CR LF pairs
+  uint64_t ff_pairs = 0;          // pairs of 0xFF, each run of them counted in pairs
+  bool ff_runs_even = true;       // every run of 0xFF bytes is of an even length
 };
 
 // A run of bytes without CR or LF ends at `b`, a line end.
@@ -159,12 +172,23 @@ Stats read_stats(dosfs::File& file, std::span<uint8_t> block) {
   uint8_t last = 0;        // of the block before
   bool cr_at_end = false;  // the block before ended in a CR
   uint64_t run_start = 0;
+  uint64_t ff_run = 0;  // the 0xFF bytes before this one
   for (size_t got; (got = file.read_block(block)) > 0;) {
     if (cr_at_end && block[0] != kLf) stats.cr_then_lf = false;
+    if (cr_at_end && block[0] == kLf) ++stats.cr_lfs;
     cr_at_end = false;
     for (size_t i = 0; i < got; ++i) {
       const uint8_t b = block[i];
       ++stats.counts[b];
+      if (b == 0xFF) {
+        ++ff_run;
+        continue;
+      }
+      if (ff_run > 0) {
+        stats.ff_pairs += ff_run / 2;
+        if (ff_run % 2 != 0) stats.ff_runs_even = false;
+        ff_run = 0;
+      }
       if (b != kCr && b != kLf) continue;
       const uint64_t at = stats.size + i;
       end_run(stats, at - run_start, b);
@@ -176,12 +200,16 @@ Stats read_stats(dosfs::File& file, std::span<uint8_t> block) {
         cr_at_end = true;
       } else if (block[i + 1] != kLf) {
         stats.cr_then_lf = false;
+      } else {
+        ++stats.cr_lfs;
       }
     }
     last = block[got - 1];
     stats.size += got;
   }
   if (cr_at_end) stats.cr_then_lf = false;
+  stats.ff_pairs += ff_run / 2;
+  if (ff_run % 2 != 0) stats.ff_runs_even = false;
   if (stats.size - run_start > stats.longest) {
     stats.longest = static_cast<size_t>(stats.size - run_start);
     stats.at_longest = 0;
@@ -435,17 +463,38 @@ Form scan_form(Mode form) {
   return has_checksums(form) ? Form::YappC : Form::Standard;
 }
 
-bool decodes(const Check& check, Mode mode, Mode form) {
-  if (check.end != Check::End::Ok || check.late) return false;
-  if (mode != Mode::Auto || check.header->empty_file) return true;
-  return check.form == scan_form(form);
+// The form an auto run reads a transfer in, as it chooses: an empty file's
+// is standard, a dated header's YappC (senders date only YappC headers),
+// else the one the framing of its first packets shows; nothing when the
+// framing shows neither or both.
+std::optional<Mode> auto_form(const Check& check) {
+  if (!check.header) return std::nullopt;
+  if (check.header->empty_file) return Mode::Standard;
+  if (check.header->date) return Mode::YappC;
+  if (check.form == Form::YappC) return Mode::YappC;
+  if (check.form == Form::Standard) return Mode::Standard;
+  return std::nullopt;
 }
 
-// Whether a reading in the form `form` is the one an auto
-// run takes: the framing of the packets' start shows that form.
+// The reading ends as a transfer ends: the count met, and the end-of-file
+// packet or the view's end right there.
+bool holds(const Check& check) {
+  return check.end == Check::End::Ok && check.nothing_after;
+}
+
+// Whether the plain run of the mode gives "OK !" on this reading.
+bool decodes(const Check& check, Mode mode, Mode form) {
+  if (!holds(check) || check.late) return false;
+  return mode != Mode::Auto || auto_form(check) == form;
+}
+
+// Whether a reading in the form `form` is one an auto run may take: a dated
+// header's in YappC alone, else one the framing of the packets' start shows
+// (or shows alike in both).
 bool form_fits(const Check& check, Mode mode, Mode form) {
-  const bool empty = check.header && check.header->empty_file;
-  return mode != Mode::Auto || empty || check.form == Form::Alike || check.form == scan_form(form);
+  if (mode != Mode::Auto || !check.header || check.header->empty_file) return true;
+  if (check.header->date) return has_checksums(form);
+  return check.form == Form::Alike || check.form == scan_form(form);
 }
 
 // How far a reading got; one in a form its framing does not show got no
@@ -487,10 +536,51 @@ bool reads_much_further(const Check& view, const std::vector<std::pair<Check, Mo
   return false;
 }
 
+// The undoings worth a pass. One is tried alone where the capture shows
+// its damage everywhere it could stand (every CR with its LF after it, for
+// lf-after-cr), and two one after the other where each alone changes the
+// capture: the proof (redo_matches) then tells whether the two together
+// are exact. cr-lf-swapped alone, on a capture without a LF alone, is
+// cr-before-lf's view byte for byte, and is not tried again.
 std::vector<View> views_to_try(const Stats& stats) {
   std::vector<View> views;
+  const bool ff_pairs = stats.ff_pairs > 0 && stats.ff_runs_even;
   if (stats.cr_then_lf) views.push_back(View{.undo = Undo::LfAfterCr});
   if (stats.lf_after_cr) views.push_back(View{.undo = Undo::CrBeforeLf});
+  if (stats.cr_then_lf && !stats.lf_after_cr) views.push_back(View{.undo = Undo::CrLfSwapped});
+  if (ff_pairs) views.push_back(View{.undo = Undo::FfDoubled});
+  // The undoing applied to the capture's bytes first must be exact on all of
+  // them: each damage makes one capture of one file, so the two done again
+  // give the capture only where the first undone gives it alone.
+  const auto exact_on_capture = [&](Undo undo) {
+    switch (undo) {
+      case Undo::LfAfterCr:
+      case Undo::CrLfSwapped:
+        return stats.cr_then_lf;
+      case Undo::CrBeforeLf:
+        return stats.lf_after_cr;
+      case Undo::FfDoubled:
+        return ff_pairs;
+      default:
+        return false;
+    }
+  };
+  // Each changes the capture: a CR LF for the first three, a pair of 0xFF.
+  std::vector<Undo> changing;
+  if (stats.cr_lfs > 0) {
+    changing.insert(changing.end(), {Undo::LfAfterCr, Undo::CrBeforeLf, Undo::CrLfSwapped});
+  }
+  if (stats.ff_pairs > 0) changing.push_back(Undo::FfDoubled);
+  for (Undo first : changing) {
+    for (Undo second : changing) {
+      if (first == second) continue;
+      // 0xFF doubling and the line ends touch other bytes: one order is
+      // the other's.
+      if (first == Undo::FfDoubled && second != Undo::FfDoubled) continue;
+      if (!exact_on_capture(first)) continue;
+      views.push_back(View{.undo = first, .then = second});
+    }
+  }
   if (stats.longest >= kFewestColumns && stats.at_longest >= 2) {
     views.push_back(View{.undo = Undo::LineBreaks,
                          .columns = stats.longest,
@@ -503,19 +593,30 @@ void take_header(Analysis& analysis, const Check& check, Mode form) {
   analysis.header = check.header;
   analysis.form = check.late ? std::nullopt : check.form;
   analysis.read_in = form;
-  analysis.packets = check.packets;
 }
 
-// The findings of the view that reads furthest, and its repair.
+// The kinds a view undoes, in the table's order.
+std::vector<const KindInfo*> kinds_undone(const View& view) {
+  std::vector<const KindInfo*> kinds;
+  for (Undo undo : {view.undo, view.then}) {
+    if (const KindInfo* k = undone_by(undo)) kinds.push_back(k);
+  }
+  std::sort(kinds.begin(), kinds.end(),
+            [](const KindInfo* a, const KindInfo* b) { return a->kind < b->kind; });
+  return kinds;
+}
+
+// The findings of the view that reads furthest.
 void name_view(Analysis& analysis, const View& view, const Check& check, const Stats& stats) {
-  const KindInfo* undone = undone_by(view.undo);
   auto& found = analysis.findings;
-  if (undone && undone->kind == Kind::LineBreaksInserted) {
-    found.push_back(finding(undone->kind, std::string(view.cr_lf_break ? "a CR LF" : "a LF") +
-                                              " after every " + std::to_string(view.columns) +
-                                              " columns"));
-  } else if (undone) {
-    found.push_back(finding(undone->kind));
+  for (const KindInfo* undone : kinds_undone(view)) {
+    if (undone->kind == Kind::LineBreaksInserted) {
+      found.push_back(finding(undone->kind, std::string(view.cr_lf_break ? "a CR LF" : "a LF") +
+                                                " after every " + std::to_string(view.columns) +
+                                                " columns"));
+    } else {
+      found.push_back(finding(undone->kind));
+    }
   }
   if (check.late) {
     found.push_back(finding(Kind::HeaderLate, "the header stands at byte " +
@@ -528,25 +629,98 @@ void name_view(Analysis& analysis, const View& view, const Check& check, const S
                              std::to_string(check.packets + 1) + " (" + std::to_string(check.data) +
                              " of " + std::to_string(check.header->announced_length) + " bytes)"));
   }
-  // A repair undoes the view's damage and takes a late header where it
-  // stands, each as the table allows; a view it may not undo has none.
-  if (undone && !undone->repairable) return;
-  if (!undone && !(check.late && info(Kind::HeaderLate).repairable)) return;
-  if (check.end == Check::End::Ok) {
-    View repair = view;
-    if (check.late) repair.skip = check.soh;
-    analysis.repair = repair;
-    return;
+}
+
+// Why the view that reads furthest gives no repair, when the table lets
+// --repair undo what it undoes; empty otherwise.
+std::string why_not_repaired(const View& view, const Check& check) {
+  const std::vector<const KindInfo*> kinds = kinds_undone(view);
+  const bool repairable = kinds.empty()
+                              ? check.late && info(Kind::HeaderLate).repairable
+                              : std::all_of(kinds.begin(), kinds.end(),
+                                            [](const KindInfo* k) { return k->repairable; });
+  if (!repairable) return "";
+  if (check.end == Check::End::EndedEarly) return "the capture ends inside the transfer";
+  if (holds(check)) return "its damage done again does not give the capture";
+  if (check.end == Check::End::Ok) return "the transfer does not end where its count is met";
+  return "data packet " + std::to_string(check.packets + 1) + " does not check";
+}
+
+// An undoing as the refusal of two names it: its damages in the order they
+// were done, "lf-after-cr+cr-before-lf", or "header-late" for the header
+// taken where it stands alone.
+std::string undoing_name(const View& view) {
+  std::string name;
+  for (Undo undo : {view.then, view.undo}) {
+    const KindInfo* k = undone_by(undo);
+    if (k == nullptr) continue;
+    if (!name.empty()) name += "+";
+    name += k->token;
   }
-  analysis.repair_fails =
-      check.end == Check::End::EndedEarly
-          ? "the capture ends inside the transfer"
-          : "data packet " + std::to_string(check.packets + 1) + " does not check";
+  return name.empty() ? std::string(info(Kind::HeaderLate).token) : name;
+}
+
+// Whether data packets stand before the SOH at `soh` of the view: an STX
+// whose packet, read in either form, is followed by the next packet's STX
+// or the end-of-file packet before the SOH, or reaches over it (the header
+// stands in another transfer's data).
+bool packets_before(dosfs::File& file, Buffers& buffers, View view, uint64_t soh) {
+  view.skip = 0;
+  file.rewind();
+  ViewReader reader(file, view, buffers);
+  Cursor cursor(reader, buffers.window());
+  constexpr size_t kPacketAndNext = packet::kMaxYappCDataPacket + 2;
+  while (cursor.offset() < soh) {
+    cursor.keep();
+    const size_t at_hand = cursor.ensure(kPacketAndNext);
+    if (at_hand == 0) return false;
+    const auto before = static_cast<size_t>(std::min<uint64_t>(at_hand, soh - cursor.offset()));
+    const auto* stx = static_cast<const uint8_t*>(std::memchr(cursor.data(), packet::kStx, before));
+    if (stx == nullptr) {
+      cursor.advance(before);
+      continue;
+    }
+    cursor.advance(static_cast<size_t>(stx - cursor.data()));
+    const size_t got = cursor.ensure(kPacketAndNext);
+    const uint8_t* p = cursor.data();
+    if (got >= 2) {
+      const size_t n = length_of(p[1]);
+      for (size_t checksum : {size_t{0}, size_t{1}}) {
+        const size_t end = 2 + n + checksum;
+        if (cursor.offset() + end > soh) return true;
+        if (end < got && (p[end] == packet::kStx || (p[end] == packet::kEtx && end + 1 < got &&
+                                                     p[end + 1] == packet::kEndOfFileSecond))) {
+          return true;
+        }
+      }
+    }
+    cursor.advance(1);
+  }
+  return false;
+}
+
+// A view that reads the transfer to its end, in a form it may be read in.
+struct Candidate {
+  View view;
+  Check check;
+  Mode form;
+  uint64_t view_size = 0;  // the bytes of the view from its start, none skipped
+};
+
+// The refusal of two or more undonings that each give a transfer that checks.
+std::string ambiguity(const std::vector<Candidate>& explaining) {
+  std::string names;
+  for (size_t i = 0; i < explaining.size(); ++i) {
+    if (i > 0) names += i + 1 == explaining.size() ? " and " : ", ";
+    names += undoing_name(explaining[i].view);
+  }
+  return (explaining.size() == 2 ? "both " : "") + names +
+         (explaining.size() == 2 ? " explain the capture" : " all explain the capture");
 }
 
 }  // namespace
 
-Analysis analyse(std::string_view name, Mode mode) {
+Analysis analyse(std::string_view name, Mode mode, int64_t saved) {
   Analysis analysis;
   dosfs::File file;
   if (failed(dosfs::try_open_read(name, file))) return analysis;
@@ -554,7 +728,20 @@ Analysis analyse(std::string_view name, Mode mode) {
   const std::vector<Mode> forms = forms_of(mode);
   std::vector<std::pair<Check, Mode>> raw;
   Buffers buffers;
-  for (Mode form : forms) raw.emplace_back(check_view(file, buffers, View{}, form), form);
+  for (Mode form : forms) {
+    raw.emplace_back(check_view(file, buffers, View{}, form, mode == Mode::Join ? saved : 0), form);
+  }
+  // The packets of the capture as it is: in the form the run reads it in,
+  // or, where an auto run cannot choose, the reading that gets further.
+  {
+    const std::optional<Mode> chosen =
+        mode == Mode::Auto ? auto_form(raw.front().first) : std::optional<Mode>(forms.front());
+    int64_t packets = 0;
+    for (const auto& [check, form] : raw) {
+      if (!chosen || form == *chosen) packets = std::max(packets, check.packets);
+    }
+    analysis.packets = packets;
+  }
   for (const auto& [check, form] : raw) {
     if (decodes(check, mode, form)) {
       analysis.decodes_as_is = true;
@@ -569,6 +756,14 @@ Analysis analyse(std::string_view name, Mode mode) {
     return analysis;
   }
   const Stats stats = read_stats(file, buffers.raw());
+  // The views that read the transfer to its end, with the capture as it is
+  // when its header stands late.
+  std::vector<Candidate> candidates;
+  for (const auto& [check, form] : raw) {
+    if (check.late && holds(check) && form_fits(check, mode, form)) {
+      candidates.push_back({View{}, check, form, 0});
+    }
+  }
   // The view that reads furthest: the capture as it is first, then each
   // undoing its bytes allow; a tie keeps the earlier.
   View best_view;
@@ -582,21 +777,105 @@ Analysis analyse(std::string_view name, Mode mode) {
   }
   std::vector<std::pair<Check, Mode>> undone;
   std::vector<View> undone_views;
-  int checked_undos = 0;
   std::optional<View> far_lines;
   for (const View& view : views_to_try(stats)) {
-    bool checks = false;
+    bool dated = false;
     for (Mode form : forms) {
+      // A dated header is YappC's: its standard reading is not read.
+      if (mode == Mode::Auto && !has_checksums(form) && dated) break;
       Check check = check_view(file, buffers, view, form);
+      dated = check.header && check.header->date;
       if (view.undo == Undo::LineBreaks && reads_much_further(check, raw, form)) {
         far_lines = view;
       }
+      if (view.undo != Undo::LineBreaks && holds(check) && form_fits(check, mode, form)) {
+        candidates.push_back({view, check, form, 0});
+      }
       if (!explains(check, raw, mode, form)) continue;
-      checks = checks || check.end == Check::End::Ok;
       undone.emplace_back(std::move(check), form);
       undone_views.push_back(view);
     }
-    if (checks) ++checked_undos;
+  }
+  // The undonings that explain the capture: each gives a transfer that
+  // checks, and its damage done again gives the capture. A late header is
+  // taken where no data packets of another transfer stand before it. Two
+  // that give the same bytes are one.
+  std::vector<Candidate> explaining;
+  std::string late_refused;
+  for (Candidate& c : candidates) {
+    if (c.view.undo == Undo::None) {
+      c.view_size = stats.size;
+    } else if (const std::optional<uint64_t> size = redo_matches(name, c.view, buffers)) {
+      c.view_size = *size;
+    } else {
+      continue;
+    }
+    if (c.check.late && packets_before(file, buffers, c.view, c.check.soh)) {
+      late_refused = "the header at byte " + std::to_string(c.check.soh) +
+                     " stands after data packets of another transfer";
+      continue;
+    }
+    if (c.check.late) c.view.skip = c.check.soh;
+    bool same = false;
+    for (Candidate& e : explaining) {
+      View a = e.view;
+      View b = c.view;
+      a.skip = e.check.soh;
+      b.skip = c.check.soh;
+      const uint64_t length = e.check.transfer_end - e.check.soh;
+      if (a.same_undoing(b) || (c.check.transfer_end - c.check.soh == length &&
+                                same_bytes(name, a, b, length, buffers))) {
+        same = true;
+        // The same bytes read in both forms.
+        if (e.form != c.form) e.check.form = Form::Alike;
+        break;
+      }
+    }
+    if (!same) explaining.push_back(c);
+  }
+  const Check& as_is = raw.front().first;
+  if (explaining.size() == 1) {
+    const Candidate& c = explaining.front();
+    // An auto run reads an empty file's transfer as standard.
+    take_header(analysis, c.check,
+                mode == Mode::Auto ? auto_form(c.check).value_or(c.form) : c.form);
+    analysis.form = as_is.header && !as_is.late ? as_is.form : std::nullopt;
+    name_view(analysis, c.view, c.check, stats);
+    // The repaired copy must be read in one form: as -m auto reads it.
+    if (mode == Mode::Auto && c.check.form == Form::Alike && !c.check.header->date &&
+        !c.check.header->empty_file) {
+      analysis.repair_fails = "the repaired copy reads alike as YappC and as standard YAPP";
+      return analysis;
+    }
+    analysis.repair = c.view;
+    analysis.repaired_packets = c.check.packets;
+    // The bytes the repair leaves out, counted on the view itself.
+    analysis.repair_removes = stats.size - (c.view_size - c.view.skip);
+    return analysis;
+  }
+  if (explaining.size() > 1) {
+    // The capture does not tell which damage it took.
+    take_header(analysis, explaining.front().check, explaining.front().form);
+    analysis.form = as_is.header && !as_is.late ? as_is.form : std::nullopt;
+    analysis.repair_fails = ambiguity(explaining);
+    // Each damage that may have been done, once.
+    std::vector<const KindInfo*> kinds;
+    for (const Candidate& c : explaining) {
+      for (const KindInfo* k : kinds_undone(c.view)) {
+        if (std::find(kinds.begin(), kinds.end(), k) == kinds.end()) kinds.push_back(k);
+      }
+    }
+    if (explaining.front().check.late) kinds.push_back(&info(Kind::HeaderLate));
+    std::sort(kinds.begin(), kinds.end(),
+              [](const KindInfo* a, const KindInfo* b) { return a->kind < b->kind; });
+    for (const KindInfo* k : kinds) {
+      if (k->kind == Kind::HeaderLate) {
+        name_view(analysis, View{}, explaining.front().check, stats);
+      } else {
+        analysis.findings.push_back(finding(k->kind));
+      }
+    }
+    return analysis;
   }
   for (size_t i = 0; i < undone.size(); ++i) {
     if (rank(undone[i].first.end) > rank_in(*best, mode, best_form)) {
@@ -605,26 +884,19 @@ Analysis analyse(std::string_view name, Mode mode) {
       best_view = undone_views[i];
     }
   }
-  // Two undoings that both give a transfer that checks: the capture does not
-  // tell which damage it took.
-  if (best_view.undo != Undo::None && checked_undos > 1) return analysis;
   if (best->header) take_header(analysis, *best, best_form);
   // The form is the capture's own, as an auto run decides it.
-  const Check& as_is = raw.front().first;
   analysis.form = as_is.header && !as_is.late ? as_is.form : std::nullopt;
   if (rank(best->end) >= rank(Check::End::EndedEarly)) {
     name_view(analysis, best_view, *best, stats);
-    if (analysis.repair) {
-      // The bytes the repair leaves out, counted on the view itself.
-      file.rewind();
-      ViewReader reader(file, *analysis.repair, buffers);
-      uint64_t kept = 0;
-      for (size_t got; (got = reader.read(buffers.window())) > 0;) kept += got;
-      analysis.repair_removes = stats.size - kept;
-    }
+    analysis.repair_fails =
+        late_refused.empty() ? why_not_repaired(best_view, *best) : late_refused;
     return analysis;
   }
-  if (best->late) name_view(analysis, View{}, *best, stats);
+  if (best->late) {
+    name_view(analysis, View{}, *best, stats);
+    analysis.repair_fails = late_refused.empty() ? why_not_repaired(View{}, *best) : late_refused;
+  }
   if (far_lines) {
     name_view(analysis, *far_lines, Check{}, stats);
     return analysis;

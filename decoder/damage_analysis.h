@@ -32,21 +32,26 @@ struct Analysis {
   std::optional<Header> header;            // as the view that reads furthest finds it
   std::optional<capture_scan::Form> form;  // as -m auto decides, when the header is in place
   Mode read_in = Mode::YappC;              // the form the transfer was read in: YappC or Standard
-  int64_t packets = 0;                     // complete data packets that check, in that view
+  int64_t packets = 0;                     // complete data packets that check, the capture as it is
+  int64_t repaired_packets = 0;            // ... and in the repaired copy
   bool decodes_as_is = false;              // framing, checksums and count hold as it is
   std::vector<Finding> findings;
-  // A repair that checks: framing, every checksum (YappC) and the count
-  // proved on the view, which begins at the header's SOH.
+  // A repair that is proved: the one undoing whose transfer checks
+  // (framing, the count, its end, every YappC checksum), whose damage done
+  // again gives the capture byte for byte, and whose copy reads in one
+  // form. The view begins at the header's SOH when the header stands late.
   std::optional<View> repair;
   uint64_t repair_removes = 0;  // bytes the repair leaves out of the capture
-  // Why the repairable damage found does not give a transfer that checks;
-  // empty when there is none or when it checks.
+  // Why no repair is kept though the damage found is one --repair undoes
+  // (or two undoings explain the capture); empty when there is none or when
+  // it is kept.
   std::string repair_fails;
 };
 
 // Reads the capture `name` for the form `mode` (YappC, Standard or Auto; a
-// join is read as YappC). Never stops the program; a capture that cannot be
-// read gives an Analysis that is not opened.
-Analysis analyse(std::string_view name, Mode mode);
+// join is read as YappC, its count going on from the `saved` bytes of
+// YAPP.BRK). Never stops the program; a capture that cannot be read gives an
+// Analysis that is not opened.
+Analysis analyse(std::string_view name, Mode mode, int64_t saved = 0);
 
 }  // namespace decoder::damage

@@ -17,6 +17,8 @@ namespace decoder::damage {
 enum class Kind : uint8_t {
   LfAfterCr,
   CrBeforeLf,
+  CrLfSwapped,
+  FfDoubled,
   CrToLf,
   HighBitCleared,
   NulDropped,
@@ -39,9 +41,11 @@ enum class Told : uint8_t {
 // A view of the capture: the bytes as they are, or with one damage undone.
 enum class Undo : uint8_t {
   None,
-  LfAfterCr,   // the LF right after each CR dropped
-  CrBeforeLf,  // the CR right before each LF dropped
-  LineBreaks,  // the CR LF (or LF) after each run of `columns` bytes dropped
+  LfAfterCr,    // the LF right after each CR dropped
+  CrBeforeLf,   // the CR right before each LF dropped
+  CrLfSwapped,  // each CR LF back to LF, and each LF alone back to CR
+  FfDoubled,    // the second 0xFF of each pair dropped
+  LineBreaks,   // the CR LF (or LF) after each run of `columns` bytes dropped
 };
 
 struct KindInfo {
@@ -57,11 +61,16 @@ struct KindInfo {
 };
 
 // In the order of the lines of one analysis.
-inline constexpr std::array<KindInfo, 10> kKinds = {{
+inline constexpr std::array<KindInfo, 12> kKinds = {{
     {Kind::LfAfterCr, "lf-after-cr", "a LF after every CR (TNC AUTOLF)", "set AUTOLF OFF", true,
      Told::View, Undo::LfAfterCr},
     {Kind::CrBeforeLf, "cr-before-lf", "a CR before every LF (written as a text log)",
      "capture in binary mode", true, Told::View, Undo::CrBeforeLf},
+    {Kind::CrLfSwapped, "cr-lf-swapped",
+     "a LF for every CR and a CR LF for every LF (tty onlcr with ocrnl)",
+     "set the tty raw (stty -opost)", true, Told::View, Undo::CrLfSwapped},
+    {Kind::FfDoubled, "ff-doubled", "every 0xFF doubled (telnet, tty parmrk)",
+     "use a telnet client in binary mode, not nc; stty -parmrk", true, Told::View, Undo::FfDoubled},
     {Kind::CrToLf, "cr-to-lf",
      "no CR, and CR for LF, or the CRs dropped, explain where the decoding breaks",
      "capture in binary mode", false, Told::AtBreak, Undo::None},
@@ -97,7 +106,7 @@ constexpr const KindInfo* undone_by(Undo undo) {
 }
 
 // The tokens --repair undoes, in the table's order: "lf-after-cr,
-// cr-before-lf, header-late".
+// cr-before-lf, cr-lf-swapped, ff-doubled, header-late".
 std::string repairable_tokens();
 
 }  // namespace decoder::damage

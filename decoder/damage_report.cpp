@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "decoder/capture_scan.h"
 #include "decoder/damage_analysis.h"
+#include "decoder/header_search.h"
 #include "decoder/recovery.h"
+#include "decoder/resume_match.h"
 #include "platform/files/dos_time.h"
 #include "platform/files/dosfs.h"
 
@@ -22,6 +25,7 @@ using run_end::Finished;
 using run_end::Outcome;
 
 constexpr char kDamage[] = "damage: ";
+constexpr char kNotRepaired[] = "Not repaired: ";
 
 std::vector<std::string> damage_lines(const Analysis& analysis, bool repair_offered) {
   std::vector<std::string> lines;
@@ -84,10 +88,56 @@ std::string date_text(const Header& header) {
 
 // The damage that explains a decode's failure `end`, told with it. `asked`
 // is the mode the run was asked for.
-End name_damage(console::Console& console, Decoder& decoder, Mode asked, End end) {
+End name_damage(console::Console& console, Decoder& decoder, Mode asked, End end,
+                bool repair_offered) {
   const Analysis analysis = analyse(capture_now(decoder), asked);
-  add_lines(console, decoder, end, damage_lines(analysis, true));
+  add_lines(console, decoder, end, damage_lines(analysis, repair_offered));
   return end;
+}
+
+// What a plain run of the capture does with a saved part that waits: an
+// auto run joins the capture that resumes it, as -m j joins any; a run in
+// mode C refuses a capture that resumes it or may, or reads as standard.
+struct PlainJoin {
+  bool joins = false;
+  bool refuses = false;
+  int64_t saved = 0;  // the bytes of YAPP.BRK a join goes on from
+};
+
+PlainJoin plain_join(const Decoder& decoder) {
+  PlainJoin plain;
+  if (decoder.mode == Mode::Join) {
+    plain.joins = true;
+    plain.saved = static_cast<int64_t>(waiting_saved_part(decoder.yapp_path).value_or(0));
+    return plain;
+  }
+  if (decoder.mode != Mode::Auto && decoder.mode != Mode::YappC) return plain;
+  const WaitingResume waiting = find_waiting_resume(decoder.yapp_path);
+  if (!waiting.offset) return plain;
+  // The capture as the plain run reads it: its header where it searches,
+  // the form as it chooses (as choose_form and settle_waiting_resume).
+  Decoder scratch;
+  dosfs::File capture = dosfs::open_read(decoder.capture_name);
+  const size_t count = capture.read_block(std::span(scratch.buffer).first(kHeaderSearchBytes));
+  const std::optional<Header> header = find_header(std::span(scratch.buffer).first(count));
+  if (!header || header->empty_file) return plain;
+  const Form form = capture_scan::read_forms(capture, scratch.buffer, header->header_size,
+                                             header->announced_length);
+  const bool saved = *waiting.offset > 0;
+  if (decoder.mode == Mode::YappC && saved && form == Form::Standard) {
+    plain.refuses = true;
+    return plain;
+  }
+  if (decoder.mode == Mode::Auto && !header->date && form != Form::YappC) return plain;
+  if (decoder.mode == Mode::YappC && !saved) return plain;
+  const Resumption resumption = match_resume(scratch, capture, *header, *waiting.offset);
+  if (decoder.mode == Mode::Auto && resumption == Resumption::Resumes) {
+    plain.joins = true;
+    plain.saved = *waiting.offset;
+  } else if (decoder.mode == Mode::YappC && resumption != Resumption::Other) {
+    plain.refuses = true;
+  }
+  return plain;
 }
 
 }  // namespace
@@ -111,7 +161,7 @@ std::string finding_text(const Finding& finding, bool repair_offered) {
   return text;
 }
 
-End decode_naming_damage(console::Console& console, Decoder& decoder) {
+End decode_naming_damage(console::Console& console, Decoder& decoder, bool repair_offered) {
   const Mode asked = decoder.mode;
   End end = decode(console, decoder);
   // The damage is read from a whole capture that has stopped growing: not
@@ -121,13 +171,16 @@ End decode_naming_damage(console::Console& console, Decoder& decoder) {
       decoder.start != 0 || decoder.follow || !is_decode_failure(end)) {
     return end;
   }
-  return name_damage(console, decoder, asked, std::move(end));
+  return name_damage(console, decoder, asked, std::move(end), repair_offered);
 }
 
 End diagnose(console::Console& console, const Decoder& decoder) {
   // A capture that cannot be opened stops as every run's does.
   dosfs::open_read(decoder.capture_name).close();
-  const Analysis analysis = analyse(decoder.capture_name, decoder.mode);
+  const PlainJoin plain = plain_join(decoder);
+  Analysis analysis =
+      analyse(decoder.capture_name, plain.joins ? Mode::Join : decoder.mode, plain.saved);
+  if (plain.refuses) analysis.decodes_as_is = false;
   console.write_line("Capture file type    : " + form_text(analysis));
   if (analysis.header) {
     const Header& header = *analysis.header;
@@ -147,30 +200,53 @@ End diagnose(console::Console& console, const Decoder& decoder) {
   }
   if (analysis.repair) {
     console.write_line("Repair               : " + repair_summary(analysis));
+    console.write("Repaired packets     : ");
+    console.write_number(analysis.repaired_packets);
+    console.end_line();
   } else if (!analysis.repair_fails.empty()) {
-    console.write_line("Repair               : none that checks: " + analysis.repair_fails);
+    console.write_line("Repair               : none that is proved: " + analysis.repair_fails);
   }
+  const std::string joined = plain.joins ? ", joined to YAPP.BRK" : "";
   console.write_line(std::string("Decodes as it is     : ") +
-                     (analysis.decodes_as_is ? "yes" : "no"));
+                     (analysis.decodes_as_is ? "yes" : "no") + joined);
   if (analysis.decodes_as_is) return Finished{};
   return Finished{Outcome::BadInput, decoder.capture_name, "does not decode as it is"};
 }
 
 End decode_with_repair(console::Console& console, Decoder& decoder) {
   // A join is decoded as it comes: its header announces more than its
-  // packets carry, which no repair is about.
-  if (decoder.mode == Mode::Join || find_partial_data(decoder.yapp_path)) {
-    return decode_naming_damage(console, decoder);
+  // packets carry, which no repair is about. So is the capture a plain run
+  // joins to the saved part: a repaired copy, whose count is the header's,
+  // is never its resumption.
+  const PlainJoin plain = plain_join(decoder);
+  if (plain.joins) {
+    End end = decode_naming_damage(console, decoder, false);
+    if (is_decode_failure(end)) {
+      add_lines(console, decoder, end,
+                {std::string(kNotRepaired) +
+                 "the capture resumes YAPP.BRK, and a join is decoded as it is"});
+    }
+    return end;
   }
   const Analysis analysis = analyse(decoder.capture_name, decoder.mode);
-  if (analysis.decodes_as_is) return decode_naming_damage(console, decoder);
+  // A capture that cannot be read stops as the plain run does.
+  if (!analysis.opened || analysis.decodes_as_is) {
+    return decode_naming_damage(console, decoder, false);
+  }
   if (!analysis.repair) {
     std::string why = analysis.repair_fails;
     if (why.empty()) {
       why = analysis.findings.empty() ? "no damage found that it undoes"
                                       : "the damage found cannot be undone";
     }
-    End end = FatalStop{"Not repaired: " + why, Outcome::BadInput, decoder.capture_name};
+    // A run in mode C refuses a capture that may resume the saved part: its
+    // line, which names YAPP.BRK and the mode to use, then why no repair.
+    if (plain.refuses) {
+      End end = decode_naming_damage(console, decoder, false);
+      add_lines(console, decoder, end, {kNotRepaired + why});
+      return end;
+    }
+    End end = FatalStop{kNotRepaired + why, Outcome::BadInput, decoder.capture_name};
     add_lines(console, decoder, end, damage_lines(analysis, false));
     return end;
   }
@@ -185,6 +261,10 @@ End decode_with_repair(console::Console& console, Decoder& decoder) {
   }
   decoder.read_name = copy.name();
   decoder.repaired = repair_summary(analysis);
+  // Standard YAPP carries no checksum: the framing and the count prove it.
+  if (!has_checksums(analysis.read_in)) {
+    decoder.repaired += "\nProved by            : the framing and the count; no checksum proves it";
+  }
   // The form the repair was proved in.
   if (decoder.mode == Mode::Auto) decoder.mode = analysis.read_in;
   return decode(console, decoder);

@@ -26,16 +26,22 @@ std::string finding_text(const Finding& finding, bool repair_offered);
 // the stop's message (or below the break report), in a run from a script
 // kept in decoder.damage_lines for standard error. A join, a repaired copy,
 // a later transfer and a capture still being written are decoded without.
-frontend::run_end::End decode_naming_damage(platform::console::Console& console, Decoder& decoder);
+// `repair_offered`: a line may tell that --repair undoes its damage (not in
+// a run of --repair itself).
+frontend::run_end::End decode_naming_damage(platform::console::Console& console, Decoder& decoder,
+                                            bool repair_offered = true);
 
 // --diagnose: what the capture shows, as lines, with nothing written to the
-// disk; finished when it decodes as it is, else the end of a bad input.
+// disk; finished when a plain run of it gives "OK !" (also by joining it to
+// YAPP.BRK), else the end of a bad input; a capture that cannot be opened
+// stops as the plain run does.
 frontend::run_end::End diagnose(platform::console::Console& console, const Decoder& decoder);
 
-// --repair: the capture decoded as it is when it decodes so (and always in a
-// join, or when YAPP.BRK waits for one); else through a copy holding the
-// capture with its undoable damage undone, when that is proved to check, the
-// run showing "Repaired" before "OK !"; else a stop that says why, with the
+// --repair: the capture decoded as it is when it decodes so, and always in a
+// join (also the one a plain run makes of a capture that resumes YAPP.BRK,
+// told when it fails); else through a copy holding the capture with its
+// damage undone, when that repair is proved (damage_analysis.h), the run
+// showing "Repaired" before "OK !"; else a stop that says why, with the
 // damage named and nothing written.
 frontend::run_end::End decode_with_repair(platform::console::Console& console, Decoder& decoder);
 

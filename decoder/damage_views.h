@@ -23,12 +23,20 @@
 namespace decoder::damage {
 
 struct View {
+  // Undone from the capture's bytes first; `then` is undone from what that
+  // leaves (two damages done one after the other, `then`'s first).
   Undo undo = Undo::None;
+  Undo then = Undo::None;
   size_t columns = 0;       // LineBreaks: the run after which a break was inserted
   bool cr_lf_break = true;  // LineBreaks: the break is CR LF, else LF alone
   // Bytes of the view before the header's SOH left out (a repair that takes
   // a late header where it stands).
   uint64_t skip = 0;
+
+  bool same_undoing(const View& other) const {
+    return undo == other.undo && then == other.then && columns == other.columns &&
+           cr_lf_break == other.cr_lf_break;
+  }
 };
 
 inline constexpr uint8_t kCr = 0x0D;
@@ -50,9 +58,10 @@ class Buffers {
   Buffers& operator=(const Buffers&) = delete;
   ~Buffers() { give_back(std::move(held_)); }
 
-  std::span<uint8_t> raw() { return held_->raw; }           // a block as read
-  std::span<uint8_t> window() { return held_->window; }     // a cursor's
-  std::vector<uint8_t>& cooked() { return held_->cooked; }  // a block through a view
+  std::span<uint8_t> raw() { return held_->raw; }             // a block as read
+  std::span<uint8_t> window() { return held_->window; }       // a cursor's
+  std::vector<uint8_t>& cooked() { return held_->cooked; }    // a block through a view
+  std::vector<uint8_t>& between() { return held_->between; }  // ... through its first undoing
 
  private:
   static constexpr size_t kWindowBytes = 4 * kBlockBytes;
@@ -60,6 +69,7 @@ class Buffers {
     std::array<uint8_t, kBlockBytes> raw;
     std::array<uint8_t, kWindowBytes> window;
     std::vector<uint8_t> cooked;
+    std::vector<uint8_t> between;
   };
   // The one kept, poisoned while it waits.
   static inline std::unique_ptr<Held> g_spare;
@@ -80,12 +90,58 @@ class Buffers {
   std::unique_ptr<Held> held_;
 };
 
+// One undoing applied to a stream of bytes, a block at a time. An undoing
+// takes the bytes of its damage where they stand and leaves every other byte
+// as it is: where the damage was not done (a CR without its LF after it for
+// lf-after-cr) the view is no exact undoing, which redo_matches tells.
+class Stage {
+ public:
+  Stage(Undo undo, size_t columns, bool cr_lf_break)
+      : undo_(undo), columns_(columns), cr_lf_break_(cr_lf_break) {}
+
+  // The bytes of `in` through the undoing, appended to `out`; at the end of
+  // the stream (`at_end`) a byte held for the next block is given too.
+  void feed(std::span<const uint8_t> in, bool at_end, std::vector<uint8_t>& out);
+
+ private:
+  // Every LF right after a CR left out, the block copied in runs between.
+  void drop_lf_after_cr(std::span<const uint8_t> in, std::vector<uint8_t>& out);
+  // Every CR right before a LF left out; a CR at the block's end waits for
+  // the next block's first byte.
+  void drop_cr_before_lf(std::span<const uint8_t> in, std::vector<uint8_t>& out);
+  // Each CR LF back to LF, each LF alone back to CR.
+  void swap_back(std::span<const uint8_t> in, std::vector<uint8_t>& out);
+  // The second 0xFF of each pair left out.
+  void undouble_ff(std::span<const uint8_t> in, std::vector<uint8_t>& out);
+  // A CR LF break is taken only as the pair: a lone CR at the width is the
+  // capture's own.
+  void take_line_break(uint8_t b, std::vector<uint8_t>& out);
+
+  Undo undo_;
+  size_t columns_;
+  bool cr_lf_break_;
+  bool prev_cr_ = false;  // the last byte of the block before was a CR
+  bool pending_ = false;  // a CR (0xFF) held until the next byte tells whether it is kept
+  size_t column_ = 0;
+};
+
+// The damage `undo` undoes, done again to `in`, appended to `out`: a LF
+// after every CR, a CR before every LF, every CR to LF and LF to CR LF, every
+// 0xFF doubled. Not for LineBreaks, which no repair undoes.
+void redo(Undo undo, std::span<const uint8_t> in, std::vector<uint8_t>& out);
+
 // The capture read through a view: the bytes of the damage dropped, and the
 // first `skip` bytes of what is left. One reader at a time uses the buffers.
 class ViewReader {
  public:
   ViewReader(platform::dosfs::File& file, const View& view, Buffers& buffers)
-      : file_(file), view_(view), raw_(buffers.raw()), cooked_(buffers.cooked()) {
+      : file_(file),
+        view_(view),
+        raw_(buffers.raw()),
+        cooked_(buffers.cooked()),
+        between_(buffers.between()),
+        first_(view.undo, view.columns, view.cr_lf_break),
+        second_(view.then, view.columns, view.cr_lf_break) {
     cooked_.clear();
   }
 
@@ -97,33 +153,19 @@ class ViewReader {
   // diagnosed capture gets first, at the speed of reading it.
   size_t read_as_is(std::span<uint8_t> out);
 
-  void emit(uint8_t byte) { cooked_.push_back(byte); }
-  void emit(const uint8_t* from, const uint8_t* to) { cooked_.insert(cooked_.end(), from, to); }
-
   // The next raw block through the view into cooked_, the bytes still to be
   // skipped passed over; false at the end.
   bool cook();
-
-  // Every LF right after a CR left out, the block copied in runs between.
-  void drop_lf_after_cr(size_t got);
-
-  // Every CR right before a LF left out; a CR at the block's end waits for
-  // the next block's first byte.
-  void drop_cr_before_lf(size_t got);
-
-  // A CR LF break is taken only as the pair: a lone CR at the width is the
-  // capture's own.
-  void take_line_break(uint8_t b);
 
   platform::dosfs::File& file_;
   View view_;
   std::span<uint8_t> raw_;
   std::vector<uint8_t>& cooked_;
+  std::vector<uint8_t>& between_;
+  Stage first_;
+  Stage second_;
   size_t cooked_at_ = 0;
   uint64_t skipped_ = 0;
-  bool prev_cr_ = false;     // the last byte of the block before was a CR
-  bool pending_cr_ = false;  // a CR held until the next byte tells whether it is kept
-  size_t column_ = 0;
 };
 
 // A window over a view: bytes from a kept position on stay in reach.
@@ -196,6 +238,17 @@ bool next_soh(Cursor& cursor, Test test) {
 // Moves the cursor to the SOH of the view's first header and gives it, or
 // nothing at the view's end.
 std::optional<Header> next_header(Cursor& cursor);
+
+// Whether the damage of `view` done again to the whole view gives the
+// capture `name` byte for byte: the view is then the one capture that damage
+// makes of it. The view's size when it does, else nothing; the view's
+// `skip` is not looked at.
+std::optional<uint64_t> redo_matches(std::string_view name, const View& view, Buffers& buffers);
+
+// Whether the first `length` bytes of the views `a` and `b` of the capture
+// `name` are the same, both views holding as many.
+bool same_bytes(std::string_view name, const View& a, const View& b, uint64_t length,
+                Buffers& buffers);
 
 // Writes the view `repair` of the capture `name` to the file `out`, which it
 // closes. False when the disk took fewer bytes; other failures are run-time

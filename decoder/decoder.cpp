@@ -250,7 +250,13 @@ End verdict(console::Console& console, Decoder& decoder) {
   give_file_time(decoder);
   const bool complete = decoder.counted_length == decoder.announced_length;
   if (complete) {
-    if (!decoder.repaired.empty()) console.write_line("Repaired             : " + decoder.repaired);
+    // The repair's line, and any line after it.
+    std::string_view repaired = decoder.repaired;
+    for (std::string_view label = "Repaired             : "; !repaired.empty(); label = "") {
+      const size_t end = repaired.find('\n');
+      console.write_line(std::string(label) + std::string(repaired.substr(0, end)));
+      repaired = end == std::string_view::npos ? "" : repaired.substr(end + 1);
+    }
     console.write_line("OK !");
   } else {
     console.write("File size is too BIG");

@@ -257,8 +257,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto request = c.before.find("YAPP.ERR");
   const bool own_request = partial != c.before.end() && request != c.before.end() &&
                            request->second == resume_request(partial->second.size());
-  const bool partial_moved = partial != c.before.end() && (after.count("YAPP.BRK") == 0 ||
-                                                           after.at("YAPP.BRK") != partial->second);
+  // An empty saved part, with its request for no bytes, holds nothing of the
+  // file: a join of it may take both, and a file of the same (no) bytes may
+  // then stand under its name.
+  const bool partial_moved =
+      partial != c.before.end() && (partial->second.empty() || after.count("YAPP.BRK") == 0 ||
+                                    after.at("YAPP.BRK") != partial->second);
   for (const auto& file : c.before) {
     if (file.first == "YAPP.ERR" && (!own_request || partial_moved)) continue;
     if (!held(after, file.second)) {

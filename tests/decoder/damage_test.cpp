@@ -53,6 +53,26 @@ Bytes cr_before_lf(const Bytes& in) {
   return out;
 }
 
+// A tty with onlcr and ocrnl: CR to LF, LF to CR LF.
+Bytes cr_lf_swapped(const Bytes& in) {
+  Bytes out;
+  for (uint8_t b : in) {
+    if (b == kLf) out.push_back(kCr);
+    out.push_back(b == kCr ? kLf : b);
+  }
+  return out;
+}
+
+// A telnet server's 0xFF doubled (or a tty's parmrk).
+Bytes ff_doubled(const Bytes& in) {
+  Bytes out;
+  for (uint8_t b : in) {
+    out.push_back(b);
+    if (b == 0xFF) out.push_back(b);
+  }
+  return out;
+}
+
 Bytes mapped(const Bytes& in, const std::function<int(uint8_t)>& map) {
   Bytes out;
   for (uint8_t b : in) {
@@ -123,6 +143,9 @@ struct Case {
   std::set<std::string> tokens;  // expected; none: the capture decodes as it is
   bool decodes = false;          // as it is (the damage left the transfer whole)
   bool exact = true;             // what decodes is the data (standard YAPP has no checksum)
+  // --repair refuses: the reason after "Not repaired: ", when two undoings
+  // explain the capture.
+  std::string refused;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -151,6 +174,8 @@ const std::vector<Damage>& damages() {
   static const std::vector<Damage> all = {
       {"lf-after-cr", "lf-after-cr", lf_after_cr},
       {"cr-before-lf", "cr-before-lf", cr_before_lf},
+      {"cr-lf-swapped", "cr-lf-swapped", cr_lf_swapped},
+      {"ff-doubled", "ff-doubled", ff_doubled},
       {"cr turned into lf", "cr-to-lf", cr_to_lf, true},
       {"cr dropped", "cr-to-lf", cr_dropped},
       {"high-bit-cleared", "high-bit-cleared", high_bit_cleared, true},
@@ -200,6 +225,23 @@ bool touches(const Bytes& clean, const Transform& transform, size_t end) {
   return transform(part) != part;
 }
 
+// Whether a standard capture with a LF after every CR is also the one
+// onlcr with ocrnl makes of the same transfer with its CRs and LFs swapped
+// (a LF for each CR, a CR LF for each LF, gives a CR LF for each CR and a LF
+// for each LF): so it is when the transfer holds a CR or a LF, and no
+// length byte is one (a swapped length byte would frame the packets
+// otherwise). Standard YAPP has no checksum to tell the two apart.
+bool swapped_also_explains(const Case& c) {
+  if (c.yappc) return false;
+  const Bytes header = test::header_packet("UP.ZIP", std::to_string(c.data.size()));
+  if (header[1] == kCr || header[1] == kLf) return false;
+  for (size_t at = 0; at < c.data.size(); at += 256) {
+    const auto length = static_cast<uint8_t>(std::min<size_t>(256, c.data.size() - at) % 256);
+    if (length == kCr || length == kLf) return false;
+  }
+  return std::any_of(c.data.begin(), c.data.end(), [](uint8_t b) { return b == kCr || b == kLf; });
+}
+
 // A capture of text alone may be one without its controls, or just text.
 bool has_binary_byte(const Bytes& data) {
   return std::any_of(data.begin(), data.end(), [](uint8_t b) { return b >= 0x7F; });
@@ -212,8 +254,8 @@ std::vector<Case> cases() {
       const Bytes data = sample_data(size, 7);
       const Bytes clean = capture_of("UP.ZIP", data, yappc, kBbsText);
       const std::string form = std::string(yappc ? "yappc " : "standard ") + std::to_string(size);
-      Case base{form, data, yappc, clean, {}, true};
-      all.push_back(Case{base.name + " clean", data, yappc, clean, {}, true});
+      Case base{form, data, yappc, clean, {}, true, true, ""};
+      all.push_back(Case{base.name + " clean", data, yappc, clean, {}, true, true, ""});
       const size_t header = test::header_packet("UP.ZIP", std::to_string(size)).size();
       if (size > 0) {
         // One bit of the middle data byte.
@@ -240,6 +282,12 @@ std::vector<Case> cases() {
         c.exact = !touched;
         const bool told = std::string(d.token) != "controls-dropped" || has_binary_byte(data);
         if (!c.decodes && told) c.tokens = {d.token};
+        const bool line_ends =
+            std::string(d.token) == "lf-after-cr" || std::string(d.token) == "cr-lf-swapped";
+        if (!c.decodes && line_ends && swapped_also_explains(c)) {
+          c.tokens = {"lf-after-cr", "cr-lf-swapped"};
+          c.refused = "both lf-after-cr and cr-lf-swapped explain the capture";
+        }
         all.push_back(c);
       }
       // The capture closed in the middle of the transfer.
@@ -267,7 +315,13 @@ std::vector<Case> cases() {
         c.damaged = lf_after_cr(header_late(clean));
         c.decodes = false;
         c.tokens = {"header-late"};
-        if (touches(clean, lf_after_cr, end)) c.tokens.insert("lf-after-cr");
+        const bool touched = touches(clean, lf_after_cr, end);
+        if (touched) c.tokens.insert("lf-after-cr");
+        if (swapped_also_explains(c)) {
+          c.tokens.insert("cr-lf-swapped");
+          c.refused = std::string("both ") + (touched ? "lf-after-cr" : "header-late") +
+                      " and cr-lf-swapped explain the capture";
+        }
         all.push_back(c);
       }
       {
@@ -322,7 +376,7 @@ TEST_P(DamageTable, NamedAndRepaired) {
   EXPECT_EQ(tokens_of(analysis), c.tokens);
 
   const test::CommandLineResult r = test::vornc({"--repair", "YAPP.IN"});
-  if (c.decodes || repairable(c.tokens)) {
+  if (c.decodes || (repairable(c.tokens) && c.refused.empty())) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     if (c.exact) {
       EXPECT_EQ(read_file("UP.ZIP"), c.data);
@@ -331,12 +385,17 @@ TEST_P(DamageTable, NamedAndRepaired) {
     const bool repaired = !c.decodes;
     EXPECT_EQ(r.out.find("Repaired             : ") != std::string::npos, repaired) << r.out;
     if (repaired) {
-      EXPECT_NE(r.out.find(" removed\nOK !\n"), std::string::npos) << r.out;
+      // Standard YAPP carries no checksum, and the line after says so.
+      const bool standard = !c.yappc || c.data.empty();  // an empty file's transfer is standard
+      const std::string proved =
+          standard ? "Proved by            : the framing and the count; no checksum proves it\n"
+                   : "";
+      EXPECT_NE(r.out.find(" removed\n" + proved + "OK !\n"), std::string::npos) << r.out;
     }
     EXPECT_EQ(list(), (std::vector<std::string>{"UP.ZIP", "YAPP.BAK"}));
   } else {
     EXPECT_EQ(r.exit_code, 65) << r.out << r.err;
-    EXPECT_EQ(r.err.rfind("vornc: YAPP.IN: Not repaired: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("vornc: YAPP.IN: Not repaired: " + c.refused, 0), 0u) << r.err;
     // Nothing written: the capture stands as it was, alone.
     EXPECT_EQ(list(), std::vector<std::string>{"YAPP.IN"});
     EXPECT_EQ(read_file("YAPP.IN"), c.damaged);
@@ -405,12 +464,14 @@ TEST_F(DiagnoseTest, LinesAndStatus) {
        "File name            : REPORT.TXT\n"
        "Received length      : 1000\n"
        "File date            : 2026-12-24 18:30:00\n"
-       "Data packets         : 4\n"
+       // The packets of the capture as it is, and after the repair.
+       "Data packets         : 0\n"
        "Damage               : lf-after-cr: a LF after every CR (TNC AUTOLF): set AUTOLF OFF; "
        "vornc --repair undoes it\n"
        "Repair               : lf-after-cr, " +
            std::to_string(crs) +
            " bytes removed\n"
+           "Repaired packets     : 4\n"
            "Decodes as it is     : no\n",
        65},
       {"ends early", Bytes(clean.begin(), clean.begin() + 600),
