@@ -12,7 +12,7 @@
 # with a line saying so; without tmux, socat or perl the whole test is
 # skipped (status 77).
 #
-#   terminal_programs.sh VORNC VORNT
+#   terminal_programs.sh VORNC VORNT README
 set -uo pipefail
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 unset TMUX
@@ -21,6 +21,7 @@ readonly kSkip=77
 readonly kPoll=0.05
 vornc=$1
 vornt=$2
+readme=$3
 
 for tool in tmux socat perl stty; do
   if ! command -v "$tool" >/dev/null; then
@@ -224,8 +225,8 @@ serial_capture() {
   touch "$dir/go"
   wait_for '[[ -e $dir/sent ]]' 5 || fail "$name: the BBS could not send"
   # The BBS's prompt ends every capture; GNU screen writes its log only
-  # every few seconds and at its end.
-  [[ $name == screen* ]] || wait_for 'grep -qa "73 de BBS>" "$capture"' 5
+  # every few seconds and at its end, script its file as its buffer fills.
+  [[ $name == screen* || $name == script* ]] || wait_for 'grep -qa "73 de BBS>" "$capture"' 5
   settled "$capture"
   # shellcheck disable=SC2086
   end_program "$dir" $quit
@@ -358,9 +359,26 @@ readonly kCooked='$c !~ /\r/ && length($c) < length($s)'
 readonly kScriptClean='$c =~ /\AScript started[^\n]*\n\Q$s\E/ && $c =~ /\nScript done[^\n]*\n\z/'
 readonly kScriptOnlcr='(my $t = $s) =~ s/\n/\r\n/g; $c =~ /\AScript started[^\n]*\n\Q$t\E/'
 
+# readme_says PROGRAM TEXT...: the README's row for PROGRAM in its table
+# "Terminal programs" gives each TEXT, the settings checked here.
+readme_says() {
+  local row text
+  row=$(awk -v program="$1" '/^## / { on = $0 == "## Terminal programs" }
+    on && index($0, "| " program " |") == 1' "$readme")
+  if [[ -z $row ]]; then
+    fail "README's table \"Terminal programs\" has no row for $1"
+    return
+  fi
+  shift
+  for text in "$@"; do
+    [[ $row == *"$text"* ]] || fail "README's row for ${row:2:12}... does not give $text"
+  done
+}
+
 # ---- The rows ----
 
 if have picocom; then
+  readme_says picocom "picocom --logfile YAPP.IN" "--flow x"
   for stream in yappc text; do
     serial_capture picocom "$stream" "C-a C-x" picocom -q --logfile {capture} {line} &&
       clean "picocom --logfile" "$stream" "$capture" "$kSame"
@@ -372,6 +390,7 @@ if have picocom; then
 fi
 
 if have tio; then
+  readme_says tio "tio --log --log-file YAPP.IN" "--log-strip"
   for stream in yappc text; do
     serial_capture tio "$stream" "C-t q" tio --log --log-file {capture} {line} &&
       clean "tio --log" "$stream" "$capture" "$kSame"
@@ -383,6 +402,7 @@ if have tio; then
 fi
 
 if have minicom; then
+  readme_says minicom "-C FILE" "never"
   for stream in yappc binary; do
     serial_capture minicom "$stream" "C-a x Enter" minicom -o -D {line} -C {capture} &&
       damaged "minicom -C: CR, NUL, ^E, ^Z and escapes dropped" "$stream" "$capture" "$kNoCrNulEnqSubEsc"
@@ -390,6 +410,7 @@ if have minicom; then
 fi
 
 if have kermit; then
+  readme_says C-Kermit "set session-log binary" "text log"
   kermit_setup='set line {line}, set carrier-watch off, set exit warning off'
   for stream in yappc text; do
     serial_capture kermit-binary "$stream" "C-\\ c" kermit -Y -C \
@@ -404,6 +425,7 @@ if have kermit; then
 fi
 
 if have screen; then
+  readme_says "GNU screen" "screen -L -Logfile YAPP.IN /dev/ttyS0 9600,-ixon" 'without `-ixon`'
   for stream in yappc text; do
     serial_capture screen-ixon "$stream" "C-a k y" screen -L -Logfile {capture} {line} 9600,-ixon &&
       clean "screen -L, port 9600,-ixon" "$stream" "$capture" "$kSame"
@@ -415,6 +437,7 @@ if have screen; then
 fi
 
 if have socat; then
+  readme_says socat "socat -u /dev/ttyS0,rawer CREATE:FILE" "without it"
   for stream in yappc text; do
     serial_capture socat-rawer "$stream" "" socat -u {line},rawer CREATE:{capture} &&
       clean "socat -u PORT,rawer CREATE:FILE" "$stream" "$capture" "$kSame"
@@ -427,6 +450,7 @@ if have socat; then
 fi
 
 if have script; then
+  readme_says script "stty -opost" "a CR before every LF"
   for stream in yappc text; do
     serial_capture script-opost "$stream" "" script -q -c "stty -opost; stty -F {line} raw -echo; cat {line}" {capture} &&
       clean "script, stty -opost, a program that leaves the output modes alone" "$stream" "$capture" "$kScriptClean"
@@ -438,25 +462,27 @@ if have script; then
 fi
 
 if have telnet; then
+  readme_says telnet "telnet -8 -- HOST -PORT" 'with `-8` but no minus sign'
   for stream in yappc text; do
     # A port other than 23 needs its minus sign for telnet to negotiate.
-    telnet_capture telnet-binary "$stream" 'telnet -8 -- 127.0.0.1 -{port} >{capture}' &&
+    telnet_capture telnet-binary "$stream" 'telnet -8 -- 127.0.0.1 -{port} | tee {capture}' &&
       clean "telnet -8 -- HOST -PORT (binary negotiated)" "$stream" "$capture" "$kTrailingStream"
   done
   for stream in yappc binary; do
-    telnet_capture telnet "$stream" 'telnet 127.0.0.1 {port} >{capture}' &&
+    telnet_capture telnet "$stream" 'telnet 127.0.0.1 {port} | tee {capture}' &&
       damaged "telnet HOST PORT: CR LF to LF, CR NUL to CR" "$stream" "$capture" "$kTelnetText"
   done
   # Without the minus sign -8 negotiates nothing on a port other than 23.
-  telnet_capture telnet-8 yappc 'telnet -8 127.0.0.1 {port} >{capture}' &&
+  telnet_capture telnet-8 yappc 'telnet -8 127.0.0.1 {port} | tee {capture}' &&
     damaged "telnet -8 HOST PORT: CR LF to LF, CR NUL to CR" yappc "$capture" "$kTelnetText"
 fi
 
 if have nc; then
+  readme_says nc "every 0xFF stays doubled"
   for stream in yappc binary; do
     # -d: nc reads no keys, so it ends when the port closes; the bytes it
     # writes are the same.
-    telnet_capture nc "$stream" 'nc -d 127.0.0.1 {port} >{capture}' &&
+    telnet_capture nc "$stream" 'nc -d 127.0.0.1 {port} | tee {capture}' &&
       damaged "nc to a telnet port: 0xFF doubled" "$stream" "$capture" "$kFfDoubled"
   done
 fi
