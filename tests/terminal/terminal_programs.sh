@@ -362,7 +362,7 @@ readonly kScriptOnlcr='(my $t = $s) =~ s/\n/\r\n/g; $c =~ /\AScript started[^\n]
 # readme_says PROGRAM TEXT...: the README's row for PROGRAM in its table
 # "Terminal programs" gives each TEXT, the settings checked here.
 readme_says() {
-  local row text
+  local program=$1 row text
   row=$(awk -v program="$1" '/^## / { on = $0 == "## Terminal programs" }
     on && index($0, "| " program " |") == 1' "$readme")
   if [[ -z $row ]]; then
@@ -371,7 +371,7 @@ readme_says() {
   fi
   shift
   for text in "$@"; do
-    [[ $row == *"$text"* ]] || fail "README's row for ${row:2:12}... does not give $text"
+    [[ $row == *"$text"* ]] || fail "README's row for $program does not give $text"
   done
 }
 
