@@ -49,15 +49,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 
-# wait_for CONDITION SECONDS: polls the shell CONDITION; status 1 at the
-# deadline.
+# Microseconds since the epoch.
+now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
+
+# wait_for CONDITION SECONDS: polls the shell CONDITION; status 1 after
+# SECONDS (a whole number).
 wait_for() {
-  local deadline=$((SECONDS + $2 + 1)) start=$EPOCHREALTIME
+  local deadline=$(($(now_us) + $2 * 1000000))
   until eval "$1"; do
-    if ((SECONDS >= deadline)) ||
-      perl -e 'exit(($ARGV[0] - $ARGV[1]) < $ARGV[2])' "$EPOCHREALTIME" "$start" "$2"; then
-      return 1
-    fi
+    (($(now_us) < deadline)) || return 1
     sleep "$kPoll"
   done
 }
@@ -98,11 +98,14 @@ declare -A stream_mode=([yappc]=c [binary]=s [text]=s)
 
 # ---- Decoding a capture ----
 
+decodes=0
+
 # decode CAPTURE STREAM: vornc -m MODE on a copy of CAPTURE. Sets decoded
 # (yes when it printed "OK !" and exited 0), same (yes when the file it
 # wrote is the one sent), tokens (the damage kinds it named) and result.
 decode() {
-  local dir=$root/decode.$RANDOM$RANDOM status
+  decodes=$((decodes + 1))
+  local dir=$root/decode.$decodes status
   mkdir -p "$dir"
   cp "$1" "$dir/YAPP.IN"
   (cd "$dir" && timeout 20 "$vornc" -m "${stream_mode[$2]}" YAPP.IN \
@@ -126,7 +129,7 @@ decode() {
 # program does to the bytes, as PERL, which sees the capture in $c and the
 # stream sent in $s and returns true when the claim holds.
 bytes_claim() {
-  if ! perl -e 'binmode STDIN;
+  if ! perl -e '
       sub slurp { open(my $f, "<:raw", $_[0]) or die "$_[0]: $!"; local $/; <$f> }
       our $c = slurp($ARGV[0]); our $s = slurp($ARGV[1]);
       exit(eval($ARGV[2]) ? 0 : 1)' "$2" "$3" "$4"; then
@@ -189,8 +192,8 @@ end_program() {
 
 # settled FILE: FILE has not grown for 0.3 seconds (at most 4 seconds).
 settled() {
-  local size=-1 now stable=0 deadline=$((SECONDS + 4))
-  while ((SECONDS < deadline)); do
+  local size=-1 now stable=0 deadline=$(($(now_us) + 4000000))
+  while (($(now_us) < deadline)); do
     now=$(stat -c %s "$1" 2>/dev/null || echo -1)
     if [[ $now == "$size" ]]; then
       stable=$((stable + 1))
