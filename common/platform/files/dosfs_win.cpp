@@ -601,10 +601,13 @@ std::optional<dos_time::DosDateTime> WinHost::modification_time(const std::strin
   if (!::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
     return std::nullopt;
   }
-  FILETIME local;
+  // The offset in force at the file's date, as setting a time applies it:
+  // FileTimeToLocalFileTime would apply today's, an hour off for a file
+  // dated in the other season.
+  SYSTEMTIME universal;
   SYSTEMTIME fields;
-  if (!::FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
-      !::FileTimeToSystemTime(&local, &fields)) {
+  if (!::FileTimeToSystemTime(&data.ftLastWriteTime, &universal) ||
+      !::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &fields)) {
     return std::nullopt;
   }
   return dos_time::from_fields(
