@@ -132,6 +132,27 @@ FatalStop unable_to_open(const Decoder& decoder) {
           decoder.decoded_name};
 }
 
+// The stop of a decoded file the file service refused, with the reason where
+// the name does not tell it: on a line of its own below the stop on the
+// screen; in a run from a script in the one line of the stop, as the
+// stop of a file decoded earlier gives its reason.
+FatalStop refused_decoded_file(const Decoder& decoder) {
+  FatalStop stop = unable_to_open(decoder);
+  const std::optional<dosfs::CreateRefusal> refusal =
+      dosfs::why_not_creatable(decoder.decoded_name);
+  if (!refusal) return stop;
+  const std::string reason = refusal->reason == dosfs::CreateRefusal::Reason::Device
+                                 ? decoder.decoded_name + " names a device, not a file"
+                                 : "The file system takes " + decoder.decoded_name +
+                                       " for the existing " + refusal->existing;
+  if (decoder.from_script) {
+    stop.message += " (" + reason + ")";
+  } else {
+    stop.next_line = reason;
+  }
+  return stop;
+}
+
 // The end of a write to the decoded file that failed, as one host write per
 // packet would have shown it: the count as it stood at that write, then the
 // stop.
@@ -547,7 +568,9 @@ End decode_as_chosen(console::Console& console, Decoder& decoder) {
   dosfs::File partial_data;
   if (partial) partial_data = dosfs::open_read(*partial);
   dosfs::File decoded;
-  if (failed(dosfs::try_create(decoder.decoded_name, decoded))) return unable_to_open(decoder);
+  if (failed(dosfs::try_create(decoder.decoded_name, decoded))) {
+    return refused_decoded_file(decoder);
+  }
   if (std::optional<dosfs::Located> made = dosfs::locate(decoder.decoded_name)) {
     decoder.decoded_earlier.push_back({std::move(*made), decoder.decoded_name});
   }

@@ -159,6 +159,11 @@ End work_file_refused(std::string_view typed_name) {
                    std::string(typed_name)};
 }
 
+End not_a_file_refused(std::string_view typed_name) {
+  return FatalStop{file_prompt::not_a_file_to_send(typed_name), Outcome::NoInput,
+                   std::string(typed_name)};
+}
+
 End write_send_files(console::Console& console, Encoder& encoder) {
   if (encoder.record.size > kMaxFileSize) {
     return FatalStop{"File too big for YAPP (max 2147483647 bytes)", Outcome::BadInput,
@@ -166,6 +171,11 @@ End write_send_files(console::Console& console, Encoder& encoder) {
   }
   if (is_work_file(encoder.config, name_to_open(encoder.typed_name, encoder.record.name))) {
     return work_file_refused(encoder.typed_name);
+  }
+  // Told before anything is written, as the open of the file would only
+  // fail once the send request and the header are made.
+  if (dosfs::is_device(name_to_open(encoder.typed_name, encoder.record.name))) {
+    return not_a_file_refused(encoder.typed_name);
   }
   ask_description(console, encoder);
   remove_old(encoder.config, {work_files::kHeader, work_files::kData});

@@ -64,6 +64,10 @@ void remove_old_send_request(const frontend::config::EncoderConfig& config);
 bool is_work_file(const frontend::config::EncoderConfig& config, std::string_view name);
 // The fatal stop "File to send is a work file: " and the name.
 frontend::run_end::End work_file_refused(std::string_view typed_name);
+// The fatal stop "File to send is not a file: " and the name, for a name that
+// reaches a device (CON, COM1, /dev/null) or a FIFO: read, it would wait for
+// bytes or never end.
+frontend::run_end::End not_a_file_refused(std::string_view typed_name);
 
 // Everything after the file has been chosen: the file refused when it is too
 // big or a work file; the description; an old header and data file removed,

@@ -87,6 +87,12 @@ std::optional<ChosenFile> encoder_pass(
   if (contains(name, "*")) name.clear();
   if (contains(name, "?")) help_screens::show_encoder_help(console);
   if (name.empty() || name == "?") return std::nullopt;
+  // No search finds a name Windows keeps for a device (CON, COM1) in every
+  // directory: it is told here as what it is, not as a file not found.
+  if (dosfs::is_device(name)) {
+    run_end::end_program(
+        run_end::FatalStop{not_a_file_to_send(name), run_end::Outcome::NoInput, name});
+  }
   if (auto record = find_existing(name)) return ChosenFile{name, *record};
   not_found_dialogue(console, name);
   return std::nullopt;
@@ -122,6 +128,10 @@ void ask_closing_question(console::Console& console) {
 
 bool refused_capture_name(std::string_view name) {
   return contains(name, "*") || contains(name, ".bak") || contains(name, ".BAK");
+}
+
+std::string not_a_file_to_send(std::string_view name) {
+  return "File to send is not a file: " + std::string(name);
 }
 
 std::optional<dosfs::SearchRecord> find_existing(std::string_view name) {

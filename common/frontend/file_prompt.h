@@ -47,6 +47,10 @@ ChosenFile choose_file_to_send(platform::console::Console& console, config::Enco
 // exactly the plain directory's.
 std::optional<platform::dosfs::SearchRecord> find_existing(std::string_view name);
 
+// "File to send is not a file: " and the name, the stop of a file to send
+// that reaches a device or a FIFO.
+std::string not_a_file_to_send(std::string_view name);
+
 // A name the decoder never takes as a capture: one holding "*" (a pattern),
 // ".bak" or ".BAK" (a capture is renamed to a .BAK name once decoded).
 bool refused_capture_name(std::string_view name);

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "decoder/decoder_test.h"
+#include "platform/console/screen_text.h"
+#include "platform/console/terminal.h"
 #include "platform/files/dosfs.h"
+#include "platform/files/memory_host.h"
 #include "platform/files/routines.h"
 #include "platform/process/program_end.h"
 #include "support/screen_rows.h"
@@ -139,6 +142,70 @@ TEST_F(DecoderTest, CaptureThatCannotBeOpenedIsARuntimeError) {
 
   make_dir("ADIR");
   EXPECT_EQ(decode("C", "ADIR"), 5);
+}
+
+// A header name the file service refuses for a reason the name does not tell
+// gets a line saying why below the stop; a run from a script gives it in the
+// stop's line. Windows keeps CON, AUX.TXT and COM² (0xFD) for devices and
+// takes σ.TXT (0xE5, which code page 437 does not fold) for Σ.TXT (0xE4); the
+// memory host folds as Windows does and holds a device of its own. Nothing
+// is made or replaced.
+class RefusedNameTest : public DecoderTest {
+ protected:
+#ifdef _WIN32
+  RefusedNameTest() : DecoderTest(test::HostKind::Real) {}
+#else
+  RefusedNameTest() : DecoderTest(test::HostKind::Memory) {}
+  ~RefusedNameTest() override {
+    platform::memory_host::set_shape({});
+  }
+#endif
+};
+
+TEST_F(RefusedNameTest, TheStopSaysWhyTheNameIsRefused) {
+  struct Case {
+    std::string carried;  // code page 437
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"\xE5.TXT", "The file system takes \xE5.TXT for the existing \xE4.TXT"},
+  };
+#ifdef _WIN32
+  for (const char* device : {"CON", "AUX.TXT", "COM\xFD", "nul"}) {
+    cases.push_back({device, std::string(device) + " names a device, not a file"});
+  }
+#else
+  platform::memory_host::Shape shape;
+  shape.fold_case = true;
+  platform::memory_host::set_shape(shape);
+  cases.push_back({"PORT", "PORT names a device, not a file"});
+#endif
+  const Bytes data = sample_data(300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.carried);
+    clear_dir();
+    make_file("\xCE\xA3.TXT", "keep");
+#ifndef _WIN32
+    platform::memory_host::make_device(dir().string() + "/PORT");
+#endif
+    make_file("YAPP.IN", capture_of(c.carried, data, true));
+    const std::vector<std::string> before = list();
+    EXPECT_EQ(decode("C"), 0);
+    EXPECT_EQ(screen->find_row("Unable to open file: " + c.carried) + 1, screen->find_row(c.reason))
+        << screen->dump();
+    EXPECT_EQ(last_row(), c.reason);
+    const test::CommandLineResult r = test::vornc({"YAPP.IN"});
+    EXPECT_EQ(r.exit_code, 73);
+    // Standard error shows code page 437 as the screen would.
+    const std::string line =
+        "vornc: " + c.carried + ": Unable to open file: " + c.carried + " (" + c.reason + ")";
+    const auto& glyphs = platform::screen_text::glyphs(platform::terminal::locale_is_utf8());
+    std::string shown;
+    for (char ch : line) shown += glyphs[static_cast<uint8_t>(ch)];
+    EXPECT_EQ(r.err, shown + "\n");
+    EXPECT_EQ(list(), before);
+    EXPECT_EQ(read_file("\xCE\xA3.TXT"), bytes_of("keep"));
+  }
 }
 
 TEST_F(DecoderTest, DecodedFileNeverReplacesTheCapture) {

@@ -39,6 +39,9 @@ inline CommandLineResult vornc(const std::vector<std::string>& args) {
 
 class DecoderTest : public TempDirTest {
  protected:
+  DecoderTest() = default;
+  explicit DecoderTest(HostKind host) : TempDirTest(host) {}
+
   // Runs the decoder on `capture_name` as if chosen at the prompt: the cursor
   // at column 1 of row 10, `keys` answering the mode question.
   int decode(std::string_view keys, const std::string& capture_name = "YAPP.IN") {

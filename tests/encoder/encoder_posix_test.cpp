@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "encoder/command_line.h"
 #include "encoder/encoder_test.h"
 
 namespace {
@@ -63,18 +64,41 @@ TEST_F(EncoderTest, YappCHeaderDateOfTimesDosCannotHold) {
   }
 }
 
-// A FIFO or a device where the file to send is expected cannot be opened:
-// the stop leaves the send request and no part file, header or data file.
-TEST_F(EncoderTest, FileToSendThatIsAFifoOrADeviceCannotBeOpened) {
+// A FIFO or a device where the file to send is expected is no file: the stop
+// says so before anything is written, and the old header and data file stay,
+// as they stay for a work file typed at the prompt.
+TEST_F(EncoderTest, FileToSendThatIsAFifoOrADeviceIsRefused) {
   config.description = false;
   ASSERT_EQ(mkfifo("PIPE", 0644), 0);
+  const Bytes old_header = header_packet("OLD.TXT", "1");
+  const Bytes old_data = {0x02, 0x01, 'x', 0x03, 0x01};
+  make_file("YAPP.HEA", old_header);
+  make_file("YAPP.OUT", old_data);
   for (const std::string typed : {"PIPE", "C:\\dev\\null", "C:\\dev\\zero"}) {
     SCOPED_TRACE(typed);
-    make_file("YAPP.HEA", header_packet("OLD.TXT", "1"));
-    make_file("YAPP.OUT", Bytes{0x02, 0x01, 'x', 0x03, 0x01});
-    EXPECT_EQ(encode(typed), 5);
-    EXPECT_EQ(last_row(), "256 byte  blocks     : 1/Runtime error 005 at open " + typed + ".");
-    EXPECT_EQ(list(), (std::vector<std::string>{"PIPE", "YAPP.SND"}));
+    EXPECT_EQ(encode(typed), 0);
+    EXPECT_EQ(last_row(), "File to send is not a file: " + typed);
+    EXPECT_EQ(list(), (std::vector<std::string>{"PIPE", "YAPP.HEA", "YAPP.OUT"}));
+    EXPECT_EQ(read_file("YAPP.HEA"), old_header);
+    EXPECT_EQ(read_file("YAPP.OUT"), old_data);
+  }
+}
+
+// The whole program, typed at and run from a script, stops alike; a run
+// from a script ends with the exit code of an input it cannot read.
+class EncoderDeviceRunTest : public test::ProgramRunTest {};
+
+TEST_F(EncoderDeviceRunTest, FileToSendThatIsAFifoOrADeviceIsRefused) {
+  ASSERT_EQ(mkfifo("PIPE", 0644), 0);
+  for (const std::string typed : {"PIPE", "/dev/null", "C:\\dev\\tty"}) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(run_program_with_keys(encoder::run, typed + "\r"), 0);
+    EXPECT_EQ(screen->last_row(), "File to send is not a file: " + typed);
+    const test::CommandLineResult r =
+        test::run_command_line(encoder::run_command_line, {"vornt", typed});
+    EXPECT_EQ(r.exit_code, 66);
+    EXPECT_EQ(r.err, "vornt: " + typed + ": File to send is not a file: " + typed + "\n");
+    EXPECT_EQ(list(), std::vector<std::string>{"PIPE"});
   }
 }
 

@@ -406,6 +406,22 @@ class EncoderRunTest : public test::ProgramRunTest {
   int run(std::string_view keys) { return run_program_with_keys(encoder::run, keys); }
 };
 
+#ifdef _WIN32
+// A name Windows keeps for a device in every directory, typed as the file to
+// send, is no file: no search finds it, and it is told as what it is, not as
+// a file not found. Nothing is written.
+TEST_F(EncoderRunTest, DeviceNameAsFileToSendIsRefused) {
+  for (const std::string typed : {"CON", "nul", "COM1", "AUX.TXT", "COM\xFD", "SUB\\LPT1"}) {
+    SCOPED_TRACE(typed);
+    clear_dir();
+    make_dir("SUB");
+    EXPECT_EQ(run(typed + "\r"), 0);
+    EXPECT_EQ(screen->last_row(), "File to send is not a file: " + typed) << screen->dump();
+    EXPECT_EQ(list(), std::vector<std::string>{"SUB"});
+  }
+}
+#endif
+
 TEST_F(EncoderRunTest, ReadOnlyOldSendRequestStopsAtItsRemoval) {
   make_file("YAPP.SND", "YPUT OLD.TXT\r\n", true);
   EXPECT_EQ(run(""), 5);

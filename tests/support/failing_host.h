@@ -83,6 +83,7 @@ class FailingHost final : public platform::dosfs_host::Host {
   [[nodiscard]] DosError replace(const std::string& from, const std::string& to) override;
   [[nodiscard]] DosError current_directory(Location& location) override;
   [[nodiscard]] DosError change_directory(const std::string& directory) override;
+  bool is_device(const std::string& path) override { return inner_.is_device(path); }
   std::optional<platform::dos_time::DosDateTime> modification_time(
       const std::string& path) override;
   [[nodiscard]] DosError set_modification_time(const std::string& path,

@@ -57,6 +57,9 @@ sh tests/platform/files/wine_drives.sh map "$WINEPREFIX"
 /usr/lib/wine/wineserver -p
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
 ctest --preset windows
+# A file's time in a zone with daylight-saving time, dated in the season
+# other than today's as well as in today's: Wine takes its zone from TZ.
+TZ=Europe/Berlin ctest --preset windows -R 'FileTimesTest\.'
 
 # The zip an operator downloads, named for the release: both programs and
 # what to read at its top, the text files with CR LF line ends, the man pages
@@ -303,8 +306,46 @@ case_batch_auto() {
   date -r "$2/DATED.TXT" '+%Y-%m-%d %H:%M:%S' >"$work/results/$1/batch_auto_dated/time"
 }
 
+# Dates in summer and winter in a zone with daylight-saving time: the header
+# vornt --yappc writes and the time vornc gives the decoded file take the
+# offset in force at the date (2021-06-15 13:45:30 is 52CF6DAF, 2021-01-15
+# 13:45:30 is 522F6DAF), whatever today's season is.
+checks_failed=0
+# The date field of YAPP.HEA in DIR is DATE (eight hex digits, as worked by
+# hand), else a failed check.
+header_dated() {
+  local side=$1 dir=$2 date=$3 field
+  field=$(tr '\0' '\n' <"$dir/YAPP.HEA" | sed -n 3p)
+  if [[ $field != "$date" ]]; then
+    echo "$side: YAPP.HEA is dated $field, not $date" >&2
+    checks_failed=$((checks_failed + 1))
+  fi
+}
+
+case_dated_in_either_season() {
+  local -x TZ=Europe/Berlin
+  printf 'summer' >"$2/SUMMER.TXT"
+  touch -d '2021-06-15 13:45:30' "$2/SUMMER.TXT"
+  batch_step "$1" "$2" dated_summer_upload vornt --yappc SUMMER.TXT
+  header_dated "$1" "$2" 52CF6DAF
+  printf 'winter' >"$2/WINTER.TXT"
+  touch -d '2021-01-15 13:45:30' "$2/WINTER.TXT"
+  batch_step "$1" "$2" dated_winter_upload vornt --yappc WINTER.TXT
+  header_dated "$1" "$2" 522F6DAF
+  data 300 >"$2/data"
+  capture "$2/YAPP.IN" SUMMER.DAT "$2/data" 1 0 0 52CF6DAF
+  batch_step "$1" "$2" dated_summer_download vornc YAPP.IN
+  local time
+  time=$(date -r "$2/SUMMER.DAT" '+%Y-%m-%d %H:%M:%S')
+  echo "$time" >"$work/results/$1/dated_summer_download/time"
+  if [[ $time != "2021-06-15 13:45:30" ]]; then
+    echo "$1: the decoded file is dated $time, not 2021-06-15 13:45:30" >&2
+    checks_failed=$((checks_failed + 1))
+  fi
+}
+
 cases=(download_yappc download_standard join_with_partial_data break_then_join code_page_name
-       upload not_found_browser read_only_target batch_runs batch_auto)
+       upload not_found_browser read_only_target batch_runs batch_auto dated_in_either_season)
 for name in "${cases[@]}"; do
   for side in linux windows; do
     dir=$work/$side/$name
@@ -493,5 +534,5 @@ for result in "$work"/results/linux/*; do
     failed=$((failed + 1))
   fi
 done
-echo "windows comparisons: $passed passed, $failed failed"
-((failed == 0 && lone_console_failed == 0))
+echo "windows comparisons: $passed passed, $failed failed; $checks_failed checks failed"
+((failed == 0 && checks_failed == 0 && lone_console_failed == 0))

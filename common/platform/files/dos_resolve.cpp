@@ -128,6 +128,44 @@ DosError check_target(DirectoryViews& views, HostName& target) {
   return DosError::None;
 }
 
+namespace {
+
+// The entry of the host directory that the host reaches at `path`, as the
+// directory's view shows it; nothing when none of them is it.
+std::optional<std::string> entry_reached(DirectoryViews& views, const std::string& directory,
+                                         const std::string& path) {
+  const dos_names::DirectoryView* view = views.of(directory);
+  if (view == nullptr) return std::nullopt;
+  for (size_t entry = 0; entry < view->size(); ++entry) {
+    if (host::current().same_entry(host::current().join(directory, view->host_name(entry)), path))
+      return view->name(entry);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CreateRefusal> why_not_creatable(std::string_view name) {
+  DirectoryViews views;
+  HostName target;
+  if (failed(resolve(views, name, target, dos_names::Lookup::Create))) return std::nullopt;
+  const std::string path = target.path();
+  if (host::current().is_device(path)) return CreateRefusal{CreateRefusal::Reason::Device};
+  // Only where check_target refuses the name for an entry the DOS rules do
+  // not see under it.
+  HostName checked = target;
+  if (!dos_names::can_create(target.dos_name) || !failed(check_target(views, checked)))
+    return std::nullopt;
+  auto existing = entry_reached(views, target.directory, path);
+  if (!existing) return std::nullopt;
+  return CreateRefusal{CreateRefusal::Reason::TakenForExisting, std::move(*existing)};
+}
+
+bool is_device(std::string_view name) {
+  HostName found;
+  return !failed(resolve(name, found)) && host::current().is_device(found.path());
+}
+
 std::string where(const char* operation, std::string_view name) {
   std::string text = operation;
   text += ' ';

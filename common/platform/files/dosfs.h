@@ -280,6 +280,24 @@ void rename(std::string_view from, std::string_view to);
 [[nodiscard]] DosError try_replace(std::string_view from, std::string_view to);
 void replace(std::string_view from, std::string_view to);
 
+// Why try_create refuses a name, where the reason is one the operator could
+// not guess from the name: it names a device (on Windows CON, AUX.TXT, COM²,
+// ... in every directory; elsewhere an existing device or FIFO), or the host
+// takes it for an existing entry that DOS shows under another name (a host
+// folding case by its own Unicode rules: σ.TXT for Σ.TXT). Nothing for every
+// other refusal, and for a name try_create takes. Never stops the program.
+struct CreateRefusal {
+  enum class Reason : uint8_t { Device, TakenForExisting };
+  Reason reason = Reason::Device;
+  std::string existing{};  // TakenForExisting: that entry's DOS name, as a search shows it
+};
+std::optional<CreateRefusal> why_not_creatable(std::string_view name);
+
+// Whether a name reaches a device rather than a file or a directory (see
+// CreateRefusal), whether or not a search finds an entry under it. Never
+// stops the program.
+bool is_device(std::string_view name);
+
 // "C:\home\op"; "C:\" at the root.
 std::string current_directory();
 // An empty path succeeds and does nothing; "C:" alone changes only the drive,

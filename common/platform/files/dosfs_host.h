@@ -139,6 +139,13 @@ class Host {
   [[nodiscard]] virtual DosError current_directory(Location& location) = 0;
   [[nodiscard]] virtual DosError change_directory(const std::string& directory) = 0;
 
+  // Whether `path` reaches a device rather than a file or a directory: on
+  // Windows a name the host keeps for a device in every directory (CON, NUL,
+  // COM², LPT¹, ... with any extension), whether an entry shows under it or
+  // not; on POSIX an existing character or block device, FIFO or socket,
+  // links followed.
+  virtual bool is_device(const std::string& path) = 0;
+
   // A file's modification time as local time, in the DOS form; nothing when
   // the host cannot tell. Setting it needs no write right on the file.
   virtual std::optional<dos_time::DosDateTime> modification_time(const std::string& path) = 0;

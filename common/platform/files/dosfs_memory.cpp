@@ -318,6 +318,7 @@ class MemoryHost final : public dosfs_host::SlashPathHost {
   [[nodiscard]] DosError replace(const std::string& from, const std::string& to) override;
   [[nodiscard]] DosError current_directory(Location& location) override;
   [[nodiscard]] DosError change_directory(const std::string& directory) override;
+  bool is_device(const std::string& path) override;
   std::optional<dos_time::DosDateTime> modification_time(const std::string& path) override;
   [[nodiscard]] DosError set_modification_time(const std::string& path,
                                                dos_time::DosDateTime time) override;
@@ -508,6 +509,11 @@ DosError MemoryHost::change_directory(const std::string& directory) {
   }
   state().current = std::move(names);
   return DosError::None;
+}
+
+bool MemoryHost::is_device(const std::string& path) {
+  const Walk w = walk(path);
+  return !failed(w.error) && w.node != nullptr && w.node->kind == Kind::Device;
 }
 
 std::optional<dos_time::DosDateTime> MemoryHost::modification_time(const std::string& path) {

@@ -148,6 +148,7 @@ class PosixHost final : public SlashPathHost {
   [[nodiscard]] DosError replace(const std::string& from, const std::string& to) override;
   [[nodiscard]] DosError current_directory(Location& location) override;
   [[nodiscard]] DosError change_directory(const std::string& directory) override;
+  bool is_device(const std::string& path) override;
   std::optional<dos_time::DosDateTime> modification_time(const std::string& path) override;
   [[nodiscard]] DosError set_modification_time(const std::string& path,
                                                dos_time::DosDateTime time) override;
@@ -320,6 +321,11 @@ DosError PosixHost::current_directory(Location& location) {
 DosError PosixHost::change_directory(const std::string& directory) {
   if (::chdir(directory.c_str()) == 0) return DosError::None;
   return errno == ENOENT ? DosError::PathNotFound : to_dos_error(errno);
+}
+
+bool PosixHost::is_device(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 std::optional<dos_time::DosDateTime> PosixHost::modification_time(const std::string& path) {

@@ -297,6 +297,7 @@ class WinHost final : public Host {
   [[nodiscard]] DosError replace(const std::string& from, const std::string& to) override;
   [[nodiscard]] DosError current_directory(Location& location) override;
   [[nodiscard]] DosError change_directory(const std::string& directory) override;
+  bool is_device(const std::string& path) override;
   std::optional<dos_time::DosDateTime> modification_time(const std::string& path) override;
   [[nodiscard]] DosError set_modification_time(const std::string& path,
                                                dos_time::DosDateTime time) override;
@@ -596,15 +597,24 @@ DosError WinHost::change_directory(const std::string& directory) {
   return err == ERROR_FILE_NOT_FOUND ? DosError::PathNotFound : to_dos_error(err);
 }
 
+bool WinHost::is_device(const std::string& path) {
+  if (is_device_name(path)) return true;
+  const DWORD host_attributes = ::GetFileAttributesW(wide(path).c_str());
+  return host_attributes != INVALID_FILE_ATTRIBUTES && (host_attributes & FILE_ATTRIBUTE_DEVICE);
+}
+
 std::optional<dos_time::DosDateTime> WinHost::modification_time(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
     return std::nullopt;
   }
-  FILETIME local;
+  // The offset in force at the file's date, as setting a time applies it:
+  // FileTimeToLocalFileTime would apply today's, an hour off for a file
+  // dated in the other season.
+  SYSTEMTIME universal;
   SYSTEMTIME fields;
-  if (!::FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
-      !::FileTimeToSystemTime(&local, &fields)) {
+  if (!::FileTimeToSystemTime(&data.ftLastWriteTime, &universal) ||
+      !::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &fields)) {
     return std::nullopt;
   }
   return dos_time::from_fields(

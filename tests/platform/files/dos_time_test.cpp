@@ -73,4 +73,19 @@ TEST_F(FileTimesTest, GivenAndReadBack) {
   EXPECT_EQ(dosfs::try_set_modification_time("SUB", t), DosError::AccessDenied);
 }
 
+// A time read back is the time given, in either season: both ways use the
+// offset in force at the file's date, never today's. Meaningful in a zone
+// with daylight-saving time (the Windows test run runs it under
+// TZ=Europe/Berlin, where the two dates lie an hour apart from UTC).
+TEST_F(FileTimesTest, ReadBackInEitherSeason) {
+  make_file("A.TXT", "x");
+  for (const Fields fields : {Fields{2021, 6, 15, 13, 45, 30}, Fields{2021, 1, 15, 13, 45, 30},
+                              Fields{2021, 10, 31, 1, 30, 0}, Fields{2021, 3, 28, 12, 0, 0}}) {
+    const DosDateTime t = dos_time::from_fields(fields);
+    ASSERT_EQ(dosfs::try_set_modification_time("A.TXT", t), DosError::None);
+    EXPECT_EQ(dosfs::modification_time("A.TXT"), t)
+        << fields.year << '-' << fields.month << '-' << fields.day << ' ' << fields.hour;
+  }
+}
+
 }  // namespace

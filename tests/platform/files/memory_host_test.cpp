@@ -66,6 +66,34 @@ TEST_F(MemoryHostTest, NamesTheFoldingHostTakesForAnotherEntryAreRefused) {
   }
 }
 
+// The file service tells why it refuses a name where the name does not tell
+// it: a device, or the existing entry a folding host takes the name for
+// (σ, 0xE5, for Σ, 0xE4); nothing for a name it takes or refuses otherwise.
+TEST_F(MemoryHostTest, WhyANameIsNotCreatable) {
+  make_file("\xCE\xA3.TXT", "keep");
+  make_file("RO.TXT", "r");
+  memory_host::set_marks(dir().string() + "/RO.TXT", dosfs::kReadOnly);
+  memory_host::make_device(dir().string() + "/COM");
+  memory_host::Shape shape;
+  shape.fold_case = true;
+  memory_host::set_shape(shape);
+  using Reason = dosfs::CreateRefusal::Reason;
+  const auto device = dosfs::why_not_creatable("com");
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->reason, Reason::Device);
+  EXPECT_TRUE(dosfs::is_device("COM"));
+  const auto folded = dosfs::why_not_creatable("\xE5.TXT");
+  ASSERT_TRUE(folded);
+  EXPECT_EQ(folded->reason, Reason::TakenForExisting);
+  EXPECT_EQ(folded->existing, "\xE4.TXT");
+  for (const char* name : {"NEW.TXT", "RO.TXT", "\xE4.TXT", "NODIR\\A.TXT", "A.TXT."}) {
+    EXPECT_FALSE(dosfs::why_not_creatable(name)) << name;
+    EXPECT_FALSE(dosfs::is_device(name)) << name;
+  }
+  memory_host::set_shape({});
+  EXPECT_FALSE(dosfs::why_not_creatable("\xE5.TXT"));
+}
+
 // The marks show as DOS attributes and carry the DOS rights; a device is a
 // system entry that opens as no file.
 TEST_F(MemoryHostTest, MarksAndDevicesAreWhatDosSees) {
