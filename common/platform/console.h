@@ -80,6 +80,10 @@ class Backend {
   // Shows the screen. `urgent` is false for output during work, which a
   // backend may leave for a later call; true before waiting for a key.
   virtual void show(const Screen& screen, bool urgent) = 0;
+  // How many of the shows during work that follow one may pass the backend
+  // by: those it would leave for a later call without looking at the screen.
+  // The console asks after each show during work that reaches the backend.
+  virtual unsigned shows_to_pass_by() const { return 0; }
   // The program has ended: show the last screen and give the terminal back.
   virtual void finish(const Screen& screen) = 0;
   // The top row is about to scroll off the screen: a backend that keeps every
@@ -133,12 +137,22 @@ class Console {
  private:
   void put(uint8_t byte);
   void erase_left(size_t& length);
-  void shown_by_the_way() { backend_.show(screen_, false); }
+  // Output during work comes once a packet, and a backend paints it a few
+  // times a second at most: the shows it would leave unlooked at cost no call.
+  void shown_by_the_way() {
+    if (shows_to_pass_by_ > 0) {
+      --shows_to_pass_by_;
+      return;
+    }
+    backend_.show(screen_, false);
+    shows_to_pass_by_ = backend_.shows_to_pass_by();
+  }
   // write_at where the text does not fit in its row or rings the bell.
   void write_at_wrapping(int column, int row, std::string_view text);
 
   Backend& backend_;
   Screen screen_;
+  unsigned shows_to_pass_by_ = 0;  // shows during work that skip the backend
 };
 
 // Here rather than in console.cpp: the block counter rewrites its digits

@@ -1,5 +1,8 @@
 #include "platform/console.h"
 
+#include <limits>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/program_end.h"
@@ -132,6 +135,50 @@ TEST(Console, MoveCursorIsGoToWithoutAShow) {
   EXPECT_EQ(console.column(), 10);
   EXPECT_EQ(console.row(), 5);
   EXPECT_EQ(backend.shows, 0);
+}
+
+// Passes the console a number of shows during work to let go by, and keeps
+// what reached it.
+class PassingBackend : public CountingBackend {
+ public:
+  explicit PassingBackend(unsigned pass_by) : pass_by_(pass_by) {}
+  void show(const Screen& screen, bool urgent) override {
+    (urgent ? urgent_shows : shows) += 1;
+    last_shown = screen.row_text(1);
+  }
+  unsigned shows_to_pass_by() const override { return pass_by_; }
+
+  int urgent_shows = 0;
+  std::string last_shown;
+
+ private:
+  unsigned pass_by_;
+};
+
+// Of the shows during work the backend sees the first and then one after each
+// run of those it lets go by; a show before a wait for a key always reaches
+// it, with the screen as it stands.
+TEST(Console, ShowsDuringWorkPassTheBackendByAsItAsks) {
+  struct Case {
+    unsigned pass_by;
+    int writes;
+    int expected_shows;
+  };
+  const Case cases[] = {
+      {0, 10, 10}, {3, 10, 3},  // writes 1, 5 and 9
+      {3, 8, 2},   {255, 1000, 4}, {std::numeric_limits<unsigned>::max(), 1000, 1},
+  };
+  for (const Case& c : cases) {
+    PassingBackend backend(c.pass_by);
+    Console console(backend);
+    for (int i = 1; i <= c.writes; ++i) console.write_at(1, 1, std::to_string(i));
+    EXPECT_EQ(backend.shows, c.expected_shows) << c.pass_by << ", " << c.writes;
+    EXPECT_EQ(backend.urgent_shows, 0);
+    console.key_pressed();
+    EXPECT_EQ(backend.urgent_shows, 1);
+    const std::string count = std::to_string(c.writes);
+    EXPECT_EQ(backend.last_shown, count + std::string(80 - count.size(), ' '));
+  }
 }
 
 TEST(Console, ClearToEndOfLineKeepsTheCursor) {
