@@ -55,6 +55,8 @@ class Screen {
   // end before column 80, so that each takes its cell and nothing wraps; else
   // false and nothing changed.
   bool put_within_row(int column, int row, std::string_view bytes);
+  // The same for one byte.
+  bool put_within_row(int column, int row, uint8_t byte);
 
  private:
   void scroll_up();
@@ -120,7 +122,7 @@ class Console {
   void write_number(long long value);
   // Go to position and write text, shown once: for text rewritten in place.
   void write_at(int column, int row, std::string_view text);
-  void write_at(int column, int row, char c) { write_at(column, row, std::string_view(&c, 1)); }
+  void write_at(int column, int row, char c);
   void end_line();
   // Write text, then end line.
   void write_line(std::string_view text);
@@ -171,6 +173,27 @@ inline bool Screen::put_within_row(int column, int row, std::string_view bytes) 
   row_ = row;
   ++version_;
   return true;
+}
+
+inline bool Screen::put_within_row(int column, int row, uint8_t byte) {
+  // Unsigned, a position left of or above the screen is far right of it.
+  if (static_cast<unsigned>(column - 1) >= static_cast<unsigned>(kColumns - 1) ||
+      static_cast<unsigned>(row - 1) >= static_cast<unsigned>(kRows) || byte == kBell) {
+    return false;
+  }
+  cells_[row - 1][column - 1] = byte;
+  column_ = column + 1;
+  row_ = row;
+  ++version_;
+  return true;
+}
+
+inline void Console::write_at(int column, int row, char c) {
+  if (screen_.put_within_row(column, row, static_cast<uint8_t>(c))) {
+    shown_by_the_way();
+    return;
+  }
+  write_at_wrapping(column, row, std::string_view(&c, 1));
 }
 
 inline void Console::write_at(int column, int row, std::string_view text) {

@@ -123,6 +123,39 @@ TEST(Console, WriteAtIsGoToThenWriteShownOnce) {
   }
 }
 
+// One character rewritten in place leaves the screen that writing it as text
+// in place leaves: within a row, in column 80, at the bottom right, as a bell,
+// and outside the screen.
+TEST(Console, WriteAtOfOneCharacterIsWriteAtOfItsText) {
+  struct Case {
+    int column;
+    int row;
+    char c;
+  };
+  const Case cases[] = {{1, 1, 'a'},   {79, 3, '7'}, {80, 3, '8'},    {80, 25, '9'},
+                        {10, 2, '\a'}, {0, 3, 'x'},  {81, 3, 'x'},    {5, 0, 'x'},
+                        {5, 26, 'x'},  {-1, 2, 'x'}, {24, 21, '\x01'}};
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.column) + "," + std::to_string(c.row);
+    CountingBackend text_backend;
+    CountingBackend char_backend;
+    Console text(text_backend);
+    Console one(char_backend);
+    for (Console* console : {&text, &one}) {
+      for (int row = 1; row <= platform::console::kRows; ++row) {
+        console->go_to(1, row);
+        console->write("row " + std::to_string(row) + std::string(70, '.'));
+      }
+      console->go_to(40, 10);
+    }
+    text.write_at(c.column, c.row, std::string_view(&c.c, 1));
+    const int shows_before = char_backend.shows;
+    one.write_at(c.column, c.row, c.c);
+    EXPECT_EQ(char_backend.shows - shows_before, 1) << name;
+    expect_same_screen(one.screen(), text.screen(), name);
+  }
+}
+
 // The quiet move goes where go to position goes, and ignores what it ignores.
 TEST(Console, MoveCursorIsGoToWithoutAShow) {
   CountingBackend backend;
