@@ -18,9 +18,8 @@
 #                   size once, one after the other, each round starting one
 #                   measurement further on; the table gives the median and the
 #                   minimum of the rounds
-#   BENCH_TMUX      1 (default): also decode the largest standard capture in a
-#                   tmux pane of 80x25, output to the pane and output to a file
-#                   taking turns, and compare; 0: skip
+#   BENCH_TMUX      1 (default): also the full-screen runs in a tmux pane of
+#                   80x25, as the operator sees them (needs tmux); 0: skip
 #   BENCH_DIRS      1 (default): also time the directories (bench/dirs.sh); 0: skip
 #   BENCH_BASELINE  a build directory of other programs, built already (of the
 #                   commit before a change, say): every measurement of vornt and
@@ -30,8 +29,13 @@
 # Each file is encoded by vornt; YAPP.HEA and YAPP.OUT joined give a standard
 # YAPP capture, decoded by vornc in mode S, and the same packets with checksum
 # bytes added give a YappC capture, decoded in mode C; its second half after a
-# YAPP.BRK of the first half is decoded in mode J. Every output of the first
-# round is compared with what it must be. VORN_WRITE_THROUGH=1 in the
+# YAPP.BRK of the first half is decoded in mode J, and both captures with -m
+# auto. Each program runs three ways: from a script with the file or the mode
+# on the command line ("batch"), full-screen with the keys on standard input
+# and the screen to a file, and full-screen with the keys on standard input
+# and the screen painted in a tmux pane of 80x25 ("in the pane"), the way an
+# operator sees it; the full-screen decoder has no auto mode. Every output of
+# the first round is compared with what it must be. VORN_WRITE_THROUGH=1 in the
 # environment measures one host write per write call instead of gathered
 # writes. The page cache is warm and nothing is left to write back when a run
 # starts; every program writes a new file, as cp does, and its output is
@@ -208,6 +212,7 @@ check_output() {
 }
 
 # run_job ID ROUND: one run, its seconds and peak KiB appended to $work/times.ID.
+# A job whose id ends in _pane paints its screen in the tmux pane.
 run_job() {
   local id=$1 round=$2 dir=${job_dir[$1]} seconds kib status
   local -a command
@@ -218,13 +223,21 @@ run_job() {
   (
     cd "$dir"
     [ -z "${job_env[$id]}" ] || export "${job_env[$id]?}"
-    printf %b "${job_keys[$id]}" | "$run" "$work/result" "${command[@]}" >"$dir/screen.txt"
+    screen=$dir/screen.txt
+    [[ $id != *_pane ]] || screen=$pane_tty
+    printf %b "${job_keys[$id]}" | "$run" "$work/result" "${command[@]}" >"$screen"
   )
   read -r seconds kib status <"$work/result"
   [ "$status" = 0 ] || fail "$id in $dir ended with $status; screen: $(cat "$dir/screen.txt")"
   echo "$seconds $kib" >>"$work/times.$id"
   restore_capture "$dir"
-  if ((round == 0)); then check_output "$id"; fi
+  if ((round == 0)); then
+    check_output "$id"
+    # The pane shows the screen the run left, its last line among them.
+    if [[ $id == *_pane ]] && ! tmux -L "$tmux_socket" capture-pane -p | grep -q '^OK !'; then
+      fail "$id: the pane does not show the finished screen: $(tmux -L "$tmux_socket" capture-pane -p)"
+    fi
+  fi
   rm -f "${dir:?}/${job_output[$id]}"
 }
 
@@ -238,8 +251,10 @@ stats() {
 }
 
 rows=()
-# add_row PROGRAM ID CP_ID FLOOR_ID: a table row, against cp and the floor.
+# add_row PROGRAM ID CP_ID FLOOR_ID: a table row, against cp and the floor; a
+# job that did not run (no tmux) gives none.
 add_row() {
+  [ -e "$work/times.$2" ] || return 0
   local median min kib cp_median cp_min floor_median floor_min
   read -r median min kib <<<"$(stats "$2")"
   read -r cp_median cp_min _ <<<"$(stats "$3")"
@@ -248,6 +263,26 @@ add_row() {
     -v cm="$cp_median" -v cn="$cp_min" -v fm="$floor_median" -v fn="$floor_min" 'BEGIN {
     printf "| %s | %s | %.4f | %.4f | %.4f | %.2f | %.2f | %.2f | %.2f | %.1f |",
       size, prog, m, n, cm, m / cm, n / cn, m / fm, n / fn, kib / 1024 }')")
+}
+
+# The pane the full-screen runs paint in: a tmux pane of 80x25 that runs
+# nothing but a sleep, so that the runs, started from here, write to its
+# terminal and tmux takes what they paint, as a terminal emulator does.
+pane_tty=
+if [ "$use_tmux" = 1 ] && command -v tmux >/dev/null; then
+  unset TMUX
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 "sleep 86400"
+  pane_tty=$(tmux -L "$tmux_socket" display-message -p '#{pane_tty}')
+  [ -w "$pane_tty" ] || fail "cannot write to the tmux pane's terminal $pane_tty"
+fi
+# add_pane_job ID ...: add_job when there is a pane.
+add_pane_job() {
+  [ -z "$pane_tty" ] || add_job "$@"
+}
+
+# add_program_pane_job: add_program_job where the pane is there.
+add_program_pane_job() {
+  [ -z "$pane_tty" ] || add_program_job "$@"
 }
 
 for size in "${sizes[@]}"; do
@@ -276,17 +311,27 @@ for size in "${sizes[@]}"; do
   add_job cp_c "$d/c" "" COPY.BIN "" "" none cp YAPP.IN COPY.BIN
   add_job write_floor "$d" "" COPY.BIN "" "" file "$work/write_floor" FILE.BIN COPY.BIN
   add_job floor_t "$d" "" FLOOR.OUT "" "" packets "$floor" encode FILE.BIN FLOOR.OUT
+  add_program_job vornt_batch "$d" "" YAPP.OUT "" "" packets vornt FILE.BIN
   add_program_job vornt "$d" 'FILE.BIN\r\r' YAPP.OUT "" "" packets vornt
-  add_program_job vornt_wt "$d" 'FILE.BIN\r\r' YAPP.OUT "" VORN_WRITE_THROUGH=1 packets vornt
+  add_program_pane_job vornt_pane "$d" 'FILE.BIN\r\r' YAPP.OUT "" "" packets vornt
+  add_program_job vornt_wt "$d" "" YAPP.OUT "" VORN_WRITE_THROUGH=1 packets vornt FILE.BIN
   add_job floor_s "$d/s" "" FLOOR.BIN "" "" file "$floor" decode S YAPP.IN FLOOR.BIN
+  add_program_job vornc_s_batch "$d/s" "" FILE.BIN restore_capture "" file vornc -m s
   add_program_job vornc_s "$d/s" '\rS' FILE.BIN restore_capture "" file vornc
+  add_program_pane_job vornc_s_pane "$d/s" '\rS' FILE.BIN restore_capture "" file vornc
+  add_program_job vornc_auto_s "$d/s" "" FILE.BIN restore_capture "" file vornc -m auto
   add_job floor_c "$d/c" "" FLOOR.BIN "" "" file "$floor" decode C YAPP.IN FLOOR.BIN
+  add_program_job vornc_c_batch "$d/c" "" FILE.BIN restore_capture "" file vornc -m c
   add_program_job vornc_c "$d/c" '\rC' FILE.BIN restore_capture "" file vornc
-  add_program_job vornc_c_wt "$d/c" '\rC' FILE.BIN restore_capture VORN_WRITE_THROUGH=1 file vornc
+  add_program_pane_job vornc_c_pane "$d/c" '\rC' FILE.BIN restore_capture "" file vornc
+  add_program_job vornc_auto_c "$d/c" "" FILE.BIN restore_capture "" file vornc -m auto
+  add_program_job vornc_c_wt "$d/c" "" FILE.BIN restore_capture VORN_WRITE_THROUGH=1 file vornc -m c
   # Reads only: nothing to remove, nothing to check but its status 0.
   add_program_job vornc_diagnose "$d/c" "" DIAGNOSE.OUT "" "" none vornc --diagnose YAPP.IN
   add_job floor_j "$d/j" "" FLOOR.BIN restore_floor_join "" file "$floor" decode C YAPP.IN FLOOR.BIN FLOOR.BRK
+  add_program_job vornc_j_batch "$d/j" "" FILE.BIN restore_join "" file vornc -m j
   add_program_job vornc_j "$d/j" '\rJ' FILE.BIN restore_join "" file vornc
+  add_program_pane_job vornc_j_pane "$d/j" '\rJ' FILE.BIN restore_join "" file vornc
 
   for ((round = 0; round < rounds; round++)); do
     for ((i = 0; i < ${#jobs[@]}; i++)); do
@@ -296,22 +341,31 @@ for size in "${sizes[@]}"; do
 
   add_row "floor of vornt" floor_t cp_file floor_t
   add_row "a write per 256 bytes" write_floor cp_file floor_t
-  add_program_row "vornt" vornt cp_file floor_t
-  add_program_row "vornt, one write per call" vornt_wt cp_file floor_t
+  add_program_row "vornt FILE, batch" vornt_batch cp_file floor_t
+  add_program_row "vornt full-screen, screen to a file" vornt cp_file floor_t
+  add_program_row "vornt full-screen, in the pane" vornt_pane cp_file floor_t
+  add_program_row "vornt FILE, one write per call" vornt_wt cp_file floor_t
   add_row "floor of vornc mode S" floor_s cp_s floor_s
-  add_program_row "vornc mode S" vornc_s cp_s floor_s
+  add_program_row "vornc -m s, batch" vornc_s_batch cp_s floor_s
+  add_program_row "vornc mode S full-screen, screen to a file" vornc_s cp_s floor_s
+  add_program_row "vornc mode S full-screen, in the pane" vornc_s_pane cp_s floor_s
+  add_program_row "vornc -m auto (standard), batch" vornc_auto_s cp_s floor_s
   add_row "floor of vornc mode C" floor_c cp_c floor_c
-  add_program_row "vornc mode C" vornc_c cp_c floor_c
-  add_program_row "vornc mode C, one write per call" vornc_c_wt cp_c floor_c
+  add_program_row "vornc -m c, batch" vornc_c_batch cp_c floor_c
+  add_program_row "vornc mode C full-screen, screen to a file" vornc_c cp_c floor_c
+  add_program_row "vornc mode C full-screen, in the pane" vornc_c_pane cp_c floor_c
+  add_program_row "vornc -m auto (YappC), batch" vornc_auto_c cp_c floor_c
+  add_program_row "vornc -m c, one write per call" vornc_c_wt cp_c floor_c
   add_program_row "vornc --diagnose (YappC)" vornc_diagnose cp_c floor_c
   add_row "floor of vornc mode J" floor_j cp_c floor_j
-  add_program_row "vornc mode J" vornc_j cp_c floor_j
+  add_program_row "vornc -m j, batch" vornc_j_batch cp_c floor_j
+  add_program_row "vornc mode J full-screen, screen to a file" vornc_j cp_c floor_j
+  add_program_row "vornc mode J full-screen, in the pane" vornc_j_pane cp_c floor_j
 
   rm -f "$size_dir/c/YAPP.IN" "$size_dir/j/YAPP.IN" "$size_dir/j/PARTIAL" "$size_dir/j/YAPP.BRK" \
     "$size_dir/j/FLOOR.BRK"
   if [ -n "${last:-}" ]; then rm -rf "${last:?}"; fi
   last=$size_dir
-  last_label=$size_label
 done
 
 echo "$rounds interleaved rounds; ratios of medians, and of minimums:"
@@ -319,53 +373,6 @@ echo
 echo "| Size | Program | Median (s) | Min (s) | cp median (s) | Ratio to cp | Ratio to cp, min | Ratio to floor | Ratio to floor, min | Peak RSS (MiB) |"
 echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
-
-# The largest standard capture decoded again by a script in a tmux pane of
-# 80x25, with the same runner, taking turns between output to the pane and
-# output to a file, so that both are measured in the same minute. The keys come
-# from a pipe in both, so only the painting differs.
-if [ "$use_tmux" = 1 ] && command -v tmux >/dev/null; then
-  sub=$last/s
-  cat >"$work/in_pane.sh" <<EOF
-cd "$sub"
-decode() {
-  rm -f FILE.BIN
-  [ ! -e YAPP.BAK ] || mv YAPP.BAK YAPP.IN
-  printf '\\rS' | "$run" "\$@" "$vornc"
-}
-for ((i = 0; i < $rounds; i++)); do
-  decode "$work/pane.tty.\$i"
-  decode "$work/pane.file.\$i" >"$work/pane.screen"
-done
-touch "$work/pane.done"
-EOF
-  unset TMUX
-  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 "bash $work/in_pane.sh; sleep 600"
-  for ((wait = 0; wait < 36000; wait++)); do
-    [ ! -e "$work/pane.done" ] || break
-    sleep 0.1
-  done
-  [ -e "$work/pane.done" ] || fail "the decode in tmux did not finish"
-  restore_capture "$sub"
-  cmp -s "$sub/FILE.BIN" "$last/FILE.BIN" || fail "the decode in tmux gave a different file"
-  for where in tty file; do
-    rm -f "$work/times.pane_$where"
-    for file in "$work"/pane."$where".*; do
-      read -r seconds kib status <"$file"
-      [ "$status" = 0 ] || fail "the decode in tmux ended with $status"
-      echo "$seconds $kib" >>"$work/times.pane_$where"
-    done
-  done
-  read -r tty_median tty_min _ <<<"$(stats pane_tty)"
-  read -r file_median file_min _ <<<"$(stats pane_file)"
-  echo
-  echo "| Size | vornc mode S in tmux, output to | Median (s) | Min (s) | Ratio to output to a file | Ratio, min |"
-  echo "|---:|---|---:|---:|---:|---:|"
-  awk -v size="$last_label" -v tm="$tty_median" -v tn="$tty_min" -v fm="$file_median" \
-    -v fn="$file_min" 'BEGIN {
-    printf "| %s | a file | %.4f | %.4f | 1.00 | 1.00 |\n", size, fm, fn
-    printf "| %s | the pane (80x25) | %.4f | %.4f | %.2f | %.2f |\n", size, tm, tn, tm / fm, tn / fn }'
-fi
 
 # Directories of many long names: look-up, search and listing.
 if [ "$use_dirs" = 1 ]; then

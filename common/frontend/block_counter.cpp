@@ -8,6 +8,7 @@ namespace frontend::block_counter {
 void BlockCounter::place_at_cursor(const platform::console::Console& console) {
   column = console.column();
   row = console.row();
+  digits_count_ = -1;  // a count at a new place is written whole
 }
 
 void BlockCounter::go_to(platform::console::Console& console) const {
@@ -20,7 +21,8 @@ void BlockCounter::go_to(platform::console::Console& console) const {
     shown = true;
     length_ = static_cast<size_t>(
         std::to_chars(digits_.data(), digits_.data() + digits_.size(), count).ptr - digits_.data());
-    digits_count_ = count;
+    // A count below 0 is written whole every time.
+    digits_count_ = count >= 0 ? count : -1;
     console.write_at(column, row, std::string_view(digits_.data(), length_));
     return;
   }

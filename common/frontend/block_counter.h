@@ -25,9 +25,9 @@ struct BlockCounter {
   // One more block, written over the count before and shown once.
   void count_one(platform::console::Console& console) {
     // Nine counts in ten change the last digit alone, which is then the one
-    // cell written.
-    if (shown && digits_count_ == count && count >= 0 && length_ > 0 &&
-        digits_[length_ - 1] != '9') {
+    // cell written. The digits stand for a count only once written whole, so
+    // that there is a last digit.
+    if (digits_count_ == count && count >= 0 && digits_[length_ - 1] != '9') {
       digits_count_ = ++count;
       const size_t last = length_ - 1;
       console.write_at(column + static_cast<int>(last), row, ++digits_[last]);
@@ -55,7 +55,8 @@ struct BlockCounter {
 
   // The decimal digits on screen, which count_one counts up in place while
   // they stand for digits_count_ (the count is a plain member that its users
-  // set, and show_mark writes another number there).
+  // set, and show_mark writes another number there); -1 while they stand for
+  // no count, or for one at another place.
   std::array<char, std::numeric_limits<int64_t>::digits10 + 2> digits_{};
   size_t length_ = 0;
   int64_t digits_count_ = -1;

@@ -116,6 +116,24 @@ TEST(BlockCounter, WholeCountAfterAMarkOrANewCount) {
   EXPECT_EQ(sc.console.column(), 30);
 }
 
+// A counter placed anew writes its next count whole at the new place, also
+// when the count it is given is the one it showed at the old place.
+TEST(BlockCounter, WholeCountAtANewPlace) {
+  test::ScriptedConsole sc;
+  sc.console.write("256 byte blocks      : 4/");
+  block_counter::BlockCounter counter;
+  counter.place_at_cursor(sc.console);
+  for (int i = 0; i < 12; ++i) counter.count_one(sc.console);
+  sc.console.go_to(1, 3);
+  sc.console.write("256 byte blocks      : 9/");
+  counter.place_at_cursor(sc.console);
+  counter.count = 12;
+  counter.count_one(sc.console);
+  EXPECT_EQ(sc.row(1), "256 byte blocks      : 4/12");
+  EXPECT_EQ(sc.row(3), "256 byte blocks      : 9/13");
+  EXPECT_EQ(sc.console.column(), 28);
+}
+
 // A late write failure shows the count as it stood at its write, or nothing
 // when no count was shown yet.
 TEST(BlockCounter, MarkShowsTheCountAsItStood) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,7 @@ class BatchBackend final : public console::Backend {
   bool key_waiting() override { return true; }
   uint8_t take_key() override;
   void show(const console::Screen&, bool) override {}
+  unsigned shows_to_pass_by() const override { return std::numeric_limits<unsigned>::max(); }
   void finish(const console::Screen& screen) override;
   void scrolling(const console::Screen& screen) override;
 

@@ -55,6 +55,8 @@ class Screen {
   // end before column 80, so that each takes its cell and nothing wraps; else
   // false and nothing changed.
   bool put_within_row(int column, int row, std::string_view bytes);
+  // The same for one byte.
+  bool put_within_row(int column, int row, uint8_t byte);
 
  private:
   void scroll_up();
@@ -80,6 +82,10 @@ class Backend {
   // Shows the screen. `urgent` is false for output during work, which a
   // backend may leave for a later call; true before waiting for a key.
   virtual void show(const Screen& screen, bool urgent) = 0;
+  // How many of the shows during work that follow one may pass the backend
+  // by: those it would leave for a later call without looking at the screen.
+  // The console asks after each show during work that reaches the backend.
+  virtual unsigned shows_to_pass_by() const { return 0; }
   // The program has ended: show the last screen and give the terminal back.
   virtual void finish(const Screen& screen) = 0;
   // The top row is about to scroll off the screen: a backend that keeps every
@@ -116,7 +122,7 @@ class Console {
   void write_number(long long value);
   // Go to position and write text, shown once: for text rewritten in place.
   void write_at(int column, int row, std::string_view text);
-  void write_at(int column, int row, char c) { write_at(column, row, std::string_view(&c, 1)); }
+  void write_at(int column, int row, char c);
   void end_line();
   // Write text, then end line.
   void write_line(std::string_view text);
@@ -133,12 +139,22 @@ class Console {
  private:
   void put(uint8_t byte);
   void erase_left(size_t& length);
-  void shown_by_the_way() { backend_.show(screen_, false); }
+  // Output during work comes once a packet, and a backend paints it a few
+  // times a second at most: the shows it would leave unlooked at cost no call.
+  void shown_by_the_way() {
+    if (shows_to_pass_by_ > 0) {
+      --shows_to_pass_by_;
+      return;
+    }
+    backend_.show(screen_, false);
+    shows_to_pass_by_ = backend_.shows_to_pass_by();
+  }
   // write_at where the text does not fit in its row or rings the bell.
   void write_at_wrapping(int column, int row, std::string_view text);
 
   Backend& backend_;
   Screen screen_;
+  unsigned shows_to_pass_by_ = 0;  // shows during work that skip the backend
 };
 
 // Here rather than in console.cpp: the block counter rewrites its digits
@@ -157,6 +173,27 @@ inline bool Screen::put_within_row(int column, int row, std::string_view bytes) 
   row_ = row;
   ++version_;
   return true;
+}
+
+inline bool Screen::put_within_row(int column, int row, uint8_t byte) {
+  // Unsigned, a position left of or above the screen is far right of it.
+  if (static_cast<unsigned>(column - 1) >= static_cast<unsigned>(kColumns - 1) ||
+      static_cast<unsigned>(row - 1) >= static_cast<unsigned>(kRows) || byte == kBell) {
+    return false;
+  }
+  cells_[row - 1][column - 1] = byte;
+  column_ = column + 1;
+  row_ = row;
+  ++version_;
+  return true;
+}
+
+inline void Console::write_at(int column, int row, char c) {
+  if (screen_.put_within_row(column, row, static_cast<uint8_t>(c))) {
+    shown_by_the_way();
+    return;
+  }
+  write_at_wrapping(column, row, std::string_view(&c, 1));
 }
 
 inline void Console::write_at(int column, int row, std::string_view text) {

@@ -4,6 +4,7 @@
 #include "platform/console/terminal.h"
 
 #include <algorithm>
+#include <limits>
 #include <span>
 
 #include "platform/console/key_decoder.h"
@@ -15,14 +16,10 @@ namespace {
 
 namespace host = terminal_host;
 
-// Shows during work between two readings of the clock.
-constexpr unsigned kShowsPerClockRead = 256;
-
 }  // namespace
 
 TerminalBackend::TerminalBackend(int in_fd, int out_fd, Charset charset)
-    : utf8_(charset == Charset::Utf8 || (charset == Charset::FromLocale && locale_is_utf8())),
-      shows_since_clock_(kShowsPerClockRead) {  // the first show reads the clock
+    : utf8_(charset == Charset::Utf8 || (charset == Charset::FromLocale && locale_is_utf8())) {
   const host::Devices devices = host::take(in_fd, out_fd, utf8_);
   input_pauses_ = devices.input_pauses;
   out_is_terminal_ = devices.output_is_terminal;
@@ -112,14 +109,13 @@ void TerminalBackend::show(const console::Screen& screen, bool urgent) {
   screen_ = &screen;
   if (host::repaint_due()) repaint_afresh();
   if (painted_ && screen.version() == painted_version_) return;
-  if (!urgent) {
-    // Output during work comes once a packet; the clock is read at one of
-    // every kShowsPerClockRead of them only.
-    if (++shows_since_clock_ < kShowsPerClockRead) return;
-    shows_since_clock_ = 0;
-    if (std::chrono::steady_clock::now() < next_paint_) return;
-  }
+  if (!urgent && std::chrono::steady_clock::now() < next_paint_) return;
   paint(screen, screen.row());
+}
+
+unsigned TerminalBackend::shows_to_pass_by() const {
+  if (!out_is_terminal_ || finished_) return std::numeric_limits<unsigned>::max();
+  return kShowsPerClockRead - 1;
 }
 
 // A resized terminal, or one back after a stop, is painted afresh.

@@ -31,6 +31,9 @@ inline constexpr int kEscTimeoutMs = 100;
 // Output during work is painted at most this often; waiting for a key paints
 // at once.
 inline constexpr std::chrono::milliseconds kPaintInterval{33};
+// Output during work comes once a packet: the clock that tells whether a paint
+// is due is read at one show of this many.
+inline constexpr unsigned kShowsPerClockRead = 256;
 
 // One backend owns the terminal at a time. When the input is a terminal it is
 // in raw mode (no echo, keys one by one, Ctrl-C still ends the program) until
@@ -60,6 +63,9 @@ class TerminalBackend final : public console::Backend {
   // Esc when called without a key waiting and none comes.
   uint8_t take_key() override;
   void show(const console::Screen& screen, bool urgent) override;
+  // During work the clock is read at one show in kShowsPerClockRead; an
+  // output that is no terminal is looked at only by finish().
+  unsigned shows_to_pass_by() const override;
   void finish(const console::Screen& screen) override;
 
   // True when the output is not a terminal and the last screen could not
@@ -92,7 +98,6 @@ class TerminalBackend final : public console::Backend {
   uint64_t painted_version_ = 0;
   unsigned bells_rung_ = 0;
   std::chrono::steady_clock::time_point next_paint_{};
-  unsigned shows_since_clock_;               // shows during work since the clock was read
   std::array<Row, console::kRows> shown_{};  // what the view's rows show
 };
 

@@ -1,5 +1,8 @@
 #include "platform/console/console.h"
 
+#include <limits>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/process/program_end.h"
@@ -120,6 +123,39 @@ TEST(Console, WriteAtIsGoToThenWriteShownOnce) {
   }
 }
 
+// One character rewritten in place leaves the screen that writing it as text
+// in place leaves: within a row, in column 80, at the bottom right, as a bell,
+// and outside the screen.
+TEST(Console, WriteAtOfOneCharacterIsWriteAtOfItsText) {
+  struct Case {
+    int column;
+    int row;
+    char c;
+  };
+  const Case cases[] = {{1, 1, 'a'},   {79, 3, '7'}, {80, 3, '8'},    {80, 25, '9'},
+                        {10, 2, '\a'}, {0, 3, 'x'},  {81, 3, 'x'},    {5, 0, 'x'},
+                        {5, 26, 'x'},  {-1, 2, 'x'}, {24, 21, '\x01'}};
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.column) + "," + std::to_string(c.row);
+    CountingBackend text_backend;
+    CountingBackend char_backend;
+    Console text(text_backend);
+    Console one(char_backend);
+    for (Console* console : {&text, &one}) {
+      for (int row = 1; row <= platform::console::kRows; ++row) {
+        console->go_to(1, row);
+        console->write("row " + std::to_string(row) + std::string(70, '.'));
+      }
+      console->go_to(40, 10);
+    }
+    text.write_at(c.column, c.row, std::string_view(&c.c, 1));
+    const int shows_before = char_backend.shows;
+    one.write_at(c.column, c.row, c.c);
+    EXPECT_EQ(char_backend.shows - shows_before, 1) << name;
+    expect_same_screen(one.screen(), text.screen(), name);
+  }
+}
+
 // The quiet move goes where go to position goes, and ignores what it ignores.
 TEST(Console, MoveCursorIsGoToWithoutAShow) {
   CountingBackend backend;
@@ -132,6 +168,50 @@ TEST(Console, MoveCursorIsGoToWithoutAShow) {
   EXPECT_EQ(console.column(), 10);
   EXPECT_EQ(console.row(), 5);
   EXPECT_EQ(backend.shows, 0);
+}
+
+// Passes the console a number of shows during work to let go by, and keeps
+// what reached it.
+class PassingBackend : public CountingBackend {
+ public:
+  explicit PassingBackend(unsigned pass_by) : pass_by_(pass_by) {}
+  void show(const Screen& screen, bool urgent) override {
+    (urgent ? urgent_shows : shows) += 1;
+    last_shown = screen.row_text(1);
+  }
+  unsigned shows_to_pass_by() const override { return pass_by_; }
+
+  int urgent_shows = 0;
+  std::string last_shown;
+
+ private:
+  unsigned pass_by_;
+};
+
+// Of the shows during work the backend sees the first and then one after each
+// run of those it lets go by; a show before a wait for a key always reaches
+// it, with the screen as it stands.
+TEST(Console, ShowsDuringWorkPassTheBackendByAsItAsks) {
+  struct Case {
+    unsigned pass_by;
+    int writes;
+    int expected_shows;
+  };
+  const Case cases[] = {
+      {0, 10, 10}, {3, 10, 3},  // writes 1, 5 and 9
+      {3, 8, 2},   {255, 1000, 4}, {std::numeric_limits<unsigned>::max(), 1000, 1},
+  };
+  for (const Case& c : cases) {
+    PassingBackend backend(c.pass_by);
+    Console console(backend);
+    for (int i = 1; i <= c.writes; ++i) console.write_at(1, 1, std::to_string(i));
+    EXPECT_EQ(backend.shows, c.expected_shows) << c.pass_by << ", " << c.writes;
+    EXPECT_EQ(backend.urgent_shows, 0);
+    console.key_pressed();
+    EXPECT_EQ(backend.urgent_shows, 1);
+    const std::string count = std::to_string(c.writes);
+    EXPECT_EQ(backend.last_shown, count + std::string(80 - count.size(), ' '));
+  }
 }
 
 TEST(Console, ClearToEndOfLineKeepsTheCursor) {
