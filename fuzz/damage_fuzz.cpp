@@ -42,6 +42,11 @@ struct Case {
   Bytes content;
   Bytes capture;
   std::string steps;  // what was done, for the report
+  // The capture the same steps make without the invertible processes: what
+  // a repair that undoes them reads. Where it still carries a whole transfer
+  // of other bytes (a byte flipped in standard packets), a repair can prove
+  // no more than the plain run of it can.
+  Bytes lossy_only;
 };
 
 Case read_case(std::span<const uint8_t> input) {
@@ -58,7 +63,8 @@ Case read_case(std::span<const uint8_t> input) {
   t.block_size = (flags & 8) != 0 && block != 0 ? block : 256;
   if ((flags & 16) != 0) t.text_before = "Ready to send UP.ZIP\r";
   if ((flags & 32) != 0) t.text_after = "\r73 de BBS>\r";
-  Case c{(flags & 64) != 0, t.content, dp::clean_transfer(t), ""};
+  Case c{(flags & 64) != 0, t.content, dp::clean_transfer(t), "", {}};
+  c.lossy_only = c.capture;
   c.steps = std::string(t.form == dp::Form::YappC ? "YappC" : "standard") +
             (t.dos_date_time ? " dated" : "") + ", " + std::to_string(size) + " bytes of " +
             ((flags & 2) != 0 ? "text" : "every byte value") + " in blocks of " +
@@ -71,19 +77,28 @@ Case read_case(std::span<const uint8_t> input) {
     const size_t kind = what % (processes.size() + 3);
     if (kind < processes.size()) {
       c.capture = processes[kind].apply(c.capture);
+      if (!processes[kind].invertible) c.lossy_only = processes[kind].apply(c.lossy_only);
       c.steps += " " + std::string(processes[kind].name);
       continue;
     }
     const size_t at = c.capture.empty() ? 0 : where % c.capture.size();
     const auto value = static_cast<uint8_t>(where >> 8);
+    // A byte changed where it stands in the capture; in the capture without
+    // the invertible steps, where it stands there, if it does.
+    const size_t lossy_at = c.lossy_only.empty() ? 0 : where % c.lossy_only.size();
     if (kind == processes.size() && !c.capture.empty()) {
       c.capture[at] ^= value == 0 ? 1 : value;
+      if (!c.lossy_only.empty()) c.lossy_only[lossy_at] ^= value == 0 ? 1 : value;
       c.steps += " flip@" + std::to_string(at);
     } else if (kind == processes.size() + 1 && !c.capture.empty()) {
       c.capture.erase(c.capture.begin() + static_cast<ptrdiff_t>(at));
+      if (!c.lossy_only.empty()) {
+        c.lossy_only.erase(c.lossy_only.begin() + static_cast<ptrdiff_t>(lossy_at));
+      }
       c.steps += " drop@" + std::to_string(at);
     } else {
       c.capture.insert(c.capture.begin() + static_cast<ptrdiff_t>(at), value);
+      c.lossy_only.insert(c.lossy_only.begin() + static_cast<ptrdiff_t>(lossy_at), value);
       c.steps += " insert@" + std::to_string(at);
     }
   }
@@ -127,6 +142,7 @@ void check_run(const Case& c, const std::vector<std::string>& args) {
   const auto file = fuzz::decoded_file(found, names[0]);
   fuzz::check(file != found.end(), "the decoded file is there", details);
   if (file->second == c.content || fuzz::carries_transfer(c.capture, file->second)) return;
+  if (args[0] == "--repair" && fuzz::carries_transfer(c.lossy_only, file->second)) return;
   wrong_file(
       details() + "decoded " + std::to_string(file->second.size()) + " bytes: " +
       fuzz::escaped(std::span(file->second).first(std::min<size_t>(64, file->second.size()))));
