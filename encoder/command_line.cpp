@@ -10,6 +10,7 @@
 #include "frontend/file_prompt.h"
 #include "frontend/help_screens.h"
 #include "frontend/options.h"
+#include "platform/files/dosfs.h"
 
 namespace encoder {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 namespace command_line = frontend::command_line;
 namespace config = frontend::config;
 namespace console = platform::console;
+namespace dosfs = platform::dosfs;
 namespace file_prompt = frontend::file_prompt;
 namespace help_screens = frontend::help_screens;
 namespace options = frontend::options;
@@ -75,6 +77,9 @@ End encode_batch(console::Console& console, const Options& options) {
   // Known before the old send request is removed: the operand may be it.
   if (is_work_file(encoder.config, *options.file)) return work_file_refused(*options.file);
   remove_old_send_request(encoder.config);
+  // A name Windows keeps for a device is in no directory listing: told as
+  // the full-screen prompt tells it, not as a file that is not found.
+  if (dosfs::is_device(*options.file)) return not_a_file_refused(*options.file);
   const auto record = file_prompt::find_existing(*options.file);
   if (!record) {
     return FatalStop{"File   *" + *options.file + "*   not found !", Outcome::NoInput,

@@ -100,6 +100,21 @@ TEST(EncoderCommandLine, UsageErrors) {
 
 class EncoderBatchTest : public test::TempDirTest {};
 
+#ifdef _WIN32
+// A name Windows keeps for a device is refused as the full-screen prompt
+// refuses it, not as a file that is not found; nothing is written.
+TEST_F(EncoderBatchTest, DeviceNameAsFileToSendIsRefused) {
+  for (const std::string name : {"CON", "nul", "COM1", "AUX.TXT"}) {
+    SCOPED_TRACE(name);
+    clear_dir();
+    const auto r = vornt({name});
+    EXPECT_EQ(r.exit_code, 66);
+    EXPECT_EQ(r.err, "vornt: " + name + ": File to send is not a file: " + name + "\n");
+    EXPECT_EQ(list(), std::vector<std::string>{});
+  }
+}
+#endif
+
 TEST_F(EncoderBatchTest, UploadGivesItsInformationLinesAndTheDescription) {
   make_file("REPORT.TXT", sample_data(1000));
   const auto r = vornt({"--description=Monthly report", "report.txt"});
