@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "encoder/encoder.h"
 #include "encoder/encoder_test.h"
 #include "support/screen_rows.h"
 #include "support/test_support.h"
@@ -259,6 +260,41 @@ TEST_F(TelnetUploadTest, HeaderThePortChangesIsRefused) {
   EXPECT_EQ(read_file("YAPP.HEA"), test::header_packet("ABCD.TXT", "0") + Bytes{0x0A});
   EXPECT_EQ(read_file("YAPP.OUT"), (Bytes{0x03, 0x01, 0x0A}));
   EXPECT_NE(find_row("254 byte  blocks     : 1/1"), 0) << screen->dump();
+}
+
+// The full-screen run takes the Telnet port from line 7 of VORN.CFG: a
+// file the port would change ends the run at its line with the stop, and
+// nothing but the old send request's removal has happened; FORCE makes the
+// files.
+class TelnetRunTest : public test::ProgramRunTest {
+ protected:
+  int run(std::string_view keys) { return run_program_with_keys(encoder::run, keys); }
+};
+
+TEST_F(TelnetRunTest, LineSevenOfTheConfiguration) {
+  const std::string entries = " \r\nx\r\nYPUT\r\nNO\r\n255\r\nstandard\r\n";
+  make_file("VORN.CFG", entries + "telnet\r\n");
+  make_file("NOTES.TXT", "line\r\n");
+  make_file("YAPP.SND", "old request");
+  EXPECT_EQ(run("notes.txt\r"), 0);
+  const int first = screen->find_row("Yapp send block size : 254");
+  ASSERT_NE(first, 0) << screen->dump();
+  EXPECT_TRUE(test::rows_are(
+      *screen, first,
+      {"Yapp send block size : 254", "Yapp send YappC      : FALSE", "Yapp send Telnet     : TRUE",
+       "File to send [?=help]: notes.txt", "Telnet port changes  : 0x0A, byte 6 of the file",
+       "The BBS may report the file received and store nothing.", "", "",
+       "File cannot arrive intact over a Telnet port!"}))
+      << screen->dump();
+  for (const char* name : {"YAPP.SND", "YAPP.HEA", "YAPP.OUT"}) EXPECT_FALSE(exists(name)) << name;
+
+  make_file("VORN.CFG", entries + "TELNET FORCE\r\n");
+  EXPECT_EQ(run("notes.txt\r"), 0);
+  EXPECT_NE(screen->find_row("Yapp send Telnet     : TRUE, forced"), 0) << screen->dump();
+  EXPECT_NE(screen->find_row("Forced: the files are made all the same."), 0) << screen->dump();
+  EXPECT_EQ(screen->last_row(), "OK !");
+  EXPECT_EQ(read_file("YAPP.OUT"),
+            (Bytes{0x02, 0x06} + bytes_of("line\r\n") + Bytes{0x03, 0x01, 0x0A}));
 }
 
 }  // namespace
