@@ -202,9 +202,13 @@ TelnetCheck check_for_telnet_port(Encoder& encoder) {
   telnet_port::Scan scan;
   size_t carried = 0;
   size_t available = 0;
+  uint64_t read = 0;
   encoder.telnet_steps = 0;
   do {
     const size_t count = source.read_block(std::span(block).subspan(carried));
+    // A file that grows while it is read is told when it is sent.
+    read += count;
+    if (read > encoder.record.size) break;
     scan.feed(std::span(block).subspan(carried, count));
     available = carried + count;
     const size_t sent =

@@ -262,6 +262,20 @@ TEST_F(TelnetUploadTest, HeaderThePortChangesIsRefused) {
   EXPECT_NE(find_row("254 byte  blocks     : 1/1"), 0) << screen->dump();
 }
 
+// A file that grows or shrinks after it was found, its check read as it
+// stood then: the sending tells it, with no OK !, as without the port.
+TEST_F(TelnetUploadTest, FileThatChangesAfterTheCheckStopsWithoutOk) {
+  for (const size_t now : {size_t{700}, size_t{300}, size_t{0}}) {
+    SCOPED_TRACE(now);
+    make_file("LOGFILE.TXT", std::string(512, 'a'));
+    after_search = [&] { make_file("LOGFILE.TXT", std::string(now, 'b')); };
+    EXPECT_EQ(encode("LOGFILE.TXT"), 1);
+    EXPECT_EQ(last_row(), "File changed while reading: LOGFILE.TXT");
+    EXPECT_EQ(find_row("OK !"), 0) << screen->dump();
+    EXPECT_FALSE(exists("YAPP.OUT"));
+  }
+}
+
 // The full-screen run takes the Telnet port from line 7 of VORN.CFG: a
 // file the port would change ends the run at its line with the stop, and
 // nothing but the old send request's removal has happened; FORCE makes the
