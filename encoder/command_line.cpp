@@ -48,7 +48,8 @@ constexpr char kHelpTail[] =
     "Exit status of a run with FILE:\n"
     "  0   the three files are made\n"
     "  64  usage error\n"
-    "  65  FILE changed while it was read, or is too big for YAPP\n"
+    "  65  FILE changed while it was read, or is too big for YAPP, or (with\n"
+    "      --telnet) a Telnet port would change it\n"
     "  66  FILE is missing or cannot be opened\n"
     "  73  YAPP.SND, YAPP.HEA or YAPP.OUT cannot be created, or FILE is one of them\n"
     "  74  the disk is full, or a read, write, rename or erase failed (standard\n"
@@ -61,6 +62,8 @@ struct Options {
   bool no_description = false;
   std::optional<size_t> block_size;
   bool yappc = false;
+  bool telnet = false;
+  bool force = false;
   command_line::ConfigFile config_file;
   std::optional<std::string> file;
 };
@@ -73,6 +76,8 @@ End encode_batch(console::Console& console, const Options& options) {
   if (options.no_description) overrides.description = false;
   overrides.block_size = options.block_size;
   if (options.yappc) overrides.yappc = true;
+  if (options.telnet) overrides.telnet = true;
+  if (options.force) overrides.telnet_forced = true;
   encoder.config = config::read_encoder_config(console, options.config_file.name, overrides);
   // Known before the old send request is removed: the operand may be it.
   if (is_work_file(encoder.config, *options.file)) return work_file_refused(*options.file);
@@ -132,7 +137,10 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
   }
   options.no_description = parser.given(Id::NoDescription);
   options.yappc = parser.given(Id::YappC);
+  options.telnet = parser.given(Id::Telnet);
+  options.force = parser.given(Id::Force);
   if (const auto broken = parser.check_exclusions()) return *broken;
+  if (const auto broken = parser.check_needs()) return *broken;
   const int first = parser.operand_index();
   if (argc - first > 1) return parser.usage_error("too many operands: one file at a time");
   if (first == argc) {

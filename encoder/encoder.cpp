@@ -1,9 +1,12 @@
 #include "encoder/encoder.h"
 
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "encoder/send_files.h"
+#include "encoder/telnet_port.h"
 #include "frontend/file_prompt.h"
 #include "platform/files/erased_at_signal.h"
 #include "platform/files/routines.h"
@@ -31,6 +34,7 @@ constexpr char kWriteError[] = "Write error ! (disk may be full!)";
 // announces another length.
 constexpr char kFileChanged[] = "File changed while reading: ";
 constexpr int kFileChangedExitCode = 1;
+constexpr char kCannotArrive[] = "File cannot arrive intact over a Telnet port!";
 
 void ask_description(console::Console& console, Encoder& encoder) {
   if (!encoder.config.description || encoder.description_given) return;
@@ -143,6 +147,42 @@ End write_header_and_data(console::Console& console, Encoder& encoder) {
   return file_changed(encoder);
 }
 
+// "0x0A": a byte as the Telnet lines show it.
+std::string hex_of(uint8_t byte) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return {'0', 'x', kDigits[byte >> 4], kDigits[byte & 0x0F]};
+}
+
+void show_change(console::Console& console, const telnet_port::Change& change,
+                 std::string_view of) {
+  console.write("Telnet port changes  : ");
+  console.write(change.cr_nul ? "0x0D 0x00" : hex_of(change.byte));
+  console.write_line(", byte " + std::to_string(change.offset + 1) + " of the " + std::string(of));
+}
+
+// For a Telnet port, before anything is written: what the port would change
+// of the header and of the file, with what the BBS then does, and the stop
+// unless forced.
+std::optional<End> check_telnet_port(console::Console& console, Encoder& encoder) {
+  const TelnetCheck check = check_for_telnet_port(encoder);
+  if (!check.header && !check.file) return std::nullopt;
+  if (check.header) {
+    show_change(console, *check.header, "header");
+    console.write_line("The BBS cannot take the header: it does not answer it.");
+  }
+  if (check.file) {
+    show_change(console, *check.file, "file");
+    console.write_line(encoder.config.yappc
+                           ? "The BBS refuses the file by its checksums."
+                           : "The BBS may report the file received and store nothing.");
+  }
+  if (encoder.config.telnet_forced) {
+    console.write_line("Forced: the files are made all the same.");
+    return std::nullopt;
+  }
+  return FatalStop{kCannotArrive, Outcome::BadInput, encoder.typed_name};
+}
+
 }  // namespace
 
 bool is_work_file(const config::EncoderConfig& config, std::string_view name) {
@@ -176,6 +216,9 @@ End write_send_files(console::Console& console, Encoder& encoder) {
   // fail once the send request and the header are made.
   if (dosfs::is_device(name_to_open(encoder.typed_name, encoder.record.name))) {
     return not_a_file_refused(encoder.typed_name);
+  }
+  if (encoder.config.telnet) {
+    if (auto refused = check_telnet_port(console, encoder)) return std::move(*refused);
   }
   ask_description(console, encoder);
   remove_old(encoder.config, {work_files::kHeader, work_files::kData});

@@ -41,6 +41,11 @@ struct Encoder {
   uint64_t bytes_sent = 0;         // data bytes read from the file and sent so far
   frontend::block_counter::BlockCounter counter;
   std::optional<WriteFailure> write_failure;  // the first write to the data file that failed
+  // For a Telnet port: the bytes read that the packet sent left for the next
+  // (fewer than a block), and the steps of the blocks line, counted by the
+  // check of the file before anything is written.
+  std::vector<uint8_t> carry;
+  uint64_t telnet_steps = 0;
   // The files this run made that are not yet a complete set under their
   // names: the part files, and the header file once named until the data
   // file is too. Every stop erases them, and so does a signal that ends the

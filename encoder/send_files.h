@@ -2,10 +2,12 @@
 // the end-of-file packet, with their progress lines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "encoder/encoder.h"
+#include "encoder/telnet_port.h"
 #include "platform/console/console.h"
 
 namespace encoder {
@@ -42,6 +44,19 @@ SendEnd write_header_file(platform::console::Console& console, Encoder& encoder)
 // packets of the configured block size (each with its checksum in YappC) with
 // the block counter, and the tailer; closed when it returns Done.
 SendEnd write_data_file(platform::console::Console& console, Encoder& encoder);
+
+// What a Telnet port would change of the upload, each as the first place
+// it would: of the header packet, and of the file to send.
+struct TelnetCheck {
+  std::optional<telnet_port::Change> header;
+  std::optional<telnet_port::Change> file;
+};
+
+// Reads the file to send once through, as write_data_file will send it, and
+// checks it and the header for bytes a Telnet port changes; counts the
+// blocks line's steps into encoder.telnet_steps. Opening or reading the
+// file is stop-on-failure.
+TelnetCheck check_for_telnet_port(Encoder& encoder);
 
 // The blocks line's label for a block size: "256 byte  blocks     : ", padded
 // so that the total starts in column 24.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package (the package preset, cpack -G DEB), checks its
 # file list with dpkg-deb -c against the list below (and the handshake files
-# of packaging/handshake/, if any), and fails when lintian finds an error in
-# it.
+# of packaging/handshake/, if any, which must hold the repository's bytes),
+# and fails when lintian finds an error in it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +34,18 @@ if [[ $actual != "$expected" ]]; then
   diff <(echo "$expected") <(echo "$actual") >&2 || true
   exit 1
 fi
+# The answer files byte for byte: the Telnet ones end with the CR or LF a
+# Telnet BBS port needs.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+for file in packaging/handshake/*; do
+  [[ -f $file ]] || continue
+  if ! cmp -s "$file" "$unpacked/usr/share/vorn/${file##*/}"; then
+    echo "the package's /usr/share/vorn/${file##*/} is not the file of packaging/handshake/" >&2
+    exit 1
+  fi
+done
 dpkg-deb -f "$deb" Section | grep -qx hamradio
 dpkg-deb -f "$deb" Recommends | grep -qx bash-completion
 lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$deb"

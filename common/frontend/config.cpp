@@ -1,5 +1,7 @@
 #include "frontend/config.h"
 
+#include <algorithm>
+
 #include "frontend/options.h"
 #include "platform/files/dosfs.h"
 
@@ -18,8 +20,9 @@ constexpr std::string_view kCommandLabel = "Yapp send command    : ";
 constexpr std::string_view kDescriptionLabel = "Yapp send description: ";
 constexpr std::string_view kBlockSizeLabel = "Yapp send block size : ";
 constexpr std::string_view kYappCLabel = "Yapp send YappC      : ";
+constexpr std::string_view kTelnetLabel = "Yapp send Telnet     : ";
 constexpr std::string_view kNotFound = "Not found, using current!";
-constexpr std::string_view kNotABlockSize = "Not a block size, using 256!";
+constexpr std::string_view kNotABlockSize = "Not a block size, using ";  // the size used, "!"
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_counted(std::string_view line) {
@@ -94,8 +97,11 @@ bool EntryReader::take(std::string_view line) {
     case 5:
       entries_.block_size = word_of(line);
       break;
-    default:
+    case 6:
       entries_.yappc = switches_yappc_on(line);
+      break;
+    default:
+      entries_.telnet = telnet_of(line);
       break;
   }
   return done();
@@ -109,17 +115,30 @@ std::optional<size_t> block_size_of(std::string_view text) {
   return options::number_in(text, options::row(options::Id::BlockSize).range);
 }
 
-bool switches_yappc_on(std::string_view line) {
-  constexpr std::string_view kWord = "YAPPC";
-  for (size_t at = 0; at + kWord.size() <= line.size(); ++at) {
+namespace {
+
+// Whether `line` holds `word` (in upper case) in any case.
+bool holds(std::string_view line, std::string_view word) {
+  for (size_t at = 0; at + word.size() <= line.size(); ++at) {
     bool same = true;
-    for (size_t i = 0; i < kWord.size() && same; ++i) {
+    for (size_t i = 0; i < word.size() && same; ++i) {
       const char c = line[at + i];
-      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == kWord[i];
+      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == word[i];
     }
     if (same) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool switches_yappc_on(std::string_view line) {
+  return holds(line, "YAPPC");
+}
+
+Entries::Telnet telnet_of(std::string_view line) {
+  const bool on = holds(line, "TELNET");
+  return {on, on && holds(line, "FORCE")};
 }
 
 DecoderConfig read_decoder_config(console::Console& console, std::string_view file) {
@@ -147,15 +166,26 @@ EncoderConfig read_encoder_config(console::Console& console, std::string_view fi
   } else if (entries.block_size) {
     config.block_size = block_size_of(*entries.block_size).value_or(kDefaultBlockSize);
   }
-  if (overrides.block_size || entries.block_size) {
+  const Entries::Telnet telnet = entries.telnet.value_or(Entries::Telnet{});
+  config.telnet = overrides.telnet.value_or(telnet.on);
+  config.telnet_forced = config.telnet && overrides.telnet_forced.value_or(telnet.forced);
+  if (config.telnet) config.block_size = std::min(config.block_size, kMaxTelnetBlockSize);
+  if (overrides.block_size || entries.block_size || config.telnet) {
     console.write(kBlockSizeLabel);
-    const bool given = overrides.block_size || block_size_of(*entries.block_size);
-    console.write_line(given ? std::to_string(config.block_size) : std::string(kNotABlockSize));
+    const bool given =
+        overrides.block_size || !entries.block_size || block_size_of(*entries.block_size);
+    console.write_line(given
+                           ? std::to_string(config.block_size)
+                           : std::string(kNotABlockSize) + std::to_string(config.block_size) + "!");
   }
   config.yappc = overrides.yappc.value_or(entries.yappc.value_or(false));
   if (overrides.yappc || entries.yappc) {
     console.write(kYappCLabel);
     console.write_line(config.yappc ? "TRUE" : "FALSE");
+  }
+  if (overrides.telnet || entries.telnet) {
+    console.write(kTelnetLabel);
+    console.write_line(!config.telnet ? "FALSE" : config.telnet_forced ? "TRUE, forced" : "TRUE");
   }
   dosfs::change_directory(home);
   return config;

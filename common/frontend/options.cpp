@@ -88,14 +88,25 @@ constexpr Option kOptions[] = {
         .needs_operand("a description"),
     Row(Id::BlockSize, kEncoder, 'b', "block-size", "N",
         "N data bytes in every packet but the last, 1 to 256\n"
-        "(default: line 5 of VORN.CFG, else 256; LinBPQ and\n"
-        "QtTermTCP need 255)\n")
+        "(default: line 5 of VORN.CFG, else 256; LinBPQ on\n"
+        "RF and QtTermTCP need 255, --telnet 254 at most)\n")
         .number("block size", {1, config::kMaxBlockSize})
         .needs_operand("a block size"),
     Row(Id::YappC, kEncoder, 0, "yappc", "",
         "YappC: the file's date in the header and a checksum\n"
         "in every packet (default: line 6 of VORN.CFG)\n")
         .needs_operand("--yappc"),
+    Row(Id::Telnet, kEncoder, 0, "telnet", "",
+        "for a Telnet BBS port (LinBPQ's): packets of at\n"
+        "most 254 bytes that it passes, a LF after YAPP.HEA\n"
+        "and YAPP.OUT; FILE is refused (status 65) when the\n"
+        "port would change it (default: line 7 of VORN.CFG)\n")
+        .needs_operand("--telnet"),
+    Row(Id::Force, kEncoder, 0, "force", "",
+        "with --telnet: make the files even when the port\n"
+        "would change FILE or its header\n")
+        .needs_operand("--force")
+        .needs_option(Id::Telnet),
     // Both
     Row(Id::Config, kBoth, 0, "config", "FILE", "read FILE instead of VORN.CFG\n"),
     Row(Id::Help, kBoth, 'h', "help", "", "show this help and exit\n"),

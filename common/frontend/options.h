@@ -35,6 +35,8 @@ enum class Id : int {
   Repair,
   NoDescription,
   YappC,
+  Telnet,
+  Force,
 };
 
 // The range of a value written as a number (high 0: the value is no number).

@@ -89,6 +89,9 @@ TEST(EncoderCommandLine, UsageErrors) {
       // The full-screen run takes its settings from VORN.CFG alone.
       {{"-b", "255"}, "vornt: a block size needs a FILE to send"},
       {{"--yappc"}, "vornt: --yappc needs a FILE to send"},
+      {{"--telnet"}, "vornt: --telnet needs a FILE to send"},
+      {{"--force", "A"}, "vornt: option '--force' needs --telnet"},
+      {{"--telnet=yes", "A"}, "vornt: option '--telnet' takes no value"},
   };
   for (const auto& [args, line] : cases) {
     const auto r = vornt(args);
@@ -138,6 +141,42 @@ TEST_F(EncoderBatchTest, UploadGivesItsInformationLinesAndTheDescription) {
   EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\n\r\n");
   EXPECT_EQ(vornt({"--no-description", "REPORT.TXT"}).exit_code, 0);
   EXPECT_EQ(test::text_of(read_file("YAPP.SND")), "YPUT REPORT.TXT\r\n");
+}
+
+// For a Telnet port: a file it would change is refused with status 65 and no
+// file written, its lines on standard output; --force makes the files all
+// the same.
+TEST_F(EncoderBatchTest, TelnetPortRefusesWhatItWouldChangeUnlessForced) {
+  make_file("REPORT.TXT", "line\r\n");
+  const auto refused = vornt({"--telnet", "--no-description", "REPORT.TXT"});
+  EXPECT_EQ(refused.exit_code, 65);
+  EXPECT_EQ(refused.out,
+            "Yapp send command    : YPUT\n"
+            "Yapp send description: FALSE\n"
+            "Yapp send block size : 254\n"
+            "Yapp send Telnet     : TRUE\n"
+            "Telnet port changes  : 0x0A, byte 6 of the file\n"
+            "The BBS may report the file received and store nothing.\n");
+  EXPECT_EQ(refused.err, "vornt: REPORT.TXT: File cannot arrive intact over a Telnet port!\n");
+  for (const char* name : {"YAPP.SND", "YAPP.HEA", "YAPP.OUT"}) EXPECT_FALSE(exists(name)) << name;
+
+  const auto forced = vornt({"--telnet", "--force", "--yappc", "--no-description", "REPORT.TXT"});
+  EXPECT_EQ(forced.exit_code, 0) << forced.err;
+  EXPECT_NE(forced.out.find("Yapp send Telnet     : TRUE, forced\n"
+                            "Telnet port changes  : 0x0A, byte 6 of the file\n"
+                            "The BBS refuses the file by its checksums.\n"
+                            "Forced: the files are made all the same.\n"
+                            "Writing send req.    : YAPP.SND\n"),
+            std::string::npos)
+      << forced.out;
+  EXPECT_EQ(read_file("YAPP.OUT").back(), 0x0A);
+
+  make_file("CLEAN.TXT", "one line, no line end");
+  const auto clean = vornt({"--telnet", "CLEAN.TXT"});
+  EXPECT_EQ(clean.exit_code, 0) << clean.err;
+  EXPECT_NE(clean.out.find("254 byte  blocks     : 1/1\nWriting tailer       : 3\nOK !\n"),
+            std::string::npos)
+      << clean.out;
 }
 
 // Every line the run wrote, also those that scrolled off the 25 rows: a YAPP

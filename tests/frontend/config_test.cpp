@@ -334,6 +334,8 @@ struct EncoderFileCase {
   size_t block_size = 256;
   bool yappc = false;
   config::EncoderOverrides overrides = {};  // as a run from a script sets them
+  bool telnet = false;
+  bool telnet_forced = false;
 };
 
 constexpr const char* kCommand = "Yapp send command    : YPUT";
@@ -494,6 +496,66 @@ TEST_F(ConfigFileTest, EncoderReadsTestsAndShowsValues) {
        100,
        true,
        {std::nullopt, 100, std::nullopt}},
+      // Entry 7, the Telnet port: its block size is at most 254, and the
+      // block size line shows the size used even when entry 5 gives none.
+      {"Telnet port, in any case",
+       {},
+       " \r\nD\r\nYPUT\r\nx\r\n255\r\nYAPPC\r\nLinBPQ telnet\r\n",
+       "",
+       "YPUT",
+       true,
+       {kReading, kCommand, kDescriptionOn, "Yapp send block size : 254",
+        "Yapp send YappC      : TRUE", "Yapp send Telnet     : TRUE"},
+       254,
+       true,
+       {},
+       true},
+      {"Telnet port forced, a smaller block size kept",
+       {},
+       " \r\nD\r\nYPUT\r\nx\r\n100\r\nno\r\nTELNET, force\r\n",
+       "",
+       "YPUT",
+       true,
+       {kReading, kCommand, kDescriptionOn, "Yapp send block size : 100",
+        "Yapp send YappC      : FALSE", "Yapp send Telnet     : TRUE, forced"},
+       100,
+       false,
+       {},
+       true,
+       true},
+      {"FORCE alone is no Telnet port",
+       {},
+       " \r\nD\r\nYPUT\r\nx\r\n256\r\nno\r\nFORCE\r\n",
+       "",
+       "YPUT",
+       true,
+       {kReading, kCommand, kDescriptionOn, "Yapp send block size : 256",
+        "Yapp send YappC      : FALSE", "Yapp send Telnet     : FALSE"}},
+      {"Telnet port with no block size entry that is one",
+       {},
+       " \r\nD\r\nYPUT\r\nx\r\nbig\r\nno\r\ntelnet\r\n",
+       "",
+       "YPUT",
+       true,
+       {kReading, kCommand, kDescriptionOn, "Yapp send block size : Not a block size, using 254!",
+        "Yapp send YappC      : FALSE", "Yapp send Telnet     : TRUE"},
+       254,
+       false,
+       {},
+       true},
+      {"--telnet --force over a file without entry 7",
+       {},
+       " \r\nD\r\nYPUT\r\nx\r\n",
+       "",
+       "YPUT",
+       true,
+       {kReading, kCommand, kDescriptionOn, "Yapp send block size : 254",
+        "Yapp send Telnet     : TRUE, forced"},
+       254,
+       false,
+       {std::nullopt, std::nullopt, std::nullopt, true, true},
+       true,
+       true},
   };
   for (const EncoderFileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -507,6 +569,8 @@ TEST_F(ConfigFileTest, EncoderReadsTestsAndShowsValues) {
     EXPECT_EQ(got.description, c.description);
     EXPECT_EQ(got.block_size, c.block_size);
     EXPECT_EQ(got.yappc, c.yappc);
+    EXPECT_EQ(got.telnet, c.telnet);
+    EXPECT_EQ(got.telnet_forced, c.telnet_forced);
     expect_rows(sc, c.rows);
     fs::remove(dir() / "VORN.CFG");
     for (const std::string& d : c.dirs) fs::remove_all(dir() / d);

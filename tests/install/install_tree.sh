@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks the tree: the two
 # programs, the man pages, the bash completion under both names, the docs and
-# the handshake files (those in HANDSHAKE_DIR, if any), and nothing else; the
-# installed programs answer --version with the release VERSION first, and the
-# man pages' footers name it.
+# the handshake files (those in HANDSHAKE_DIR, if any, byte for byte), and
+# nothing else; the installed programs answer --version with the release
+# VERSION first, and the man pages' footers name it.
 #
 #   install_tree.sh BUILD_DIR VERSION HANDSHAKE_DIR
 set -euo pipefail
@@ -40,6 +40,17 @@ if [[ $actual != "$wanted" ]]; then
   echo "FAIL: the installed tree differs from the expected one:"
   diff <(echo "$wanted") <(echo "$actual") || true
   exit 1
+fi
+# The answer files byte for byte: the Telnet ones end with the CR or LF a
+# Telnet BBS port needs, which no line-end conversion may touch.
+if [[ -d $handshake ]]; then
+  for file in "$handshake"/*; do
+    [[ -f $file ]] || continue
+    if ! cmp -s "$file" "$prefix/share/vorn/${file##*/}"; then
+      echo "FAIL: share/vorn/${file##*/} is not the file of $handshake"
+      exit 1
+    fi
+  done
 fi
 for program in vornc vornt; do
   [[ -x $prefix/bin/$program ]] || { echo "FAIL: bin/$program is not executable"; exit 1; }
