@@ -123,8 +123,7 @@ TEST(DamageProcesses, CleanTransferKnownAnswer) {
 // ordered pair "FIRST,SECOND", the form, the size, the content, then the run
 // whose property breaks (auto, repair or diagnose). A row that passes is
 // taken off this list; a row that fails and is not on it fails the test.
-const std::set<std::string> kKnownFailures = {
-};
+const std::set<std::string> kKnownFailures = {};
 
 constexpr size_t kSizes[] = {0, 1, 255, 256, 257, 5000, 100000};
 
