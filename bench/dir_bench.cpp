@@ -109,6 +109,22 @@ void browse_all(long count) {
   if (count > 0 && !shown) fail("the browser listed nothing");
 }
 
+// The operations, each in a function of its own that is never inlined, so that
+// a profiler can count each alone: dirs.sh, with BENCH_INSTRUCTIONS=1, counts
+// the instructions of operation_open_alias and the others under callgrind.
+[[gnu::noinline]] void operation_open_alias(const std::string& alias, long middle) {
+  check_contents(alias, middle);
+}
+[[gnu::noinline]] void operation_open_long_name(long middle) {
+  check_contents(long_name(middle), middle);
+}
+[[gnu::noinline]] void operation_search(long count) {
+  search_all(count);
+}
+[[gnu::noinline]] void operation_browser(long count) {
+  browse_all(count);
+}
+
 void time_operation(const char* name, int runs, const std::function<void()>& operation) {
   double best = 0;
   for (int run = 0; run < runs; ++run) {
@@ -140,9 +156,9 @@ int main(int argc, char** argv) {
     fail("no " + long_name(middle));
   const std::string alias = found.record().name;
 
-  time_operation("open-alias", runs, [&] { check_contents(alias, middle); });
-  time_operation("open-long-name", runs, [&] { check_contents(long_name(middle), middle); });
-  time_operation("search", runs, [&] { search_all(count); });
-  time_operation("browser", runs, [&] { browse_all(count); });
+  time_operation("open-alias", runs, [&] { operation_open_alias(alias, middle); });
+  time_operation("open-long-name", runs, [&] { operation_open_long_name(middle); });
+  time_operation("search", runs, [&] { operation_search(count); });
+  time_operation("browser", runs, [&] { operation_browser(count); });
   return 0;
 }

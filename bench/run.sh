@@ -126,17 +126,22 @@ cleanup() {
 trap cleanup EXIT
 
 # The runner is linked statically when the toolchain can, so that it adds
-# little to the peak memory the kernel reports for the child. The floor is
-# built at -O3, as the release build is.
+# little to the peak memory the kernel reports for the child. The floor and
+# the write floor are linked as the programs are (the C++ runtime a shared
+# library), so that a small file's row compares the same start-up of the
+# process; the floor is built at -O3, as the release build is.
 compile() {
-  local name=$1 level=${2:--O2}
-  g++ -std=c++20 "$level" -Wall -Wextra -Wpedantic -Werror -static -o "$work/$name" \
-    "$here/$name.cpp" 2>/dev/null ||
-    g++ -std=c++20 "$level" -Wall -Wextra -Wpedantic -Werror -o "$work/$name" "$here/$name.cpp"
+  local name=$1 level=$2 link=${3:-}
+  if [ "$link" = static ] &&
+    g++ -std=c++20 "$level" -Wall -Wextra -Wpedantic -Werror -static -o "$work/$name" \
+      "$here/$name.cpp" 2>/dev/null; then
+    return
+  fi
+  g++ -std=c++20 "$level" -Wall -Wextra -Wpedantic -Werror -o "$work/$name" "$here/$name.cpp"
 }
-compile bench_run
-compile yappc_capture
-compile write_floor
+compile bench_run -O2 static
+compile yappc_capture -O2
+compile write_floor -O2
 compile yapp_floor -O3
 run=$work/bench_run
 floor=$work/yapp_floor

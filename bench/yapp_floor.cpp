@@ -23,8 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -34,53 +34,61 @@ constexpr uint8_t kEtx = 0x03;
 constexpr size_t kMaxData = 256;
 constexpr size_t kWriteSize = 256 * 1024;
 
+// The buffers are left uninitialised, as the programs' are: a small file
+// touches only the pages it fills.
+
 // Reads of a fixed size into a buffer that keeps the unparsed rest of the
 // read before in front, so that a packet is parsed where it lies.
 class Reader {
  public:
   Reader(int fd, size_t read_size)
-      : fd_(fd), read_size_(read_size), buffer_(read_size + 2 * kMaxData) {}
+      : fd_(fd),
+        read_size_(read_size),
+        size_(read_size + 2 * kMaxData),
+        buffer_(std::make_unique_for_overwrite<uint8_t[]>(size_)) {}
 
   // Whether `n` bytes (at most 2 * 256) stand at data().
   bool have(size_t n) {
     while (end_ - position_ < n) {
       if (position_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + position_, end_ - position_);
+        std::memmove(buffer_.get(), buffer_.get() + position_, end_ - position_);
         end_ -= position_;
         position_ = 0;
       }
-      const size_t room = buffer_.size() - end_;
-      const ssize_t got = ::read(fd_, buffer_.data() + end_, room < read_size_ ? room : read_size_);
+      const size_t room = size_ - end_;
+      const ssize_t got = ::read(fd_, buffer_.get() + end_, room < read_size_ ? room : read_size_);
       if (got <= 0) return false;
       end_ += static_cast<size_t>(got);
     }
     return true;
   }
-  const uint8_t* data() const { return buffer_.data() + position_; }
+  const uint8_t* data() const { return buffer_.get() + position_; }
   size_t available() const { return end_ - position_; }
   void skip(size_t n) { position_ += n; }
 
  private:
   int fd_;
   size_t read_size_;
-  std::vector<uint8_t> buffer_;
+  size_t size_;
+  std::unique_ptr<uint8_t[]> buffer_;
   size_t position_ = 0;
   size_t end_ = 0;
 };
 
 class Writer {
  public:
-  explicit Writer(int fd) : fd_(fd), buffer_(kWriteSize) {}
+  explicit Writer(int fd)
+      : fd_(fd), buffer_(std::make_unique_for_overwrite<uint8_t[]>(kWriteSize)) {}
 
   bool put(const uint8_t* bytes, size_t n) {
-    if (size_ + n > buffer_.size() && !flush()) return false;
-    std::memcpy(buffer_.data() + size_, bytes, n);
+    if (size_ + n > kWriteSize && !flush()) return false;
+    std::memcpy(buffer_.get() + size_, bytes, n);
     size_ += n;
     return true;
   }
   bool flush() {
     for (size_t done = 0; done < size_;) {
-      const ssize_t wrote = ::write(fd_, buffer_.data() + done, size_ - done);
+      const ssize_t wrote = ::write(fd_, buffer_.get() + done, size_ - done);
       if (wrote <= 0) return false;
       done += static_cast<size_t>(wrote);
     }
@@ -90,7 +98,7 @@ class Writer {
 
  private:
   int fd_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
   size_t size_ = 0;
 };
 

@@ -33,6 +33,8 @@ bool switches_off(std::string_view line) {
   return line.find("NO") != std::string_view::npos || line.find("no") != std::string_view::npos;
 }
 
+// Its directory is the one current when it was read, which the paths' tests
+// make current again: only a test changes it.
 std::optional<FileRead> g_last_read;
 
 // Steps up to closing the file; nothing is shown when it cannot be opened.
@@ -143,17 +145,17 @@ Entries::Telnet telnet_of(std::string_view line) {
 
 DecoderConfig read_decoder_config(console::Console& console, std::string_view file) {
   Entries entries = read_entries(console, kDecoderLastEntry, file);
-  const std::string home = dosfs::current_directory();
+  const bool tests_a_path = !entries.yapp_path.empty() || !entries.decoded_path.empty();
   test_path(console, kYappLabel, entries.yapp_path);
   test_path(console, kDecodedLabel, entries.decoded_path);
-  dosfs::change_directory(home);
+  if (tests_a_path) dosfs::change_directory(g_last_read->directory);
   return {entries.yapp_path, entries.decoded_path};
 }
 
 EncoderConfig read_encoder_config(console::Console& console, std::string_view file,
                                   const EncoderOverrides& overrides) {
   Entries entries = read_entries(console, kEncoderLastEntry, file);
-  const std::string home = dosfs::current_directory();
+  const bool tests_a_path = !entries.yapp_path.empty();
   test_path(console, kYappLabel, entries.yapp_path);
   EncoderConfig config{entries.yapp_path, entries.send_command, entries.description};
   config.description = overrides.description.value_or(entries.description);
@@ -187,7 +189,7 @@ EncoderConfig read_encoder_config(console::Console& console, std::string_view fi
     console.write(kTelnetLabel);
     console.write_line(!config.telnet ? "FALSE" : config.telnet_forced ? "TRUE, forced" : "TRUE");
   }
-  dosfs::change_directory(home);
+  if (tests_a_path) dosfs::change_directory(g_last_read->directory);
   return config;
 }
 

@@ -388,20 +388,29 @@ bool write_text(std::string_view text) {
 namespace platform::terminal {
 
 bool locale_is_utf8() {
+  // The name setlocale(LC_CTYPE, "") would take. Loading a locale reads a few
+  // files, a fair part of a small run's start; the name alone answers when it
+  // is the C locale's, which is ASCII, and when it says UTF-8: the locale
+  // says so too when it is installed, and its name decides when it is not.
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
+    return false;
+  }
+  if (terminal_host::names_utf8(name)) return true;
+  // A name that does not say UTF-8 may still be a UTF-8 locale's; one that
+  // is not installed keeps its name's answer, no.
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string previous = current != nullptr ? current : "C";
   bool utf8 = false;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     utf8 = terminal_host::names_utf8(nl_langinfo(CODESET));
-  } else {
-    // The locale is not installed: its name still tells the terminal's wish.
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* value = std::getenv(variable);
-      if (value != nullptr && *value != '\0') {
-        utf8 = terminal_host::names_utf8(value);
-        break;
-      }
-    }
   }
   std::setlocale(LC_CTYPE, previous.c_str());
   return utf8;
