@@ -138,6 +138,8 @@ FatalStop unable_to_open(const Decoder& decoder) {
 End write_failed(console::Console& console, Decoder& decoder) {
   const WriteFailure& failure = *decoder.write_failure;
   decoder.counter.show_mark(console, failure.mark);
+  // A run from a script: the blocks line ends in the count, none written yet.
+  if (decoder.from_script && failure.mark == 0) console.write_number(0);
   if (failed(failure.error)) {
     return RuntimeError{failure.error, "write " + decoder.decoded_name};
   }
@@ -273,6 +275,10 @@ End after_blocks(console::Console& console, Decoder& decoder, BlockEnd end, dosf
   // written at once.
   decoded.flush();
   if (decoder.write_failure) return write_failed(console, decoder);
+  // A run from a script writes its lines at the end: the blocks line ends in
+  // its count, written now, while the line stands where it was placed (the
+  // lines that follow, and the next transfer's, may scroll it away).
+  if (decoder.from_script) decoder.counter.show_as_it_stands(console);
   switch (end) {
     case BlockEnd::NoStart:
       return FatalStop{kNoStart, Outcome::BadInput, decoder.capture_name};

@@ -153,9 +153,6 @@ run_end::End decode_transfers(platform::console::Console& console, Decoder& deco
     if (decoder.follow) decoder.follow->end_transfer();
     const std::optional<uint64_t> start = next_transfer(settings, decoder.end_position, buffer);
     if (!start) break;
-    // A run from a script writes its lines at the end: the blocks line of
-    // the transfer before ends in its count.
-    if (decoder.from_script) decoder.counter.show_as_it_stands(console);
     // What the run decoded so far goes on with it: no later transfer
     // replaces it.
     std::vector<DecodedFile> decoded_earlier = std::move(decoder.decoded_earlier);

@@ -1,0 +1,73 @@
+// The words a new operator meets and acts on: every line says what is true
+// and names the answer or option that is then taken.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decoder/decoder_test.h"
+
+namespace {
+
+using test::Bytes;
+using test::bytes_of;
+using test::capture_of;
+using test::data_packets;
+using test::header_packet;
+using test::sample_data;
+using test::vornc;
+using test::operator+;
+
+// The batch lines of a YappC transfer of `size` bytes that decoded
+// completely, `removed` bytes before its first packet.
+std::string ok_lines(const std::string& name, size_t size, size_t removed,
+                     const char* form = "YappC") {
+  const size_t blocks = (size + 255) / 256;
+  return std::string("Capture file type    : ") + form + "\nWriting file         : " + name +
+         "\nReceived length      : " + std::to_string(size) +
+         "\nRemoving header      : " + std::to_string(removed) +
+         "\n256 byte blocks      : " + std::to_string(blocks) + "/" + std::to_string(blocks) +
+         "\nCounted length       : " + std::to_string(size) + "\nOK !\n";
+}
+
+class OperatorWordsTest : public test::DecoderTest {};
+
+// A run from a script ends its blocks line in the count, also where nothing
+// was counted and the run's lines have scrolled past a screen.
+TEST_F(OperatorWordsTest, ABatchRunsBlocksLineEndsInItsCount) {
+  Bytes all;
+  std::string ok;
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
+    all = all + capture_of(name, sample_data(700, name[0]), true, "BBS text\r\n");
+    // Behind the first, the 14 bytes after the end-of-file packet too.
+    ok += ok_lines(name, 700, (ok.empty() ? 0 : 14) + 10 + 12);
+  }
+  Bytes broken = capture_of("D.TXT", sample_data(700, 4), true, "BBS text\r\n");
+  broken[10 + 12 + 2 + 256] ^= 1;  // the first packet's checksum
+  make_file("YAPP.IN", all + broken);
+  const auto r = vornc({"-m", "c", "--all"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.out, ok + "Capture file type    : YappC\n"
+                        "Writing file         : D.TXT\n"
+                        "Received length      : 700\n"
+                        "Removing header      : 36\n"
+                        "256 byte blocks      : 3/0\n"
+                        "Checksum error!!    ->YAPP.ERR created\n"
+                        "Partial file        ->YAPP.BRK created\n"
+                        "Length               : 0\n");
+}
+
+// An empty file's transfer among others: its lines in their order, its
+// "OK !", and the next transfer's lines after them.
+TEST_F(OperatorWordsTest, AllOverAnEmptyFilesTransferTellsItInOrder) {
+  make_file("YAPP.IN", capture_of("A.TXT", sample_data(700, 1), true, "BBS text\r\n") +
+                           capture_of("E.TXT", {}, true, "") +
+                           capture_of("B.TXT", sample_data(300, 2), true, ""));
+  const auto r = vornc({"--all"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, ok_lines("A.TXT", 700, 22) + ok_lines("E.TXT", 0, 14 + 10, "Yapp") +
+                       ok_lines("B.TXT", 300, 14 + 12));
+  EXPECT_EQ(read_file("E.TXT"), Bytes{});
+}
+
+}  // namespace
