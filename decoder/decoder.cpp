@@ -390,25 +390,59 @@ std::optional<End> settle_waiting_resume(console::Console& console, Decoder& dec
   return std::nullopt;
 }
 
-// The line an answer that contradicts the capture's form adds to the end it
-// leads to: the break report or the stop of a decoding that did not go
-// through. An interactive stop shows it below its message; a run from a
+// The line that names the answer a decoding that did not go through should
+// have had, as the answer named is then taken: C for a YappC capture, S for a
+// standard one, J for the resumption of a waiting YAPP.BRK (which C refuses),
+// C for a YappC capture joined where it does not resume YAPP.BRK. Empty when
+// the answer fits, or the capture cannot tell. Read before the decoding, whose
+// break report may replace YAPP.BRK; not for a capture still being written,
+// which would be waited for to its end before its first packet is decoded.
+std::string answer_line(Decoder& decoder, dosfs::File& capture, const Header& header, Form form) {
+  if (decoder.mode == Mode::YappC) return form == Form::Standard ? reads_as(decoder, form) : "";
+  if (decoder.mode == Mode::Standard && form != Form::YappC) return "";
+  if (decoder.mode == Mode::Join && form == Form::Standard) return reads_as(decoder, form);
+  if (decoder.mode == Mode::Join && form != Form::YappC) return "";
+  const WaitingResume waiting = find_waiting_resume(decoder.yapp_path);
+  const bool saved = waiting.offset && *waiting.offset > 0;
+  if (!saved || decoder.follow != nullptr) {
+    return decoder.mode == Mode::Standard ? reads_as(decoder, form) : "";
+  }
+  const Resumption resumption = match_resume(decoder, capture, header, *waiting.offset);
+  if (decoder.mode == Mode::Join) {
+    return resumption == Resumption::Other
+               ? "The capture does not resume YAPP.BRK: " + answer(decoder, 'C') + "."
+               : "";
+  }
+  switch (resumption) {
+    case Resumption::Resumes:
+      return "The capture resumes YAPP.BRK: " + answer(decoder, 'J') + ".";
+    case Resumption::Undecided:
+      return "The capture may resume YAPP.BRK: " + answer(decoder, 'J') +
+             ", or move YAPP.BRK away.";
+    case Resumption::Other:
+      break;
+  }
+  return reads_as(decoder, form);
+}
+
+// The line an answer that does not fit the capture adds to the end it leads
+// to (answer_line): the break report or the stop of a decoding that did not
+// go through. An interactive stop shows it below its message; a run from a
 // script writes it as the last of its lines.
-End with_form_line(console::Console& console, const Decoder& decoder, End end, Form form) {
-  const bool contradicts = (decoder.mode == Mode::YappC && form == Form::Standard) ||
-                           (decoder.mode == Mode::Standard && form == Form::YappC);
-  if (!contradicts) return end;
+End with_answer_line(console::Console& console, const Decoder& decoder, End end,
+                     const std::string& line) {
+  if (line.empty()) return end;
   if (const auto* finished = std::get_if<Finished>(&end)) {
-    if (finished->outcome == Outcome::Broken) console.write_line(reads_as(decoder, form));
+    if (finished->outcome == Outcome::Broken) console.write_line(line);
   } else if (auto* stop = std::get_if<FatalStop>(&end);
              stop && stop->outcome == Outcome::BadInput) {
     if (decoder.from_script) {
       console.end_line();
-      console.write_line(reads_as(decoder, form));
+      console.write_line(line);
     } else if (stop->next_line.empty()) {
-      stop->next_line = reads_as(decoder, form);
+      stop->next_line = line;
     } else {
-      stop->more_lines.insert(stop->more_lines.begin(), reads_as(decoder, form));
+      stop->more_lines.insert(stop->more_lines.begin(), line);
     }
   }
   return end;
@@ -490,6 +524,7 @@ End decode_as_chosen(console::Console& console, Decoder& decoder) {
   if (auto stop = settle_waiting_resume(console, decoder, capture, *header, form, chosen)) {
     return *stop;
   }
+  const std::string answer_hint = chosen ? "" : answer_line(decoder, capture, *header, form);
   show_info_lines(console, decoder, *header);
   decoder.counter.count = 0;
   // The next byte read is the first one after the header, from the bytes
@@ -535,7 +570,7 @@ End decode_as_chosen(console::Console& console, Decoder& decoder) {
   });
   try {
     End end = decode_into(console, decoder, *header, partial_data, capture, decoded);
-    return chosen ? end : with_form_line(console, decoder, std::move(end), form);
+    return with_answer_line(console, decoder, std::move(end), answer_hint);
   } catch (const RuntimeError&) {
     // A failed read of the capture comes after a gathered write that failed
     // (the stop wrote it out): the write's failure came first.

@@ -70,4 +70,48 @@ TEST_F(OperatorWordsTest, AllOverAnEmptyFilesTransferTellsItInOrder) {
   EXPECT_EQ(read_file("E.TXT"), Bytes{});
 }
 
+// After an answer that does not fit the capture, the line names the answer
+// that is then taken, and that answer decodes it.
+TEST_F(OperatorWordsTest, TheHintAfterAWrongAnswerNamesTheAnswerTaken) {
+  const Bytes data = sample_data(3000, 5);
+  const Bytes rest(data.begin() + 1000, data.end());
+  struct Case {
+    const char* name;
+    Bytes capture;
+    const char* wrong;
+    const char* hint;
+    const char* right;
+  };
+  const Case cases[] = {
+      {"a resumption answered S",
+       bytes_of("BBS\r\n") + header_packet("A.TXT", "3000") + data_packets(rest, true) +
+           test::kEndOfTransfer,
+       "S", "The capture resumes YAPP.BRK: answer J.", "J"},
+      {"a full download of another file answered J",
+       capture_of("OTHER.TXT", sample_data(2000, 9), true), "J",
+       "The capture does not resume YAPP.BRK: answer C.", "C"},
+      {"a standard capture answered J", capture_of("OTHER.TXT", sample_data(2000, 9), false), "J",
+       "The capture reads as standard YAPP: answer S.", "S"},
+      // Unchanged: a YappC capture that does not resume YAPP.BRK, answered S.
+      {"another YappC capture answered S", capture_of("OTHER.TXT", sample_data(2000, 9), true), "S",
+       "The capture reads as YappC: answer C.", "C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_dir();
+    make_file("YAPP.BRK", test::first_bytes(data, 1000));
+    make_file("YAPP.ERR", test::resume_request(1000));
+    make_file("YAPP.IN", c.capture);
+    decode(c.wrong);
+    EXPECT_NE(screen->find_row(c.hint), 0) << screen->dump();
+    // The answer named is taken: the capture decodes.
+    clear_dir();
+    make_file("YAPP.BRK", test::first_bytes(data, 1000));
+    make_file("YAPP.ERR", test::resume_request(1000));
+    make_file("YAPP.IN", c.capture);
+    EXPECT_EQ(decode(c.right), 0) << screen->dump();
+    EXPECT_NE(screen->find_row("OK !"), 0) << screen->dump();
+  }
+}
+
 }  // namespace
