@@ -41,8 +41,6 @@ constexpr char kReadsNeither[] =
     "The capture reads neither as YappC nor as standard YAPP: try -m c or -m s";
 constexpr char kReadsAlike[] =
     "The capture reads alike as YappC and as standard YAPP: use -m c or -m s";
-constexpr char kNotJoined[] =
-    "YAPP.BRK not joined: YAPP.ERR and the capture do not match it (-m j joins it)";
 
 // The start of the line of a break that leaves a waiting YAPP.BRK as it is.
 constexpr char kCannotResume[] = "This transfer cannot be resumed while YAPP.BRK waits: ";
@@ -231,6 +229,13 @@ End verdict(console::Console& console, Decoder& decoder) {
   const bool complete = decoder.counted_length == decoder.announced_length;
   if (complete) {
     if (!decoder.repaired.empty()) console.write_line("Repaired             : " + decoder.repaired);
+    // The auto choice joined: what of the file came from YAPP.BRK (an empty
+    // one gave nothing, and its join is a decoding).
+    if (decoder.joined_by_choice && decoder.joined_length > 0) {
+      console.write("Joined YAPP.BRK      : ");
+      console.write_number(decoder.joined_length);
+      console.write_line(decoder.joined_length == 1 ? " byte" : " bytes");
+    }
     console.write_line("OK !");
   } else {
     console.write("File size is too BIG");
@@ -312,6 +317,7 @@ End decode_into(console::Console& console, Decoder& decoder, const Header& heade
   BlockEnd end = BlockEnd::Reached;
   if (decoder.mode == Mode::Join) {
     decoder.counted_length = join_step(decoder, partial, decoded);
+    decoder.joined_length = decoder.counted_length;
     decoder.counter.count = (decoder.counted_length + 255) / 256;
     if (decoder.write_failure) end = BlockEnd::WriteFailed;
   }
@@ -352,6 +358,29 @@ FatalStop refusal(const Decoder& decoder, std::string message) {
   return FatalStop{std::move(message), Outcome::BadInput, decoder.capture_name};
 }
 
+// Why an auto run does not join the waiting YAPP.BRK: each work file or
+// capture that does not fit it, and -m j where only YAPP.ERR does not (a
+// join then makes the file). The capture is read as the join would read it.
+std::string not_joined_line(Decoder& decoder, dosfs::File& capture, const Header& header,
+                            const WaitingResume& waiting) {
+  const uint64_t saved = waiting_saved_part(decoder.yapp_path).value_or(0);
+  const std::string bytes = std::to_string(saved) + (saved == 1 ? " byte" : " bytes");
+  std::string why;
+  if (!waiting.offset) why = "YAPP.ERR does not ask for the rest after its " + bytes;
+  bool capture_fits = false;
+  if (decoder.mode == Mode::Standard) {
+    why += std::string(why.empty() ? "" : "; ") +
+           "the capture is standard YAPP, which cannot resume it";
+  } else {
+    capture_fits =
+        match_resume(decoder, capture, header, static_cast<int64_t>(saved)) == Resumption::Resumes;
+    if (!capture_fits) {
+      why += std::string(why.empty() ? "" : "; ") + "the capture does not resume its " + bytes;
+    }
+  }
+  return "YAPP.BRK not joined: " + why + (capture_fits ? " (-m j joins it)" : "");
+}
+
 // The partial data of a broken YappC transfer wait for its resumption. An
 // auto run joins the capture that is that resumption and tells when it joins
 // nothing; a run in mode C writes nothing where its break report could put
@@ -375,6 +404,7 @@ std::optional<End> settle_waiting_resume(console::Console& console, Decoder& dec
       const Resumption resumption = match_resume(decoder, capture, header, *waiting.offset);
       if (resumption == Resumption::Resumes && chosen) {
         decoder.mode = Mode::Join;
+        decoder.joined_by_choice = true;
         return std::nullopt;
       }
       if (resumption == Resumption::Resumes && saved) {
@@ -386,7 +416,7 @@ std::optional<End> settle_waiting_resume(console::Console& console, Decoder& dec
       }
     }
   }
-  if (chosen) console.write_line(kNotJoined);
+  if (chosen) console.write_line(not_joined_line(decoder, capture, header, waiting));
   return std::nullopt;
 }
 

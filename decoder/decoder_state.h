@@ -80,7 +80,9 @@ struct Decoder {
   frontend::block_counter::BlockCounter counter;  // in join mode it goes on from the blocks joined
   std::optional<WriteFailure> write_failure;      // the first write to the decoded file that failed
   std::optional<platform::dos_time::DosDateTime>
-      file_time;  // the header's date, for the decoded file
+      file_time;                  // the header's date, for the decoded file
+  bool joined_by_choice = false;  // -m auto found the capture to resume YAPP.BRK
+  int64_t joined_length = 0;      // the bytes a join copied from YAPP.BRK
 
   // The batch layer's part, which the hub reads (and answers in end_position
   // and the backup's two flags). A run from a script: the messages name
