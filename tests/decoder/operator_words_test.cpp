@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "decoder/decoder_test.h"
+#include "frontend/run_end.h"
+#include "yapp/packet.h"
 
 namespace {
 
@@ -111,6 +113,84 @@ TEST_F(OperatorWordsTest, TheHintAfterAWrongAnswerNamesTheAnswerTaken) {
     make_file("YAPP.IN", c.capture);
     EXPECT_EQ(decode(c.right), 0) << screen->dump();
     EXPECT_NE(screen->find_row("OK !"), 0) << screen->dump();
+  }
+}
+
+// A YappC capture of 1000 bytes with a CR among its data, dated, so that it
+// reads as YappC whatever its packets show.
+Bytes dated_capture_with_cr() {
+  Bytes data = sample_data(1000, 9);
+  data[10] = '\r';
+  data[11] = 'A';
+  const uint32_t date = ((2026 - 1980) << 9 | 12 << 5 | 24) << 16 | (18 << 11 | 30 << 5);
+  const std::vector<uint8_t> header = yapp::packet::make_header("REPORT.TXT", 1000, date);
+  return bytes_of("Ready to send\r") + Bytes(header.begin(), header.end()) +
+         data_packets(data, true) + test::kEndOfTransfer;
+}
+
+// The damage lines of a full-screen run wider than a row go on to the next
+// row at a blank, never inside a word: below a break report, and below a stop.
+TEST_F(OperatorWordsTest, DamageLinesWiderThanARowBreakAtAWord) {
+  Bytes lf_after_cr;
+  for (const uint8_t b : dated_capture_with_cr()) {
+    lf_after_cr.push_back(b);
+    if (b == '\r') lf_after_cr.push_back('\n');
+  }
+  Bytes header_late;
+  while (header_late.size() < 3000) {
+    header_late = header_late + bytes_of("73 de the BBS, a line of its text\r");
+  }
+  header_late = header_late + dated_capture_with_cr();
+  const struct {
+    const char* name;
+    Bytes capture;
+    const char* start;  // of the line, whose words may change
+  } cases[] = {
+      {"below a break report", lf_after_cr, "damage: lf-after-cr: "},
+      {"below a stop", header_late, "damage: header-late: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_dir();
+    make_file("YAPP.IN", c.capture);
+    decode("C");
+    int first = 1;
+    while (first < 25 && !row(first).starts_with("damage: ")) ++first;
+    ASSERT_GT(first, 0) << screen->dump();
+    // The blank at the break begins the second row: the two rows read on as
+    // the line.
+    const std::string line = row(first) + row(first + 1);
+    EXPECT_TRUE(line.starts_with(c.start)) << screen->dump();
+    EXPECT_TRUE(line.ends_with("; vornc --repair undoes it")) << screen->dump();
+    EXPECT_GT(line.size(), 80u);
+    EXPECT_EQ(row(first + 2), "") << screen->dump();
+    EXPECT_NE(row(first).back(), ' ');
+    EXPECT_EQ(row(first + 1).front(), ' ') << screen->dump();
+    EXPECT_LT(row(first).size(), 80u);
+  }
+}
+
+// The helper those lines are written with: a word wider than a row is cut at
+// the row's end, blanks in a row stay, and a line that fits is one row.
+TEST(LineAtWords, BreaksBeforeABlankAndCutsOnlyAWordWiderThanARow) {
+  const std::string long_word(100, 'w');
+  const struct {
+    std::string text;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"short line", {"short line"}},
+      {std::string(79, 'a'), {std::string(79, 'a')}},
+      {std::string(70, 'a') + " bbbbbbbbbb", {std::string(70, 'a'), " bbbbbbbbbb"}},
+      {long_word, {std::string(79, 'w'), std::string(21, 'w')}},
+      {"x " + long_word, {"x", " " + std::string(78, 'w'), std::string(22, 'w')}},
+  };
+  for (const auto& c : cases) {
+    test::ScriptedConsole sc;
+    frontend::run_end::write_line_at_words(sc.console, c.text);
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(sc.row(static_cast<int>(i) + 1), c.rows[i]);
+    EXPECT_EQ(sc.row(static_cast<int>(c.rows.size()) + 1), "");
+    EXPECT_EQ(sc.console.row(), static_cast<int>(c.rows.size()) + 1);
   }
 }
 
