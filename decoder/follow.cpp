@@ -25,6 +25,12 @@ std::string rate_text(double bytes_per_second) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " kB/s";
 }
 
+// The data of the transfer decoded from the capture: a join's copy of
+// YAPP.BRK left out.
+int64_t arrived_data(const Decoder& decoder) {
+  return decoder.counted_length - decoder.joined_length;
+}
+
 }  // namespace
 
 Follow::Follow(frontend::command_line::Sink out, bool terminal, std::chrono::milliseconds idle)
@@ -40,6 +46,10 @@ Follow::~Follow() {
 bool Follow::await_file(std::string_view name) {
   for (;;) {
     if (dosfs::locate(name)) {
+      if (told_waiting_) {
+        appeared_ = true;
+        appeared_time_ = Clock::now();
+      }
       // A capture that cannot be read stops the decoder's own open.
       static_cast<void>(dosfs::try_open_read(name, capture_));
       return true;
@@ -55,6 +65,13 @@ bool Follow::await_file(std::string_view name) {
 void Follow::await_start(dosfs::File& capture, const Decoder& decoder) {
   await_header(capture, decoder.start, decoder.mode, decoder.capture_name);
   decoder_ = &decoder;
+  // A capture that came while the run waited for it: all its bytes arrived
+  // since then.
+  if (appeared_ && !transfer_shown_ && !measuring_) {
+    measuring_ = true;
+    measure_time_ = appeared_time_;
+    measure_from_ = 0;
+  }
 }
 
 void Follow::await_header(dosfs::File& capture, uint64_t start, Mode mode,
@@ -80,18 +97,16 @@ void Follow::await_header(dosfs::File& capture, uint64_t start, Mode mode,
                   capture_scan::settled_form(std::span(window_).first(in_window),
                                              header->announced_length);
       }
-      if (!header_seen_) {
-        // The rate counts the bytes that come from now on.
-        header_seen_ = true;
-        header_time_ = Clock::now();
-        first_seen_ = std::max(seen_, seen);
-      }
+      header_seen_ = true;
       if (settled) return;
     } else if (got == start_bytes_.size()) {
       return;  // no header where the search looks: the decoder says so
     } else if (!told_waiting_) {
       told_waiting_ = true;
-      write_line("Waiting for the header in " + std::string(capture_name));
+      // After a transfer (--all) the wait is for one more, which may never come.
+      write_line(
+          (transfer_shown_ ? "Waiting for a further transfer in " : "Waiting for the header in ") +
+          std::string(capture_name));
     }
     if (!pause(capture, seen)) return;
   }
@@ -109,7 +124,10 @@ bool Follow::capture_gone() {
 }
 
 void Follow::end_transfer() {
-  if (decoder_ != nullptr && header_seen_) show_progress(true);
+  if (decoder_ != nullptr && header_seen_) {
+    show_progress(true);
+    transfer_shown_ = true;
+  }
   if (terminal_ && shown_length_ > 0) {
     out_("\n");
     shown_length_ = 0;
@@ -117,6 +135,7 @@ void Follow::end_transfer() {
   shown_.clear();
   decoder_ = nullptr;
   header_seen_ = false;
+  measuring_ = false;
   shown_step_ = -1;
   shown_count_ = -1;
 }
@@ -128,6 +147,14 @@ bool Follow::pause(const dosfs::File& capture, uint64_t bytes_seen) {
     last_growth_ = now;
     // Bytes that came while the idle time ran out: the capture goes on.
     if (!fatal_signals::interrupted() && !gone_ && !ended_) stopping_ = false;
+  }
+  // The first wait at the end while a transfer is decoded: the data decoded
+  // so far were there already; those decoded from now on arrive, and give
+  // the rate.
+  if (decoder_ != nullptr && !measuring_) {
+    measuring_ = true;
+    measure_time_ = now;
+    measure_from_ = arrived_data(*decoder_);
   }
   show_progress(false);
   if (ended_) return false;
@@ -165,13 +192,22 @@ std::string Follow::progress_text() const {
   const int64_t count = d.counted_length;
   const int percent =
       total <= 0 ? 100 : static_cast<int>(std::min<int64_t>(count, total) * 100 / total);
-  // Over a moment the rate means nothing (a capture that was all there).
-  const double seconds = std::chrono::duration<double>(Clock::now() - header_time_).count();
-  const uint64_t grown = seen_ > first_seen_ ? seen_ - first_seen_ : 0;
-  const double rate = seconds >= 0.25 ? static_cast<double>(grown) / seconds : 0;
+  // The rate of the data that arrived since the measure began; none shown
+  // until some have come, and 0 only once none has for a second.
+  std::string rate;
+  if (measuring_) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - measure_time_).count();
+    const int64_t arrived = arrived_data(d) - measure_from_;
+    if (arrived > 0 && seconds > 0) {
+      rate = rate_text(static_cast<double>(arrived) / seconds);
+    } else if (seconds >= 1) {
+      rate = rate_text(0);
+    }
+  }
   std::string text(bare_name(d.decoded_name));
   text += ": " + std::to_string(count) + " of " + std::to_string(total) + " bytes, " +
-          std::to_string(percent) + "%, " + rate_text(rate);
+          std::to_string(percent) + "%";
+  if (!rate.empty()) text += ", " + rate;
   if (terminal_) {
     const int filled = percent * kBarCells / 100;
     text += " [" + std::string(static_cast<size_t>(filled), '#') +

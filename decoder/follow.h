@@ -98,9 +98,15 @@ class Follow final : public GrowingCapture {
   uint64_t transfer_start_ = UINT64_MAX;
   bool header_seen_ = false;
   bool told_waiting_ = false;
-  int64_t first_count_ = 0;  // counted bytes when the header came (a join's)
-  std::chrono::steady_clock::time_point header_time_;
-  uint64_t first_seen_ = 0;   // capture bytes seen when the header came, for the rate
+  bool transfer_shown_ = false;  // a transfer before this one had its progress shown
+  // The rate: from the first wait at the end while the transfer is decoded
+  // (or, for the first, from when the capture came), the data decoded then
+  // and its time.
+  bool measuring_ = false;
+  std::chrono::steady_clock::time_point measure_time_;
+  int64_t measure_from_ = 0;
+  bool appeared_ = false;  // the capture came while the run waited for it
+  std::chrono::steady_clock::time_point appeared_time_;
   int shown_step_ = -1;       // the last tenth of the total told in a plain line
   int64_t shown_count_ = -1;  // the count of the last plain line
   size_t shown_length_ = 0;   // of the line standing on the terminal
