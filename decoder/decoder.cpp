@@ -525,14 +525,15 @@ End decode_as_chosen(console::Console& console, Decoder& decoder) {
   // A capture still being written: the header's bytes, and the first
   // packets that tell its form, are there or will never come.
   if (decoder.follow) decoder.follow->await_start(capture, decoder);
-  capture.seek(decoder.start);
+  const uint64_t window = decoder.header_window.value_or(decoder.start);
+  capture.seek(window);
   const size_t count = capture.read_block(std::span(decoder.buffer).first(kHeaderSearchBytes));
   std::optional<Header> header = find_header(std::span(decoder.buffer).first(count));
   if (!header) {
     return FatalStop{"Header is not complete !   File : " + decoder.capture_name, Outcome::BadInput,
                      decoder.capture_name};
   }
-  header->header_size += decoder.start;
+  header->header_size += window;
   // Cut as DOS cuts a name: trailing blanks and dots of each part dropped,
   // so that the file made is the file shown and found again later.
   const std::string name = platform::dos_names::cut_name(header->name);

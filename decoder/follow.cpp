@@ -25,12 +25,6 @@ std::string rate_text(double bytes_per_second) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " kB/s";
 }
 
-// The data of the transfer decoded from the capture: a join's copy of
-// YAPP.BRK left out.
-int64_t arrived_data(const Decoder& decoder) {
-  return decoder.counted_length - decoder.joined_length;
-}
-
 }  // namespace
 
 Follow::Follow(frontend::command_line::Sink out, bool terminal, std::chrono::milliseconds idle)
@@ -46,10 +40,7 @@ Follow::~Follow() {
 bool Follow::await_file(std::string_view name) {
   for (;;) {
     if (dosfs::locate(name)) {
-      if (told_waiting_) {
-        appeared_ = true;
-        appeared_time_ = Clock::now();
-      }
+      told_waiting_ = false;
       // A capture that cannot be read stops the decoder's own open.
       static_cast<void>(dosfs::try_open_read(name, capture_));
       return true;
@@ -63,23 +54,18 @@ bool Follow::await_file(std::string_view name) {
 }
 
 void Follow::await_start(dosfs::File& capture, const Decoder& decoder) {
-  await_header(capture, decoder.start, decoder.mode, decoder.capture_name);
+  await_header(capture, decoder.header_window.value_or(decoder.start), decoder.mode,
+               decoder.capture_name);
   decoder_ = &decoder;
-  // A capture that came while the run waited for it: all its bytes arrived
-  // since then.
-  if (appeared_ && !transfer_shown_ && !measuring_) {
-    measuring_ = true;
-    measure_time_ = appeared_time_;
-    measure_from_ = 0;
-  }
 }
 
 void Follow::await_header(dosfs::File& capture, uint64_t start, Mode mode,
                           std::string_view capture_name) {
+  // A new transfer's wait; the windows after one transfer, which the search
+  // for the next moves through, share one.
   if (start != transfer_start_) {
-    end_transfer();
+    if (decoder_ != nullptr) end_transfer();
     transfer_start_ = start;
-    told_waiting_ = false;
   }
   waiting_ = false;
   for (;;) {
@@ -96,6 +82,13 @@ void Follow::await_header(dosfs::File& capture, uint64_t start, Mode mode,
         settled = in_window == window_.size() ||
                   capture_scan::settled_form(std::span(window_).first(in_window),
                                              header->announced_length);
+      }
+      if (!header_seen_ && waited_in_transfer_) {
+        // The bytes there at the wait before were there already; those read
+        // since arrived.
+        measuring_ = true;
+        measure_time_ = last_wait_time_;
+        measure_from_ = last_wait_seen_;
       }
       header_seen_ = true;
       if (settled) return;
@@ -135,7 +128,9 @@ void Follow::end_transfer() {
   shown_.clear();
   decoder_ = nullptr;
   header_seen_ = false;
+  told_waiting_ = false;
   measuring_ = false;
+  waited_in_transfer_ = false;
   shown_step_ = -1;
   shown_count_ = -1;
 }
@@ -148,14 +143,18 @@ bool Follow::pause(const dosfs::File& capture, uint64_t bytes_seen) {
     // Bytes that came while the idle time ran out: the capture goes on.
     if (!fatal_signals::interrupted() && !gone_ && !ended_) stopping_ = false;
   }
-  // The first wait at the end while a transfer is decoded: the data decoded
-  // so far were there already; those decoded from now on arrive, and give
-  // the rate.
-  if (decoder_ != nullptr && !measuring_) {
+  // The first wait at the end after the header: the bytes there were there
+  // already; those that come from now on arrive, and give the rate.
+  if (header_seen_ && !measuring_) {
     measuring_ = true;
     measure_time_ = now;
-    measure_from_ = arrived_data(*decoder_);
+    measure_from_ = seen_;
   }
+  // The last wait for this transfer's bytes (for the first, also for the
+  // capture to come).
+  waited_in_transfer_ = true;
+  last_wait_time_ = now;
+  last_wait_seen_ = seen_;
   show_progress(false);
   if (ended_) return false;
   if (stopping_) {
@@ -192,12 +191,14 @@ std::string Follow::progress_text() const {
   const int64_t count = d.counted_length;
   const int percent =
       total <= 0 ? 100 : static_cast<int>(std::min<int64_t>(count, total) * 100 / total);
-  // The rate of the data that arrived since the measure began; none shown
-  // until some have come, and 0 only once none has for a second.
+  // The rate of the capture's bytes that arrived since the measure began;
+  // none shown until some have come, and 0 only once none has for a second.
   std::string rate;
   if (measuring_) {
     const double seconds = std::chrono::duration<double>(Clock::now() - measure_time_).count();
-    const int64_t arrived = arrived_data(d) - measure_from_;
+    // The transfer's bytes read: those seen at a wait, or up to its end.
+    const uint64_t there = std::max(seen_, d.end_position);
+    const uint64_t arrived = there > measure_from_ ? there - measure_from_ : 0;
     if (arrived > 0 && seconds > 0) {
       rate = rate_text(static_cast<double>(arrived) / seconds);
     } else if (seconds >= 1) {

@@ -99,14 +99,14 @@ class Follow final : public GrowingCapture {
   bool header_seen_ = false;
   bool told_waiting_ = false;
   bool transfer_shown_ = false;  // a transfer before this one had its progress shown
-  // The rate: from the first wait at the end while the transfer is decoded
-  // (or, for the first, from when the capture came), the data decoded then
-  // and its time.
+  // The rate: from the last wait before the header came, or else the first
+  // after it, the capture's bytes there then and its time.
   bool measuring_ = false;
   std::chrono::steady_clock::time_point measure_time_;
-  int64_t measure_from_ = 0;
-  bool appeared_ = false;  // the capture came while the run waited for it
-  std::chrono::steady_clock::time_point appeared_time_;
+  uint64_t measure_from_ = 0;
+  bool waited_in_transfer_ = false;  // a wait since the transfer before ended
+  std::chrono::steady_clock::time_point last_wait_time_;
+  uint64_t last_wait_seen_ = 0;
   int shown_step_ = -1;       // the last tenth of the total told in a plain line
   int64_t shown_count_ = -1;  // the count of the last plain line
   size_t shown_length_ = 0;   // of the line standing on the terminal
