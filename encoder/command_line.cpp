@@ -58,7 +58,7 @@ struct Options {
   std::optional<std::string> description;
   bool no_description = false;
   std::optional<size_t> block_size;
-  bool yappc = false;
+  std::optional<bool> yappc;
   command_line::ConfigFile config_file;
   std::optional<std::string> file;
 };
@@ -68,9 +68,11 @@ struct Options {
 End encode_batch(console::Console& console, const Options& options) {
   Encoder encoder;
   config::EncoderOverrides overrides;
+  // A description given is written, whatever line 4 says.
+  if (options.description) overrides.description = true;
   if (options.no_description) overrides.description = false;
   overrides.block_size = options.block_size;
-  if (options.yappc) overrides.yappc = true;
+  overrides.yappc = options.yappc;
   encoder.config = config::read_encoder_config(console, options.config_file.name, overrides);
   // Known before the old send request is removed: the operand may be it.
   if (is_work_file(encoder.config, *options.file)) return work_file_refused(*options.file);
@@ -126,7 +128,8 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
     }
   }
   options.no_description = parser.given(Id::NoDescription);
-  options.yappc = parser.given(Id::YappC);
+  if (parser.given(Id::YappC)) options.yappc = true;
+  if (parser.given(Id::NoYappC)) options.yappc = false;
   if (const auto broken = parser.check_exclusions()) return *broken;
   const int first = parser.operand_index();
   if (argc - first > 1) return parser.usage_error("too many operands: one file at a time");

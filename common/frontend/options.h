@@ -35,6 +35,7 @@ enum class Id : int {
   Repair,
   NoDescription,
   YappC,
+  NoYappC,
 };
 
 // The range of a value written as a number (high 0: the value is no number).
