@@ -63,7 +63,7 @@ _vorn()
     local options
     case $program in
         vornc) options='--all --config= --diagnose --follow --idle= --mode= --repair --help --version -m -h -V' ;;
-        vornt) options='--block-size= --config= --description= --force --no-description --telnet --yappc --help --version -b -d -h -V' ;;
+        vornt) options='--block-size= --config= --description= --force --no-description --telnet --yappc --no-yappc --help --version -b -d -h -V' ;;
         *) return 0 ;;
     esac
 

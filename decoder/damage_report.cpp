@@ -47,7 +47,7 @@ void add_lines(console::Console& console, Decoder& decoder, End& end,
     stop->more_lines.insert(stop->more_lines.end(), lines.begin(), lines.end());
     return;
   }
-  for (const std::string& line : lines) console.write_line(line);
+  for (const std::string& line : lines) run_end::write_line_at_words(console, line);
 }
 
 // The capture as it stands after the run: a break after a bad checksum gave

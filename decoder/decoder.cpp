@@ -41,8 +41,6 @@ constexpr char kReadsNeither[] =
     "The capture reads neither as YappC nor as standard YAPP: try -m c or -m s";
 constexpr char kReadsAlike[] =
     "The capture reads alike as YappC and as standard YAPP: use -m c or -m s";
-constexpr char kNotJoined[] =
-    "YAPP.BRK not joined: YAPP.ERR and the capture do not match it (-m j joins it)";
 
 // The start of the line of a break that leaves a waiting YAPP.BRK as it is.
 constexpr char kCannotResume[] = "This transfer cannot be resumed while YAPP.BRK waits: ";
@@ -159,6 +157,8 @@ FatalStop refused_decoded_file(const Decoder& decoder) {
 End write_failed(console::Console& console, Decoder& decoder) {
   const WriteFailure& failure = *decoder.write_failure;
   decoder.counter.show_mark(console, failure.mark);
+  // A run from a script: the blocks line ends in the count, none written yet.
+  if (decoder.from_script && failure.mark == 0) console.write_number(0);
   if (failed(failure.error)) {
     return RuntimeError{failure.error, "write " + decoder.decoded_name};
   }
@@ -278,6 +278,13 @@ End verdict(console::Console& console, Decoder& decoder) {
       console.write_line(std::string(label) + std::string(repaired.substr(0, end)));
       repaired = end == std::string_view::npos ? "" : repaired.substr(end + 1);
     }
+    // The auto choice joined: what of the file came from YAPP.BRK (an empty
+    // one gave nothing, and its join is a decoding).
+    if (decoder.joined_by_choice && decoder.joined_length > 0) {
+      console.write("Joined YAPP.BRK      : ");
+      console.write_number(decoder.joined_length);
+      console.write_line(decoder.joined_length == 1 ? " byte" : " bytes");
+    }
     console.write_line("OK !");
   } else {
     console.write("File size is too BIG");
@@ -322,6 +329,10 @@ End after_blocks(console::Console& console, Decoder& decoder, BlockEnd end, dosf
   // written at once.
   decoded.flush();
   if (decoder.write_failure) return write_failed(console, decoder);
+  // A run from a script writes its lines at the end: the blocks line ends in
+  // its count, written now, while the line stands where it was placed (the
+  // lines that follow, and the next transfer's, may scroll it away).
+  if (decoder.from_script) decoder.counter.show_as_it_stands(console);
   switch (end) {
     case BlockEnd::NoStart:
       return FatalStop{kNoStart, Outcome::BadInput, decoder.capture_name};
@@ -355,6 +366,7 @@ End decode_into(console::Console& console, Decoder& decoder, const Header& heade
   BlockEnd end = BlockEnd::Reached;
   if (decoder.mode == Mode::Join) {
     decoder.counted_length = join_step(decoder, partial, decoded);
+    decoder.joined_length = decoder.counted_length;
     decoder.counter.count = (decoder.counted_length + 255) / 256;
     if (decoder.write_failure) end = BlockEnd::WriteFailed;
   }
@@ -395,6 +407,29 @@ FatalStop refusal(const Decoder& decoder, std::string message) {
   return FatalStop{std::move(message), Outcome::BadInput, decoder.capture_name};
 }
 
+// Why an auto run does not join the waiting YAPP.BRK: each work file or
+// capture that does not fit it, and -m j where only YAPP.ERR does not (a
+// join then makes the file). The capture is read as the join would read it.
+std::string not_joined_line(Decoder& decoder, dosfs::File& capture, const Header& header,
+                            const WaitingResume& waiting) {
+  const uint64_t saved = waiting_saved_part(decoder.yapp_path).value_or(0);
+  const std::string bytes = std::to_string(saved) + (saved == 1 ? " byte" : " bytes");
+  std::string why;
+  if (!waiting.offset) why = "YAPP.ERR does not ask for the rest after its " + bytes;
+  bool capture_fits = false;
+  if (decoder.mode == Mode::Standard) {
+    why += std::string(why.empty() ? "" : "; ") +
+           "the capture is standard YAPP, which cannot resume it";
+  } else {
+    capture_fits =
+        match_resume(decoder, capture, header, static_cast<int64_t>(saved)) == Resumption::Resumes;
+    if (!capture_fits) {
+      why += std::string(why.empty() ? "" : "; ") + "the capture does not resume its " + bytes;
+    }
+  }
+  return "YAPP.BRK not joined: " + why + (capture_fits ? " (-m j joins it)" : "");
+}
+
 // The partial data of a broken YappC transfer wait for its resumption. An
 // auto run joins the capture that is that resumption and tells when it joins
 // nothing; a run in mode C writes nothing where its break report could put
@@ -418,6 +453,7 @@ std::optional<End> settle_waiting_resume(console::Console& console, Decoder& dec
       const Resumption resumption = match_resume(decoder, capture, header, *waiting.offset);
       if (resumption == Resumption::Resumes && chosen) {
         decoder.mode = Mode::Join;
+        decoder.joined_by_choice = true;
         return std::nullopt;
       }
       if (resumption == Resumption::Resumes && saved) {
@@ -429,29 +465,63 @@ std::optional<End> settle_waiting_resume(console::Console& console, Decoder& dec
       }
     }
   }
-  if (chosen) console.write_line(kNotJoined);
+  if (chosen) console.write_line(not_joined_line(decoder, capture, header, waiting));
   return std::nullopt;
 }
 
-// The line an answer that contradicts the capture's form adds to the end it
-// leads to: the break report or the stop of a decoding that did not go
-// through. An interactive stop shows it below its message; a run from a
+// The line that names the answer a decoding that did not go through should
+// have had, as the answer named is then taken: C for a YappC capture, S for a
+// standard one, J for the resumption of a waiting YAPP.BRK (which C refuses),
+// C for a YappC capture joined where it does not resume YAPP.BRK. Empty when
+// the answer fits, or the capture cannot tell. Read before the decoding, whose
+// break report may replace YAPP.BRK; not for a capture still being written,
+// which would be waited for to its end before its first packet is decoded.
+std::string answer_line(Decoder& decoder, dosfs::File& capture, const Header& header, Form form) {
+  if (decoder.mode == Mode::YappC) return form == Form::Standard ? reads_as(decoder, form) : "";
+  if (decoder.mode == Mode::Standard && form != Form::YappC) return "";
+  if (decoder.mode == Mode::Join && form == Form::Standard) return reads_as(decoder, form);
+  if (decoder.mode == Mode::Join && form != Form::YappC) return "";
+  const WaitingResume waiting = find_waiting_resume(decoder.yapp_path);
+  const bool saved = waiting.offset && *waiting.offset > 0;
+  if (!saved || decoder.follow != nullptr) {
+    return decoder.mode == Mode::Standard ? reads_as(decoder, form) : "";
+  }
+  const Resumption resumption = match_resume(decoder, capture, header, *waiting.offset);
+  if (decoder.mode == Mode::Join) {
+    return resumption == Resumption::Other
+               ? "The capture does not resume YAPP.BRK: " + answer(decoder, 'C') + "."
+               : "";
+  }
+  switch (resumption) {
+    case Resumption::Resumes:
+      return "The capture resumes YAPP.BRK: " + answer(decoder, 'J') + ".";
+    case Resumption::Undecided:
+      return "The capture may resume YAPP.BRK: " + answer(decoder, 'J') +
+             ", or move YAPP.BRK away.";
+    case Resumption::Other:
+      break;
+  }
+  return reads_as(decoder, form);
+}
+
+// The line an answer that does not fit the capture adds to the end it leads
+// to (answer_line): the break report or the stop of a decoding that did not
+// go through. An interactive stop shows it below its message; a run from a
 // script writes it as the last of its lines.
-End with_form_line(console::Console& console, const Decoder& decoder, End end, Form form) {
-  const bool contradicts = (decoder.mode == Mode::YappC && form == Form::Standard) ||
-                           (decoder.mode == Mode::Standard && form == Form::YappC);
-  if (!contradicts) return end;
+End with_answer_line(console::Console& console, const Decoder& decoder, End end,
+                     const std::string& line) {
+  if (line.empty()) return end;
   if (const auto* finished = std::get_if<Finished>(&end)) {
-    if (finished->outcome == Outcome::Broken) console.write_line(reads_as(decoder, form));
+    if (finished->outcome == Outcome::Broken) console.write_line(line);
   } else if (auto* stop = std::get_if<FatalStop>(&end);
              stop && stop->outcome == Outcome::BadInput) {
     if (decoder.from_script) {
       console.end_line();
-      console.write_line(reads_as(decoder, form));
+      console.write_line(line);
     } else if (stop->next_line.empty()) {
-      stop->next_line = reads_as(decoder, form);
+      stop->next_line = line;
     } else {
-      stop->more_lines.insert(stop->more_lines.begin(), reads_as(decoder, form));
+      stop->more_lines.insert(stop->more_lines.begin(), line);
     }
   }
   return end;
@@ -504,14 +574,15 @@ End decode_as_chosen(console::Console& console, Decoder& decoder) {
   // A capture still being written: the header's bytes, and the first
   // packets that tell its form, are there or will never come.
   if (decoder.follow) decoder.follow->await_start(capture, decoder);
-  capture.seek(decoder.start);
+  const uint64_t window = decoder.header_window.value_or(decoder.start);
+  capture.seek(window);
   const size_t count = capture.read_block(std::span(decoder.buffer).first(kHeaderSearchBytes));
   std::optional<Header> header = find_header(std::span(decoder.buffer).first(count));
   if (!header) {
     return FatalStop{"Header is not complete !   File : " + decoder.capture_name, Outcome::BadInput,
                      decoder.capture_name};
   }
-  header->header_size += decoder.start;
+  header->header_size += window;
   // Cut as DOS cuts a name: trailing blanks and dots of each part dropped,
   // so that the file made is the file shown and found again later.
   const std::string name = platform::dos_names::cut_name(header->name);
@@ -533,6 +604,7 @@ End decode_as_chosen(console::Console& console, Decoder& decoder) {
   if (auto stop = settle_waiting_resume(console, decoder, capture, *header, form, chosen)) {
     return *stop;
   }
+  const std::string answer_hint = chosen ? "" : answer_line(decoder, capture, *header, form);
   show_info_lines(console, decoder, *header);
   decoder.counter.count = 0;
   // The next byte read is the first one after the header, from the bytes
@@ -580,7 +652,7 @@ End decode_as_chosen(console::Console& console, Decoder& decoder) {
   });
   try {
     End end = decode_into(console, decoder, *header, partial_data, capture, decoded);
-    return chosen ? end : with_form_line(console, decoder, std::move(end), form);
+    return with_answer_line(console, decoder, std::move(end), answer_hint);
   } catch (const RuntimeError&) {
     // A failed read of the capture comes after a gathered write that failed
     // (the stop wrote it out): the write's failure came first.

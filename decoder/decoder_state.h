@@ -46,7 +46,8 @@ struct Decoder;
 class GrowingCapture {
  public:
   // The header's bytes (and for -m auto the first packets) of the transfer
-  // `decoder` decodes, from decoder.start on; its progress is shown from now on.
+  // `decoder` decodes, from its header window on; its progress is shown from
+  // now on.
   virtual void await_start(platform::dosfs::File& capture, const Decoder& decoder) = 0;
   // The same for a transfer that may begin at `start`, before there is a
   // decoder for it.
@@ -80,7 +81,9 @@ struct Decoder {
   frontend::block_counter::BlockCounter counter;  // in join mode it goes on from the blocks joined
   std::optional<WriteFailure> write_failure;      // the first write to the decoded file that failed
   std::optional<platform::dos_time::DosDateTime>
-      file_time;  // the header's date, for the decoded file
+      file_time;                  // the header's date, for the decoded file
+  bool joined_by_choice = false;  // -m auto found the capture to resume YAPP.BRK
+  int64_t joined_length = 0;      // the bytes a join copied from YAPP.BRK
 
   // The batch layer's part, which the hub reads (and answers in end_position
   // and the backup's two flags). A run from a script: the messages name
@@ -88,7 +91,10 @@ struct Decoder {
   bool from_script = false;
   // One transfer among several in a capture (transfers.h), or a capture
   // that is still being written (follow.h).
-  uint64_t start = 0;                // the capture's offset where this transfer's bytes begin
+  uint64_t start = 0;  // the capture's offset where this transfer's bytes begin
+  // Where the header search reads its 2000 bytes: `start`, or for a later
+  // transfer the window, behind it, that holds its header.
+  std::optional<uint64_t> header_window;
   bool defer_backup = false;         // the caller gives the capture its backup name at the end
   bool backup_due = false;           // with defer_backup: this transfer's run would have given it
   bool backup_refused = false;       // ... or would not, its decoded file bearing it

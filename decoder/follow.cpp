@@ -40,6 +40,7 @@ Follow::~Follow() {
 bool Follow::await_file(std::string_view name) {
   for (;;) {
     if (dosfs::locate(name)) {
+      told_waiting_ = false;
       // A capture that cannot be read stops the decoder's own open.
       static_cast<void>(dosfs::try_open_read(name, capture_));
       return true;
@@ -53,16 +54,18 @@ bool Follow::await_file(std::string_view name) {
 }
 
 void Follow::await_start(dosfs::File& capture, const Decoder& decoder) {
-  await_header(capture, decoder.start, decoder.mode, decoder.capture_name);
+  await_header(capture, decoder.header_window.value_or(decoder.start), decoder.mode,
+               decoder.capture_name);
   decoder_ = &decoder;
 }
 
 void Follow::await_header(dosfs::File& capture, uint64_t start, Mode mode,
                           std::string_view capture_name) {
+  // A new transfer's wait; the windows after one transfer, which the search
+  // for the next moves through, share one.
   if (start != transfer_start_) {
-    end_transfer();
+    if (decoder_ != nullptr) end_transfer();
     transfer_start_ = start;
-    told_waiting_ = false;
   }
   waiting_ = false;
   for (;;) {
@@ -80,18 +83,23 @@ void Follow::await_header(dosfs::File& capture, uint64_t start, Mode mode,
                   capture_scan::settled_form(std::span(window_).first(in_window),
                                              header->announced_length);
       }
-      if (!header_seen_) {
-        // The rate counts the bytes that come from now on.
-        header_seen_ = true;
-        header_time_ = Clock::now();
-        first_seen_ = std::max(seen_, seen);
+      if (!header_seen_ && waited_in_transfer_) {
+        // The bytes there at the wait before were there already; those read
+        // since arrived.
+        measuring_ = true;
+        measure_time_ = last_wait_time_;
+        measure_from_ = last_wait_seen_;
       }
+      header_seen_ = true;
       if (settled) return;
     } else if (got == start_bytes_.size()) {
       return;  // no header where the search looks: the decoder says so
     } else if (!told_waiting_) {
       told_waiting_ = true;
-      write_line("Waiting for the header in " + std::string(capture_name));
+      // After a transfer (--all) the wait is for one more, which may never come.
+      write_line(
+          (transfer_shown_ ? "Waiting for a further transfer in " : "Waiting for the header in ") +
+          std::string(capture_name));
     }
     if (!pause(capture, seen)) return;
   }
@@ -109,7 +117,10 @@ bool Follow::capture_gone() {
 }
 
 void Follow::end_transfer() {
-  if (decoder_ != nullptr && header_seen_) show_progress(true);
+  if (decoder_ != nullptr && header_seen_) {
+    show_progress(true);
+    transfer_shown_ = true;
+  }
   if (terminal_ && shown_length_ > 0) {
     out_("\n");
     shown_length_ = 0;
@@ -117,6 +128,9 @@ void Follow::end_transfer() {
   shown_.clear();
   decoder_ = nullptr;
   header_seen_ = false;
+  told_waiting_ = false;
+  measuring_ = false;
+  waited_in_transfer_ = false;
   shown_step_ = -1;
   shown_count_ = -1;
 }
@@ -129,6 +143,18 @@ bool Follow::pause(const dosfs::File& capture, uint64_t bytes_seen) {
     // Bytes that came while the idle time ran out: the capture goes on.
     if (!fatal_signals::interrupted() && !gone_ && !ended_) stopping_ = false;
   }
+  // The first wait at the end after the header: the bytes there were there
+  // already; those that come from now on arrive, and give the rate.
+  if (header_seen_ && !measuring_) {
+    measuring_ = true;
+    measure_time_ = now;
+    measure_from_ = seen_;
+  }
+  // The last wait for this transfer's bytes (for the first, also for the
+  // capture to come).
+  waited_in_transfer_ = true;
+  last_wait_time_ = now;
+  last_wait_seen_ = seen_;
   show_progress(false);
   if (ended_) return false;
   if (stopping_) {
@@ -165,13 +191,24 @@ std::string Follow::progress_text() const {
   const int64_t count = d.counted_length;
   const int percent =
       total <= 0 ? 100 : static_cast<int>(std::min<int64_t>(count, total) * 100 / total);
-  // Over a moment the rate means nothing (a capture that was all there).
-  const double seconds = std::chrono::duration<double>(Clock::now() - header_time_).count();
-  const uint64_t grown = seen_ > first_seen_ ? seen_ - first_seen_ : 0;
-  const double rate = seconds >= 0.25 ? static_cast<double>(grown) / seconds : 0;
+  // The rate of the capture's bytes that arrived since the measure began;
+  // none shown until some have come, and 0 only once none has for a second.
+  std::string rate;
+  if (measuring_) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - measure_time_).count();
+    // The transfer's bytes read: those seen at a wait, or up to its end.
+    const uint64_t there = std::max(seen_, d.end_position);
+    const uint64_t arrived = there > measure_from_ ? there - measure_from_ : 0;
+    if (arrived > 0 && seconds > 0) {
+      rate = rate_text(static_cast<double>(arrived) / seconds);
+    } else if (seconds >= 1) {
+      rate = rate_text(0);
+    }
+  }
   std::string text(bare_name(d.decoded_name));
   text += ": " + std::to_string(count) + " of " + std::to_string(total) + " bytes, " +
-          std::to_string(percent) + "%, " + rate_text(rate);
+          std::to_string(percent) + "%";
+  if (!rate.empty()) text += ", " + rate;
   if (terminal_) {
     const int filled = percent * kBarCells / 100;
     text += " [" + std::string(static_cast<size_t>(filled), '#') +

@@ -98,9 +98,15 @@ class Follow final : public GrowingCapture {
   uint64_t transfer_start_ = UINT64_MAX;
   bool header_seen_ = false;
   bool told_waiting_ = false;
-  int64_t first_count_ = 0;  // counted bytes when the header came (a join's)
-  std::chrono::steady_clock::time_point header_time_;
-  uint64_t first_seen_ = 0;   // capture bytes seen when the header came, for the rate
+  bool transfer_shown_ = false;  // a transfer before this one had its progress shown
+  // The rate: from the last wait before the header came, or else the first
+  // after it, the capture's bytes there then and its time.
+  bool measuring_ = false;
+  std::chrono::steady_clock::time_point measure_time_;
+  uint64_t measure_from_ = 0;
+  bool waited_in_transfer_ = false;  // a wait since the transfer before ended
+  std::chrono::steady_clock::time_point last_wait_time_;
+  uint64_t last_wait_seen_ = 0;
   int shown_step_ = -1;       // the last tenth of the total told in a plain line
   int64_t shown_count_ = -1;  // the count of the last plain line
   size_t shown_length_ = 0;   // of the line standing on the terminal

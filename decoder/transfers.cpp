@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decoder/capture_scan.h"
@@ -33,14 +34,41 @@ bool end_of_file_at(dosfs::File& capture, uint64_t position, Buffer& buffer) {
   return got == 2 && buffer[0] == packet::kEtx && buffer[1] == packet::kEndOfFileSecond;
 }
 
-// The header of a transfer whose bytes begin at `start`, with its size
-// counted from the capture's start.
-std::optional<Header> header_at(dosfs::File& capture, uint64_t start, Buffer& buffer) {
-  capture.seek(start);
+// A later transfer's header may stand anywhere behind the end-of-file packet
+// before it: the search moves through windows of the header search's size,
+// each overlapping the one before by a whole header packet and the two bytes
+// after it, so that a header that one window cuts stands whole in the next.
+constexpr size_t kWindowStep = kHeaderSearchBytes - (2 + 255 + 2);
+
+// The header found in the window of the header search's size at `window`,
+// with its size counted from the capture's start; and whether the window was
+// full (bytes behind it may hold a header).
+std::optional<Header> header_in_window(dosfs::File& capture, uint64_t window, Buffer& buffer,
+                                       bool& full) {
+  capture.seek(window);
   const size_t got = capture.read_block(std::span(buffer).first(kHeaderSearchBytes));
+  full = got == kHeaderSearchBytes;
   std::optional<Header> header = find_header(std::span(buffer).first(got));
-  if (header) header->header_size += start;
+  if (header) header->header_size += window;
   return header;
+}
+
+// The window that holds the header of the transfer whose bytes begin at
+// `start`, and the header; nothing when none follows. A capture still being
+// written is waited for, window by window, until one holds a header or the
+// capture ends.
+std::optional<std::pair<uint64_t, Header>> next_header(dosfs::File& capture, uint64_t start,
+                                                       Buffer& buffer,
+                                                       const Decoder* waiting = nullptr) {
+  for (uint64_t window = start;; window += kWindowStep) {
+    if (waiting && waiting->follow) {
+      waiting->follow->await_header(capture, window, waiting->mode, waiting->capture_name);
+    }
+    bool full = false;
+    std::optional<Header> header = header_in_window(capture, window, buffer, full);
+    if (header) return std::pair{window, std::move(*header)};
+    if (!full) return std::nullopt;
+  }
 }
 
 // Where the packets of `header`'s transfer, read with `checksum` bytes after
@@ -80,19 +108,24 @@ std::optional<uint64_t> end_of_transfer(dosfs::File& capture, const Header& head
   return std::nullopt;
 }
 
-// The start of the transfer that follows the one ended at `end_position`:
-// after its end-of-file packet, when a header stands in the bytes there. A
-// capture still being written is waited for.
-std::optional<uint64_t> next_transfer(const Decoder& next, uint64_t end_position, Buffer& buffer) {
+// The transfer that follows the one ended at `end_position`: its bytes
+// begin after that end-of-file packet, and the window behind it that holds
+// its header. A capture still being written is waited for.
+struct NextTransfer {
+  uint64_t start = 0;
+  uint64_t header_window = 0;
+};
+std::optional<NextTransfer> next_transfer(const Decoder& next, uint64_t end_position,
+                                          Buffer& buffer) {
   // The name no longer reaches the capture followed: it holds no more.
   if (next.follow && next.follow->capture_gone()) return std::nullopt;
   dosfs::File capture = dosfs::open_read(next.capture_name);
   if (next.follow) next.follow->await_packets(capture);
   if (!end_of_file_at(capture, end_position, buffer)) return std::nullopt;
   const uint64_t start = end_position + 2;
-  if (next.follow) next.follow->await_header(capture, start, next.mode, next.capture_name);
-  if (!header_at(capture, start, buffer)) return std::nullopt;
-  return start;
+  const auto found = next_header(capture, start, buffer, &next);
+  if (!found) return std::nullopt;
+  return NextTransfer{start, found->first};
 }
 
 }  // namespace
@@ -108,10 +141,10 @@ int64_t count_further_transfers(std::string_view capture_name, uint64_t end_posi
   int64_t count = 0;
   std::optional<uint64_t> end = end_position;
   while (end && end_of_file_at(capture, *end, buffer)) {
-    const std::optional<Header> header = header_at(capture, *end + 2, buffer);
-    if (!header) break;
+    const auto found = next_header(capture, *end + 2, buffer);
+    if (!found) break;
     ++count;
-    end = end_of_transfer(capture, *header, buffer);
+    end = end_of_transfer(capture, found->second, buffer);
   }
   return count;
 }
@@ -151,17 +184,15 @@ run_end::End decode_transfers(platform::console::Console& console, Decoder& deco
   Buffer buffer{};
   while (decoded_completely(end)) {
     if (decoder.follow) decoder.follow->end_transfer();
-    const std::optional<uint64_t> start = next_transfer(settings, decoder.end_position, buffer);
-    if (!start) break;
-    // A run from a script writes its lines at the end: the blocks line of
-    // the transfer before ends in its count.
-    if (decoder.from_script) decoder.counter.show_as_it_stands(console);
+    const std::optional<NextTransfer> next = next_transfer(settings, decoder.end_position, buffer);
+    if (!next) break;
     // What the run decoded so far goes on with it: no later transfer
     // replaces it.
     std::vector<DecodedFile> decoded_earlier = std::move(decoder.decoded_earlier);
     decoder = settings;
     decoder.decoded_earlier = std::move(decoded_earlier);
-    decoder.start = *start;
+    decoder.start = next->start;
+    decoder.header_window = next->header_window;
     end = decode(console, decoder);
     backup_due = backup_due || decoder.backup_due;
     backup_refused = backup_refused || decoder.backup_refused;

@@ -61,7 +61,7 @@ struct Options {
   std::optional<std::string> description;
   bool no_description = false;
   std::optional<size_t> block_size;
-  bool yappc = false;
+  std::optional<bool> yappc;
   bool telnet = false;
   bool force = false;
   command_line::ConfigFile config_file;
@@ -73,9 +73,11 @@ struct Options {
 End encode_batch(console::Console& console, const Options& options) {
   Encoder encoder;
   config::EncoderOverrides overrides;
+  // A description given is written, whatever line 4 says.
+  if (options.description) overrides.description = true;
   if (options.no_description) overrides.description = false;
   overrides.block_size = options.block_size;
-  if (options.yappc) overrides.yappc = true;
+  overrides.yappc = options.yappc;
   if (options.telnet) overrides.telnet = true;
   if (options.force) overrides.telnet_forced = true;
   encoder.config = config::read_encoder_config(console, options.config_file.name, overrides);
@@ -136,7 +138,8 @@ int run_command_line(int argc, char** argv, const command_line::Streams& streams
     }
   }
   options.no_description = parser.given(Id::NoDescription);
-  options.yappc = parser.given(Id::YappC);
+  if (parser.given(Id::YappC)) options.yappc = true;
+  if (parser.given(Id::NoYappC)) options.yappc = false;
   options.telnet = parser.given(Id::Telnet);
   options.force = parser.given(Id::Force);
   if (const auto broken = parser.check_exclusions()) return *broken;

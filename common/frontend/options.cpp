@@ -80,8 +80,9 @@ constexpr Option kOptions[] = {
         "the count check\n"),
     // vornt
     Row(Id::Description, kEncoder, 'd', "description", "TEXT",
-        "the description line of YAPP.SND, when VORN.CFG asks\n"
-        "for one (default: an empty line)\n")
+        "the description line of YAPP.SND, also where line 4\n"
+        "of VORN.CFG asks for none (default: an empty line,\n"
+        "where it asks for one)\n")
         .needs_operand("a description"),
     Row(Id::NoDescription, kEncoder, 0, "no-description", "",
         "no description line in YAPP.SND for this run\n")
@@ -96,6 +97,10 @@ constexpr Option kOptions[] = {
         "YappC: the file's date in the header and a checksum\n"
         "in every packet (default: line 6 of VORN.CFG)\n")
         .needs_operand("--yappc"),
+    Row(Id::NoYappC, kEncoder, 0, "no-yappc", "",
+        "standard YAPP for this run, where line 6 of VORN.CFG\n"
+        "says YAPPC\n")
+        .needs_operand("--no-yappc"),
     Row(Id::Telnet, kEncoder, 0, "telnet", "",
         "for a Telnet BBS port (LinBPQ's): packets of at\n"
         "most 254 bytes that it passes, a LF after YAPP.HEA\n"
@@ -115,6 +120,7 @@ constexpr Option kOptions[] = {
 
 constexpr Exclusion kExclusions[] = {
     {Id::Description, {Id::NoDescription}, ""},
+    {Id::YappC, {Id::NoYappC}, ""},
     {Id::Diagnose, {Id::Repair}, "writes nothing"},
     {Id::Diagnose, {Id::All, Id::Follow}, "reads one transfer of a finished capture"},
     {Id::Repair, {Id::All, Id::Follow}, "reads one transfer of a finished capture"},

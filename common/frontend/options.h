@@ -35,6 +35,7 @@ enum class Id : int {
   Repair,
   NoDescription,
   YappC,
+  NoYappC,
   Telnet,
   Force,
 };

@@ -1,5 +1,7 @@
 #include "frontend/run_end.h"
 
+#include <algorithm>
+
 #include "frontend/config.h"
 #include "platform/console/terminal.h"
 
@@ -41,14 +43,29 @@ int exit_code_of(const End& end) {
   return 0;
 }
 
+void write_line_at_words(platform::console::Console& console, std::string_view text) {
+  for (;;) {
+    const auto room =
+        static_cast<size_t>(std::max(1, platform::console::kColumns - console.column()));
+    if (text.size() <= room) break;
+    // The last blank that leaves a word before it in the row; a word wider
+    // than the row is cut at its end.
+    size_t cut = text.find_last_of(' ', room);
+    if (cut == std::string_view::npos || cut == 0) cut = room;
+    console.write_line(text.substr(0, cut));
+    text.remove_prefix(cut);
+  }
+  console.write_line(text);
+}
+
 void show_end(platform::console::Console& console, const End& end) {
   if (const auto* stop = std::get_if<FatalStop>(&end)) {
     console.end_line();
     console.end_line();
     console.write(static_cast<char>(platform::console::kBell));
     console.write_line(stop->message);
-    if (!stop->next_line.empty()) console.write_line(stop->next_line);
-    for (const std::string& line : stop->more_lines) console.write_line(line);
+    if (!stop->next_line.empty()) write_line_at_words(console, stop->next_line);
+    for (const std::string& line : stop->more_lines) write_line_at_words(console, line);
   } else if (const auto* error = std::get_if<RuntimeError>(&end)) {
     console.write(program_end::runtime_error_text(error->code, error->where));
     console.end_line();

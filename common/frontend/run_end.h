@@ -53,6 +53,13 @@ struct FatalStop {
   std::vector<std::string> more_lines{};  // on the screen only, below next_line
 };
 
+// `text` as one line from the cursor, on as many rows as it takes, broken
+// before a blank, which starts the next row (so that the rows read on as the
+// line), and inside a word only where it is wider than a row. Each row keeps
+// its last column free: no row fills the screen's width and leaves an empty
+// row below it.
+void write_line_at_words(platform::console::Console& console, std::string_view text);
+
 // "Runtime error 002 at open YAPP.IN." at the cursor; the error code is the
 // exit code.
 using RuntimeError = platform::program_end::RuntimeError;

@@ -283,6 +283,38 @@ TEST_F(AllTransfersTest, WithoutAllOneLineTellsOfTheOthers) {
   EXPECT_TRUE(exists("YAPP.BAK"));
 }
 
+// A later transfer's header may stand anywhere behind the end-of-file packet
+// before it, past any length of BBS text: the header search's 2000 bytes are
+// the first transfer's window. Cut by the edge of one window of the search,
+// or far behind it, it is decoded with --all and counted without.
+TEST_F(AllTransfersTest, ALaterHeaderMayStandPastAnyLengthOfText) {
+  // The text in lines of 40 bytes, cut to the size asked.
+  const auto text = [](size_t size) {
+    std::string all;
+    while (all.size() < size) all += "73 de the BBS, a line of its text.....\r\n";
+    return all.substr(0, size);
+  };
+  for (const size_t size : {size_t{1995}, size_t{2100}, size_t{9000}}) {
+    SCOPED_TRACE(size);
+    Transfer late = second;
+    late.text_before = text(size);
+    clear_dir();
+    make_file("YAPP.IN", first.bytes() + late.bytes() + third.bytes());
+    const auto all = vornc({"--all"});
+    EXPECT_EQ(all.exit_code, 0) << all.err;
+    EXPECT_EQ(all.out, ok_lines(first, first.header_size()) +
+                           ok_lines(late, 14 + late.header_size()) +
+                           ok_lines(third, 14 + third.header_size()));
+    EXPECT_EQ(read_file("B.TXT"), late.data);
+    EXPECT_EQ(read_file("C.TXT"), third.data);
+    clear_dir();
+    make_file("YAPP.IN", first.bytes() + late.bytes() + third.bytes());
+    const auto one = vornc({"YAPP.IN"});
+    EXPECT_EQ(one.out, ok_lines(first, first.header_size()) +
+                           "The capture holds 2 more transfers: decode it again with --all\n");
+  }
+}
+
 TEST(FurtherTransfersLine, CountsInWords) {
   EXPECT_EQ(decoder::further_transfers_line(1),
             "The capture holds 1 more transfer: decode it again with --all");

@@ -70,6 +70,17 @@ std::vector<std::string> decoded_lines(const char* type, const std::string& name
   return lines;
 }
 
+// The lines of an automatic join that went through: `joined` of the file came
+// from YAPP.BRK.
+std::vector<std::string> joined_lines(const std::string& name, int length, size_t header_size,
+                                      const std::string& blocks, const std::string& joined) {
+  std::vector<std::string> lines = info_lines("YappC", name, length, header_size, blocks);
+  lines.push_back("Counted length       : " + std::to_string(length));
+  lines.push_back("Joined YAPP.BRK      : " + joined);
+  lines.push_back("OK !");
+  return lines;
+}
+
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -174,8 +185,9 @@ TEST_F(AutoModeTest, JoinWhenTheWorkFilesAndTheCaptureAgree) {
   const Bytes whole = capture_of("REPORT.TXT", data, true);
   const Bytes broken_again = header + first_bytes(data_packets(rest, true), 259);
   const Bytes saved = first_bytes(data, 512);
-  const std::string not_joined =
-      "YAPP.BRK not joined: YAPP.ERR and the capture do not match it (-m j joins it)";
+  // What does not fit the saved part, and -m j only where the capture does.
+  const std::string not_asked = "YAPP.ERR does not ask for the rest after its 512 bytes";
+  const std::string not_resumed = "the capture does not resume its 512 bytes";
   // Decoded as YappC the rest alone runs into the end-of-file packet short of
   // the header's size.
   const std::string no_start =
@@ -186,7 +198,7 @@ TEST_F(AutoModeTest, JoinWhenTheWorkFilesAndTheCaptureAgree) {
        {{"YAPP.IN", resumed}, {"YAPP.BRK", saved}, {"YAPP.ERR", resume_request(512)}},
        {"YAPP.IN"},
        0,
-       decoded_lines("YappC", "REPORT.TXT", 1000, 18, "4/4"),
+       joined_lines("REPORT.TXT", 1000, 18, "4/4", "512 bytes"),
        "",
        {{"REPORT.TXT", data}, {"YAPP.BAK", resumed}}},
       // Without YAPP.BRK there is nothing to join and nothing to say: the
@@ -202,7 +214,8 @@ TEST_F(AutoModeTest, JoinWhenTheWorkFilesAndTheCaptureAgree) {
        {{"YAPP.IN", resumed}, {"YAPP.BRK", saved}, {"YAPP.ERR", resume_request(256)}},
        {"YAPP.IN"},
        65,
-       std::vector<std::string>{not_joined} + info_lines("YappC", "REPORT.TXT", 1000, 18, "4/2"),
+       std::vector<std::string>{"YAPP.BRK not joined: " + not_asked + " (-m j joins it)"} +
+           info_lines("YappC", "REPORT.TXT", 1000, 18, "4/2"),
        no_start,
        {{"YAPP.IN", resumed},
         {"YAPP.BRK", saved},
@@ -212,7 +225,8 @@ TEST_F(AutoModeTest, JoinWhenTheWorkFilesAndTheCaptureAgree) {
        {{"YAPP.IN", whole}, {"YAPP.BRK", saved}},
        {"YAPP.IN"},
        0,
-       std::vector<std::string>{not_joined} + decoded_lines("YappC", "REPORT.TXT", 1000, 18, "4/4"),
+       std::vector<std::string>{"YAPP.BRK not joined: " + not_asked + "; " + not_resumed} +
+           decoded_lines("YappC", "REPORT.TXT", 1000, 18, "4/4"),
        "",
        {{"REPORT.TXT", data}, {"YAPP.BAK", whole}, {"YAPP.BRK", saved}}},
       // The whole file again: its data are not the rest after YAPP.BRK.
@@ -220,7 +234,8 @@ TEST_F(AutoModeTest, JoinWhenTheWorkFilesAndTheCaptureAgree) {
        {{"YAPP.IN", whole}, {"YAPP.BRK", saved}, {"YAPP.ERR", resume_request(512)}},
        {"YAPP.IN"},
        0,
-       std::vector<std::string>{not_joined} + decoded_lines("YappC", "REPORT.TXT", 1000, 18, "4/4"),
+       std::vector<std::string>{"YAPP.BRK not joined: " + not_resumed} +
+           decoded_lines("YappC", "REPORT.TXT", 1000, 18, "4/4"),
        "",
        {{"REPORT.TXT", data},
         {"YAPP.BAK", whole},
@@ -232,7 +247,9 @@ TEST_F(AutoModeTest, JoinWhenTheWorkFilesAndTheCaptureAgree) {
         {"YAPP.ERR", resume_request(512)}},
        {"YAPP.IN"},
        0,
-       std::vector<std::string>{not_joined} + decoded_lines("Yapp", "REPORT.TXT", 1000, 18, "4/4"),
+       std::vector<std::string>{
+           "YAPP.BRK not joined: the capture is standard YAPP, which cannot resume it"} +
+           decoded_lines("Yapp", "REPORT.TXT", 1000, 18, "4/4"),
        "",
        {{"REPORT.TXT", data},
         {"YAPP.BAK", capture_of("REPORT.TXT", data, false)},

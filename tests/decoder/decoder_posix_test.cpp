@@ -62,6 +62,27 @@ TEST_F(DecoderTest, JoinCopyOnAFullDiskStops) {
   EXPECT_TRUE(exists("YAPP.IN"));
 }
 
+// A run from a script on a disk full from the start: its blocks line ends in
+// the count of blocks written, none.
+TEST_F(DecoderTest, ABatchRunOnADiskFullFromTheStartEndsItsBlocksLineInItsCount) {
+  make_file("YAPP.IN", capture_of("A.TXT", sample_data(40000, 7), false));
+  const std::string out_file = (dir() / "out.txt").string();
+  const int status = test::status_in_child([&] {
+    const rlimit limit{0, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const test::CommandLineResult r = test::vornc({"-m", "s"});
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &none);
+    std::ofstream(out_file) << r.out;
+    return r.exit_code;
+  });
+  EXPECT_EQ(status, 74);
+  std::ifstream in(out_file);
+  std::string line, last;
+  while (std::getline(in, line)) last = line;
+  EXPECT_EQ(last, "256 byte blocks      : 157/0");
+}
+
 TEST_F(DecoderRunTest, StartedInADirectoryNamedLikeAPattern) {
   make_dir("dir?x*/WORK");
   std::filesystem::current_path(dir() / "dir?x*");

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -462,6 +463,64 @@ TEST_F(FollowTest, EveryTransferUntilTheCaptureStops) {
   EXPECT_EQ(files(), expected);
   EXPECT_EQ(read_file("B.TXT"), b);
   EXPECT_NE(r.out.find("No new bytes for 1 s: the capture ends here\n"), std::string::npos)
+      << r.out;
+}
+
+// More than the header search's 2000 bytes of BBS text behind a transfer:
+// the run waits on through them for the next transfer's header.
+TEST_F(FollowTest, AllWaitsThroughTextLongerThanTheHeaderSearch) {
+  const Bytes a = sample_data(700, 22);
+  const Bytes b = sample_data(900, 23);
+  std::string text;
+  while (text.size() < 5000) text += "73 de the BBS, a line of its text\r\n";
+  const Bytes capture =
+      capture_of("A.TXT", a, true, "BBS>\r\n") + capture_of("B.TXT", b, true, text);
+  const auto [expected, expected_code] = batch_files(capture, {"--all"});
+  Writer writer(
+      [&] { append_in_pieces("YAPP.IN", capture, {300}, std::chrono::milliseconds(40)); });
+  const Result r = follow_run({"--follow", "--all", "--idle=1"});
+  EXPECT_TRUE(writer.finished());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(expected_code, 0);
+  EXPECT_EQ(files(), expected);
+  EXPECT_EQ(read_file("B.TXT"), b);
+  // At most one line of the wait for it, however many windows of text it
+  // read through (none when the text came faster than it was read).
+  const std::string wait = "Waiting for a further transfer in YAPP.IN\n";
+  const size_t further = r.out.find(wait);
+  if (further != std::string::npos) {
+    EXPECT_GT(r.out.find(wait, further + 1), r.out.find("B.TXT: ")) << r.out;
+  }
+}
+
+// The words of the progress: no rate of 0 while bytes arrive (none is
+// shown before one has come), and the wait after a transfer of --all is
+// for a further transfer, not the header again.
+TEST_F(FollowTest, TheProgressSaysWhatIsHappening) {
+  const Bytes capture = capture_of("A.TXT", sample_data(1500, 21), true, "BBS text\r\n");
+  Writer writer([&] {
+    append_in_pieces("YAPP.IN", capture, {100}, std::chrono::milliseconds(50),
+                     std::chrono::milliseconds(100));
+  });
+  const Result r = follow_run({"--follow", "-m", "c", "--all", "--idle=1"});
+  EXPECT_TRUE(writer.finished());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::istringstream lines(r.out);
+  int progress = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("A.TXT: ")) continue;
+    ++progress;
+    EXPECT_EQ(line.find(" 0 B/s"), std::string::npos) << r.out;
+  }
+  EXPECT_GE(progress, 2) << r.out;
+  // The last line has the rate the bytes came at.
+  EXPECT_TRUE(
+      std::regex_search(r.out, std::regex(R"(A\.TXT: 1500 of 1500 bytes, 100%, [0-9.]+ k?B/s\n)")))
+      << r.out;
+  const size_t further = r.out.find("Waiting for a further transfer in YAPP.IN\n");
+  EXPECT_NE(further, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Waiting for the header in YAPP.IN", r.out.find("A.TXT: ")),
+            std::string::npos)
       << r.out;
 }
 

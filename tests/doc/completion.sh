@@ -92,7 +92,7 @@ nl=$'\n'
 # Options.
 expect_one_of --mode= --mode -- vornc --mo
 expect_one_of --description= --description -- vornt --d
-expect "--no-description" vornt --no
+expect "--no-description${nl}--no-yappc" vornt --no
 expect_one_of --config= --config -- vornc --con
 expect_one_of --config= --config -- vornt --con
 expect "--help" vornc --h
@@ -113,7 +113,7 @@ for option in --all --config= --follow --idle= --mode= --help --version -m -h -V
 done
 grep -qx -- --description= <<<"$reply" && fail "'vornc -' offers vornt's --description="
 complete_words vornt -
-for option in --block-size= --config= --description= --no-description --yappc --help \
+for option in --block-size= --config= --description= --no-description --yappc --no-yappc --help \
   --version -b -d -h -V; do
   grep -qx -- "$option" <<<"$reply" || fail "'vornt -' lacks $option"
 done

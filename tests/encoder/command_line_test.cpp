@@ -55,6 +55,8 @@ TEST(EncoderCommandLine, UsageErrors) {
       {{"--config"}, "vornt: option '--config' needs a value"},
       {{"-d", "x", "--no-description", "A"},
        "vornt: --description and --no-description exclude each other"},
+      {{"--yappc", "--no-yappc", "A"}, "vornt: --yappc and --no-yappc exclude each other"},
+      {{"--no-yappc"}, "vornt: --no-yappc needs a FILE to send"},
       {{"A", "B"}, "vornt: too many operands: one file at a time"},
       {{"-d", "x"}, "vornt: a description needs a FILE to send"},
       {{"*.TXT"}, "vornt: '*.TXT' is no file name: wildcards are not taken"},
@@ -177,6 +179,42 @@ TEST_F(EncoderBatchTest, TelnetPortRefusesWhatItWouldChangeUnlessForced) {
   EXPECT_NE(clean.out.find("254 byte  blocks     : 1/1\nWriting tailer       : 3\nOK !\n"),
             std::string::npos)
       << clean.out;
+}
+
+// Each on/off line of VORN.CFG can be turned the other way for one run from
+// the command line, and the configuration lines say what the run does:
+// --no-yappc against line 6's YAPPC (the README's advice after a ^F^B), -d
+// against line 4's NO.
+TEST_F(EncoderBatchTest, EachSwitchOfTheConfigurationTurnsForOneRun) {
+  make_file("REPORT.TXT", sample_data(1000));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* config_line;
+    std::string send_file;
+    bool yappc;
+  } cases[] = {
+      {"--no-yappc where line 6 says YAPPC",
+       {"--no-yappc", "REPORT.TXT"},
+       "Yapp send YappC      : FALSE\n",
+       "YPUT REPORT.TXT\r\n",
+       false},
+      {"-d where line 4 says NO",
+       {"-d", "Monthly report", "REPORT.TXT"},
+       "Yapp send description: TRUE\n",
+       "YPUT REPORT.TXT\r\nMonthly report\r\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_file("VORN.CFG", "x\r\nx\r\nYPUT\r\nNO\r\n256\r\nYAPPC\r\n");
+    const auto r = vornt(c.args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find(c.config_line), std::string::npos) << r.out;
+    EXPECT_EQ(test::text_of(read_file("YAPP.SND")), c.send_file);
+    EXPECT_EQ(read_file("YAPP.OUT"),
+              (test::data_packets(sample_data(1000), c.yappc) + Bytes{0x03, 0x01}));
+  }
 }
 
 // Every line the run wrote, also those that scrolled off the 25 rows: a YAPP

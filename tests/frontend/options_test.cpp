@@ -91,14 +91,17 @@ TEST(OptionTable, RowsFitTogether) {
 
 TEST(OptionTable, HelpLines) {
   EXPECT_EQ(options::help_lines(Program::Encoder),
-            "  -d, --description=TEXT  the description line of YAPP.SND, when VORN.CFG asks\n"
-            "                          for one (default: an empty line)\n"
+            "  -d, --description=TEXT  the description line of YAPP.SND, also where line 4\n"
+            "                          of VORN.CFG asks for none (default: an empty line,\n"
+            "                          where it asks for one)\n"
             "      --no-description    no description line in YAPP.SND for this run\n"
             "  -b, --block-size=N      N data bytes in every packet but the last, 1 to 256\n"
             "                          (default: line 5 of VORN.CFG, else 256; LinBPQ on\n"
             "                          RF and QtTermTCP need 255, --telnet 254 at most)\n"
             "      --yappc             YappC: the file's date in the header and a checksum\n"
             "                          in every packet (default: line 6 of VORN.CFG)\n"
+            "      --no-yappc          standard YAPP for this run, where line 6 of VORN.CFG\n"
+            "                          says YAPPC\n"
             "      --telnet            for a Telnet BBS port (LinBPQ's): packets of at\n"
             "                          most 254 bytes that it passes, a LF after YAPP.HEA\n"
             "                          and YAPP.OUT; FILE is refused (status 65) when the\n"
