@@ -1,5 +1,7 @@
 #include "decoder/decoder.h"
 
+#include <functional>
+#include <optional>
 #include <span>
 
 #include "decoder/block_decoder.h"
@@ -202,8 +204,23 @@ std::optional<End> keep_saved_part(console::Console& console, const Decoder& dec
   return *stop;
 }
 
-End break_report_end(console::Console& console, const Decoder& decoder) {
+// The break given up for the repair the operator takes instead: nothing
+// when no repair is offered or the offer is declined.
+std::optional<End> repair_instead(Decoder& decoder) {
+  if (!decoder.offer_repair) return std::nullopt;
+  const std::function<bool()> offer = std::move(decoder.offer_repair);
+  decoder.offer_repair = nullptr;
+  if (!offer()) return std::nullopt;
+  decoder.repair_taken = true;
+  // What arrived before the break, which the break report would have saved
+  // as YAPP.BRK: the repaired decoding makes the whole file.
+  delete_if_exists(decoder.decoded_name);
+  return Finished{Outcome::Broken, decoder.capture_name, "repaired instead"};
+}
+
+End break_report_end(console::Console& console, Decoder& decoder) {
   if (auto kept = keep_saved_part(console, decoder)) return *kept;
+  if (auto taken = repair_instead(decoder)) return *taken;
   if (!break_report(console, decoder)) {
     return FatalStop{kDiskFull, Outcome::IoError,
                      work_files::under(decoder.yapp_path, work_files::kResumeRequest)};
@@ -289,6 +306,7 @@ End break_at_packet(console::Console& console, Decoder& decoder, dosfs::File& ca
   decoded.close();
   capture.close();
   if (auto kept = keep_saved_part(console, decoder)) return *kept;
+  if (auto taken = repair_instead(decoder)) return *taken;
   give_backup_name(decoder);
   return break_report_end(console, decoder);
 }
@@ -417,6 +435,7 @@ std::optional<End> settle_waiting_resume(console::Console& console, Decoder& dec
 // through. An interactive stop shows it below its message; a run from a
 // script writes it as the last of its lines.
 End with_form_line(console::Console& console, const Decoder& decoder, End end, Form form) {
+  if (decoder.repair_taken) return end;
   const bool contradicts = (decoder.mode == Mode::YappC && form == Form::Standard) ||
                            (decoder.mode == Mode::Standard && form == Form::YappC);
   if (!contradicts) return end;

@@ -134,7 +134,8 @@ run_end::End decode_first(platform::console::Console& console, Decoder& decoder)
 
 }  // namespace
 
-run_end::End decode_transfers(platform::console::Console& console, Decoder& decoder, bool all) {
+run_end::End decode_transfers(platform::console::Console& console, Decoder& decoder, bool all,
+                              const std::function<bool(int64_t further)>& next) {
   if (!all) return decode_first(console, decoder);
   // Each later transfer starts from the run's settings, not from what the
   // one before found out.
@@ -153,6 +154,7 @@ run_end::End decode_transfers(platform::console::Console& console, Decoder& deco
     if (decoder.follow) decoder.follow->end_transfer();
     const std::optional<uint64_t> start = next_transfer(settings, decoder.end_position, buffer);
     if (!start) break;
+    if (next && !next(count_further_transfers(settings.capture_name, decoder.end_position))) break;
     // A run from a script writes its lines at the end: the blocks line of
     // the transfer before ends in its count.
     if (decoder.from_script) decoder.counter.show_as_it_stands(console);
