@@ -140,15 +140,21 @@ PlainJoin plain_join(const Decoder& decoder) {
   return plain;
 }
 
-}  // namespace
-
-std::string repair_summary(const Analysis& analysis) {
+// The damage a repair undoes, by token: "lf-after-cr, header-late".
+std::string repaired_tokens(const Analysis& analysis) {
   std::string tokens;
   for (const Finding& f : analysis.findings) {
     if (!info(f.kind).repairable) continue;
     if (!tokens.empty()) tokens += ", ";
     tokens += info(f.kind).token;
   }
+  return tokens;
+}
+
+}  // namespace
+
+std::string repair_summary(const Analysis& analysis) {
+  const std::string tokens = repaired_tokens(analysis);
   const uint64_t removed = analysis.repair_removes;
   return tokens + ", " + std::to_string(removed) + (removed == 1 ? " byte" : " bytes") + " removed";
 }
@@ -167,8 +173,9 @@ End decode_naming_damage(console::Console& console, Decoder& decoder, bool repai
   // The damage is read from a whole capture that has stopped growing: not
   // for a later transfer of one (it starts past the capture's start) nor for
   // a capture still being written.
+  // Nor when the operator took the repair in the break's place.
   if (asked == Mode::Join || decoder.mode == Mode::Join || !decoder.read_name.empty() ||
-      decoder.start != 0 || decoder.follow || !is_decode_failure(end)) {
+      decoder.start != 0 || decoder.follow || decoder.repair_taken || !is_decode_failure(end)) {
     return end;
   }
   return name_damage(console, decoder, asked, std::move(end), repair_offered);
@@ -211,6 +218,14 @@ End diagnose(console::Console& console, const Decoder& decoder) {
                      (analysis.decodes_as_is ? "yes" : "no") + joined);
   if (analysis.decodes_as_is) return Finished{};
   return Finished{Outcome::BadInput, decoder.capture_name, "does not decode as it is"};
+}
+
+std::optional<std::string> proven_repair(const Decoder& decoder) {
+  // As decode_with_repair chooses: a join is decoded as it is.
+  if (plain_join(decoder).joins) return std::nullopt;
+  const Analysis analysis = analyse(decoder.capture_name, decoder.mode);
+  if (!analysis.opened || analysis.decodes_as_is || !analysis.repair) return std::nullopt;
+  return repaired_tokens(analysis);
 }
 
 End decode_with_repair(console::Console& console, Decoder& decoder) {

@@ -4,6 +4,7 @@
 // hub's decode(), called from here.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "decoder/damage_analysis.h"
@@ -36,6 +37,13 @@ frontend::run_end::End decode_naming_damage(platform::console::Console& console,
 // YAPP.BRK), else the end of a bad input; a capture that cannot be opened
 // stops as the plain run does.
 frontend::run_end::End diagnose(platform::console::Console& console, const Decoder& decoder);
+
+// The damage --repair would undo, its tokens as repair_summary() gives them
+// ("lf-after-cr"), when it would decode `decoder`'s capture through a
+// repaired copy; nothing when it would decode the capture as it is or make
+// no repair. `decoder` as it stands before a decode, its mode as asked.
+// Reads the capture; writes nothing.
+std::optional<std::string> proven_repair(const Decoder& decoder);
 
 // --repair: the capture decoded as it is when it decodes so, and always in a
 // join (also the one a plain run makes of a capture that resumes YAPP.BRK,

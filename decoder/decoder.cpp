@@ -1,5 +1,7 @@
 #include "decoder/decoder.h"
 
+#include <functional>
+#include <optional>
 #include <span>
 
 #include "decoder/block_decoder.h"
@@ -36,11 +38,10 @@ constexpr char kNoStart[] =
 constexpr char kDiskFull[] = "Trying to write, not able ! (disc full??)";
 constexpr char kNotEnded[] = "End of file expected, not found! (damaged transfer??)";
 
-// The auto choice's ends and line.
-constexpr char kReadsNeither[] =
-    "The capture reads neither as YappC nor as standard YAPP: try -m c or -m s";
-constexpr char kReadsAlike[] =
-    "The capture reads alike as YappC and as standard YAPP: use -m c or -m s";
+// The auto choice's ends: these words, then the modes to try, as options
+// in a run from a script and as answers on the screen (A at the question).
+constexpr char kReadsNeither[] = "The capture reads neither as YappC nor as standard YAPP: ";
+constexpr char kReadsAlike[] = "The capture reads alike as YappC and as standard YAPP: ";
 
 // The start of the line of a break that leaves a waiting YAPP.BRK as it is.
 constexpr char kCannotResume[] = "This transfer cannot be resumed while YAPP.BRK waits: ";
@@ -50,6 +51,11 @@ constexpr char kCannotResume[] = "This transfer cannot be resumed while YAPP.BRK
 std::string answer(const Decoder& decoder, char key) {
   if (!decoder.from_script) return std::string("answer ") + key;
   return std::string("use -m ") + static_cast<char>(key - 'A' + 'a');
+}
+
+// "try -m c or -m s" from a script, "try answer C or S" on the screen.
+std::string modes_to_try(const Decoder& decoder, std::string_view verb) {
+  return std::string(verb) + (decoder.from_script ? " -m c or -m s" : " answer C or S");
 }
 
 std::string reads_as(const Decoder& decoder, Form form) {
@@ -223,8 +229,23 @@ std::optional<End> keep_saved_part(console::Console& console, const Decoder& dec
   return *stop;
 }
 
-End break_report_end(console::Console& console, const Decoder& decoder) {
+// The break given up for the repair the operator takes instead: nothing
+// when no repair is offered or the offer is declined.
+std::optional<End> repair_instead(Decoder& decoder) {
+  if (!decoder.offer_repair) return std::nullopt;
+  const std::function<bool()> offer = std::move(decoder.offer_repair);
+  decoder.offer_repair = nullptr;
+  if (!offer()) return std::nullopt;
+  decoder.repair_taken = true;
+  // What arrived before the break, which the break report would have saved
+  // as YAPP.BRK: the repaired decoding makes the whole file.
+  delete_if_exists(decoder.decoded_name);
+  return Finished{Outcome::Broken, decoder.capture_name, "repaired instead"};
+}
+
+End break_report_end(console::Console& console, Decoder& decoder) {
   if (auto kept = keep_saved_part(console, decoder)) return *kept;
+  if (auto taken = repair_instead(decoder)) return *taken;
   if (!break_report(console, decoder)) {
     return FatalStop{kDiskFull, Outcome::IoError,
                      work_files::under(decoder.yapp_path, work_files::kResumeRequest)};
@@ -317,6 +338,7 @@ End break_at_packet(console::Console& console, Decoder& decoder, dosfs::File& ca
   decoded.close();
   capture.close();
   if (auto kept = keep_saved_part(console, decoder)) return *kept;
+  if (auto taken = repair_instead(decoder)) return *taken;
   give_backup_name(decoder);
   return break_report_end(console, decoder);
 }
@@ -396,11 +418,13 @@ std::optional<End> choose_form(Decoder& decoder, const Header& header, Form form
       decoder.mode = Mode::Standard;
       return std::nullopt;
     case Form::Neither:
-      return FatalStop{kReadsNeither, Outcome::BadInput, decoder.capture_name};
+      return FatalStop{kReadsNeither + modes_to_try(decoder, "try"), Outcome::BadInput,
+                       decoder.capture_name};
     case Form::Alike:
       break;
   }
-  return FatalStop{kReadsAlike, Outcome::BadInput, decoder.capture_name};
+  return FatalStop{kReadsAlike + modes_to_try(decoder, "use"), Outcome::BadInput,
+                   decoder.capture_name};
 }
 
 FatalStop refusal(const Decoder& decoder, std::string message) {
@@ -427,7 +451,10 @@ std::string not_joined_line(Decoder& decoder, dosfs::File& capture, const Header
       why += std::string(why.empty() ? "" : "; ") + "the capture does not resume its " + bytes;
     }
   }
-  return "YAPP.BRK not joined: " + why + (capture_fits ? " (-m j joins it)" : "");
+  return "YAPP.BRK not joined: " + why +
+         (!capture_fits         ? ""
+          : decoder.from_script ? " (-m j joins it)"
+                                : " (answer J joins it)");
 }
 
 // The partial data of a broken YappC transfer wait for its resumption. An
@@ -510,7 +537,7 @@ std::string answer_line(Decoder& decoder, dosfs::File& capture, const Header& he
 // script writes it as the last of its lines.
 End with_answer_line(console::Console& console, const Decoder& decoder, End end,
                      const std::string& line) {
-  if (line.empty()) return end;
+  if (line.empty() || decoder.repair_taken) return end;
   if (const auto* finished = std::get_if<Finished>(&end)) {
     if (finished->outcome == Outcome::Broken) console.write_line(line);
   } else if (auto* stop = std::get_if<FatalStop>(&end);
@@ -536,7 +563,7 @@ bool is_decode_failure(const End& end) {
   const auto* stop = std::get_if<FatalStop>(&end);
   return stop && stop->outcome == Outcome::BadInput &&
          (stop->message == kNoStart || stop->message == kShortRead ||
-          stop->message.starts_with(kCannotResume) || stop->message == kReadsNeither ||
+          stop->message.starts_with(kCannotResume) || stop->message.starts_with(kReadsNeither) ||
           stop->message.starts_with("Header is not complete"));
 }
 

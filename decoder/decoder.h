@@ -30,8 +30,9 @@ int run(platform::console::Console& console, std::string_view config_file);
 int run(platform::console::Console& console);
 
 // Everything after the capture file has been chosen: the mode question, then
-// decode_transfers() without --all: decode() and the line that tells of
-// further transfers in the capture.
+// decode_transfers() with --all, a line offering each further transfer by a
+// key; a failed decoding of the first one that --repair would repair is
+// offered its repair by a key, before its break report or its stop.
 frontend::run_end::End decode_capture(platform::console::Console& console, Decoder& decoder);
 
 // Everything after the mode is known: the header (searched from

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +109,13 @@ struct Decoder {
   // A run from a script: the damage named after a failed decode, for
   // standard error.
   std::vector<std::string> damage_lines;
+  // The full-screen run's offer of a repair in place of a break: asked once,
+  // before the break report would make its files or give the capture its
+  // backup name. When it says yes the hub makes neither, erases the part it
+  // decoded, sets repair_taken and ends as a break, for its caller to decode
+  // the repaired copy.
+  std::function<bool()> offer_repair;
+  bool repair_taken = false;
 };
 
 }  // namespace decoder

@@ -167,7 +167,8 @@ run_end::End decode_first(platform::console::Console& console, Decoder& decoder)
 
 }  // namespace
 
-run_end::End decode_transfers(platform::console::Console& console, Decoder& decoder, bool all) {
+run_end::End decode_transfers(platform::console::Console& console, Decoder& decoder, bool all,
+                              const std::function<bool(int64_t further)>& next) {
   if (!all) return decode_first(console, decoder);
   // Each later transfer starts from the run's settings, not from what the
   // one before found out.
@@ -184,15 +185,16 @@ run_end::End decode_transfers(platform::console::Console& console, Decoder& deco
   Buffer buffer{};
   while (decoded_completely(end)) {
     if (decoder.follow) decoder.follow->end_transfer();
-    const std::optional<NextTransfer> next = next_transfer(settings, decoder.end_position, buffer);
-    if (!next) break;
+    const std::optional<NextTransfer> later = next_transfer(settings, decoder.end_position, buffer);
+    if (!later) break;
+    if (next && !next(count_further_transfers(settings.capture_name, decoder.end_position))) break;
     // What the run decoded so far goes on with it: no later transfer
     // replaces it.
     std::vector<DecodedFile> decoded_earlier = std::move(decoder.decoded_earlier);
     decoder = settings;
     decoder.decoded_earlier = std::move(decoded_earlier);
-    decoder.start = next->start;
-    decoder.header_window = next->header_window;
+    decoder.start = later->start;
+    decoder.header_window = later->header_window;
     end = decode(console, decoder);
     backup_due = backup_due || decoder.backup_due;
     backup_refused = backup_refused || decoder.backup_refused;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,12 @@ namespace decoder {
 // `all` the capture gets its backup name once, at the end, when any
 // transfer's own run would have given it one and none decoded a file under
 // that name; without it, as decode() gives it.
-// `decoder` holds the last transfer's state.
+// `decoder` holds the last transfer's state. With `all`, `next`, when set,
+// is asked before each further transfer, with how many follow: false ends
+// the run there, as though the capture held no more.
 frontend::run_end::End decode_transfers(platform::console::Console& console, Decoder& decoder,
-                                        bool all);
+                                        bool all,
+                                        const std::function<bool(int64_t further)>& next = {});
 
 // The line after "OK !" for `count` (1 or more) further transfers.
 std::string further_transfers_line(int64_t count);

@@ -273,14 +273,17 @@ TEST_F(AllTransfersTest, WithoutAllOneLineTellsOfTheOthers) {
   EXPECT_EQ(unended.out, lines);
   EXPECT_EQ(unended.err, "vornc: YAPP.IN: End of file expected, not found! (damaged transfer??)\n");
   EXPECT_EQ(list(), (std::vector<std::string>{"A.TXT", "YAPP.IN"}));
-  // The interactive run shows it below "OK !".
+  // The interactive run offers the next below "OK !" by a key (the
+  // full-screen run's offers are tested in screen_offers_test.cpp); another
+  // key ends it.
   clear_dir();
   make_file("YAPP.IN", first.bytes() + damaged + third.bytes());
-  EXPECT_EQ(decode("c"), 0);
+  EXPECT_EQ(decode("cx"), 0);
   const int ok = screen->find_row("OK !");
   ASSERT_GT(ok, 0) << screen->dump();
-  EXPECT_EQ(row(ok + 1), "The capture holds 2 more transfers: decode it again with --all");
-  EXPECT_TRUE(exists("YAPP.BAK"));
+  EXPECT_EQ(row(ok + 1),
+            "2 more transfers follow: press N to decode the next, any other key to end");
+  EXPECT_EQ(list(), (std::vector<std::string>{"A.TXT", "YAPP.BAK"}));
 }
 
 // A later transfer's header may stand anywhere behind the end-of-file packet

@@ -517,7 +517,8 @@ class DamageLinesTest : public test::DecoderTest {};
 // The header follows 89 BBS lines of 34 bytes and the 21 bytes of kBbsText.
 TEST_F(DamageLinesTest, InteractiveStopThenTheDamage) {
   make_file("YAPP.IN", header_late(dated_capture(data_with_cr())));
-  EXPECT_EQ(decode("C"), 0);
+  // The repair offered above the stop is declined.
+  EXPECT_EQ(decode("Cx"), 0);
   const int stop = screen->find_row("Header is not complete !   File : YAPP.IN");
   ASSERT_GT(stop, 0) << screen->dump();
   EXPECT_EQ(row(stop + 1) + row(stop + 2),
@@ -532,7 +533,8 @@ TEST_F(DamageLinesTest, InteractiveStopThenTheDamage) {
 // A TNC's AUTOLF in mode C: the break report, then the damage below it.
 TEST_F(DamageLinesTest, InteractiveBreakReportThenTheDamage) {
   make_file("YAPP.IN", lf_after_cr(dated_capture(data_with_cr())));
-  EXPECT_EQ(decode("C"), 0);
+  // The repair offered before the break report is declined.
+  EXPECT_EQ(decode("Cx"), 0);
   const int length = screen->find_row("Length               : 0");
   ASSERT_GT(length, 0) << screen->dump();
   EXPECT_EQ(row(length - 2), "Checksum error!!    ->YAPP.ERR created");

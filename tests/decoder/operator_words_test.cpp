@@ -153,7 +153,7 @@ TEST_F(OperatorWordsTest, DamageLinesWiderThanARowBreakAtAWord) {
     SCOPED_TRACE(c.name);
     clear_dir();
     make_file("YAPP.IN", c.capture);
-    decode("C");
+    decode("Cx");  // x: the repair offered is declined
     int first = 1;
     while (first < 25 && !row(first).starts_with("damage: ")) ++first;
     ASSERT_GT(first, 0) << screen->dump();
