@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frontend/config.h"
@@ -48,6 +49,9 @@ std::vector<std::string> lines_of(std::string_view text) {
     at = end;
     if (at < text.size()) at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
   }
+  // The UTF-8 byte-order mark an older Notepad writes is no part of the
+  // first line (of the 255 characters kept of it).
+  if (!lines.empty() && lines[0].starts_with("\xEF\xBB\xBF")) lines[0].erase(0, 3);
   return lines;
 }
 
@@ -56,9 +60,10 @@ struct Entries {
   std::string decoded_path;
   std::string send_command = "YPUT";
   bool description = true;
-  std::optional<std::string> block_size;  // entry 5, the line's word
-  std::optional<bool> yappc;              // entry 6
-  size_t lines_read = 0;                  // lines read before the last entry was taken
+  std::optional<std::string> block_size;        // entry 5, the line's word
+  std::optional<bool> yappc;                    // entry 6
+  std::optional<std::pair<bool, bool>> telnet;  // entry 7: on, and forced
+  size_t lines_read = 0;                        // lines read before the last entry was taken
 };
 
 std::string upper(std::string text) {
@@ -102,8 +107,11 @@ Entries entries_of(const std::vector<std::string>& lines, int last_entry) {
       e.description = line.find("NO") == std::string::npos && line.find("no") == std::string::npos;
     } else if (next == 5) {
       e.block_size = line.substr(0, line.find(' '));
-    } else {
+    } else if (next == 6) {
       e.yappc = upper(line).find("YAPPC") != std::string::npos;
+    } else {
+      const bool on = upper(line).find("TELNET") != std::string::npos;
+      e.telnet = {on, on && upper(line).find("FORCE") != std::string::npos};
     }
     ++next;
   }
@@ -128,6 +136,7 @@ reference::Entries reader_entries(const std::vector<std::string>& lines, int las
   got.description = reader.entries().description;
   got.block_size = reader.entries().block_size;
   got.yappc = reader.entries().yappc;
+  if (const auto& telnet = reader.entries().telnet) got.telnet = {telnet->on, telnet->forced};
   return got;
 }
 
@@ -142,9 +151,12 @@ void check_entry_reader(const std::vector<std::string>& lines, int last_entry) {
     check(got.description == want.description, "EntryReader: entry 4 is off for NO or no");
     check(got.block_size == want.block_size, "EntryReader: entry 5 is the line's word");
     check(got.yappc == want.yappc, "EntryReader: entry 6 is on for YAPPC in any case");
+    check(got.telnet == want.telnet,
+          "EntryReader: entry 7 is on for TELNET, forced with FORCE, in any case");
   } else {
-    check(got.send_command == "YPUT" && got.description && !got.block_size && !got.yappc,
-          "EntryReader: the decoder's reader leaves entries 3 to 6 alone");
+    check(got.send_command == "YPUT" && got.description && !got.block_size && !got.yappc &&
+              !got.telnet,
+          "EntryReader: the decoder's reader leaves entries 3 to 7 alone");
   }
   check(got.lines_read == want.lines_read,
         "EntryReader: done right after the last entry, not before", which);
@@ -266,8 +278,16 @@ void check_encoder(const std::vector<std::string>& lines, const std::string& hom
   check(got.description == want.description, "the description switch is entry 4");
   const std::optional<size_t> block_size =
       want.block_size ? reference::block_size_value(*want.block_size) : std::nullopt;
-  check(got.block_size == block_size.value_or(256), "the block size is entry 5, else 256");
+  // For a Telnet port (entry 7) the block size is at most 254, its line
+  // always shown.
+  const bool telnet = want.telnet && want.telnet->first;
+  const bool forced = telnet && want.telnet->second;
+  const size_t size =
+      telnet ? std::min<size_t>(block_size.value_or(256), 254) : block_size.value_or(256);
+  check(got.block_size == size, "the block size is entry 5, else 256 (254 for Telnet)");
   check(got.yappc == want.yappc.value_or(false), "the YappC switch is entry 6, else off");
+  check(got.telnet == telnet && got.telnet_forced == forced,
+        "the Telnet switch is entry 7, else off");
 
   test::ScriptedBackend no_keys;
   console::Console expected(no_keys);
@@ -277,11 +297,19 @@ void check_encoder(const std::vector<std::string>& lines, const std::string& hom
   if (yapp.line_value) expect_line(expected, "Path for YAPP files  : ", *yapp.line_value);
   expect_line(expected, "Yapp send command    : ", want.send_command);
   expect_line(expected, "Yapp send description: ", want.description ? "TRUE" : "FALSE");
-  if (want.block_size) {
+  if (want.block_size || telnet) {
     expect_line(expected, "Yapp send block size : ",
-                block_size ? std::to_string(*block_size) : "Not a block size, using 256!");
+                !want.block_size || block_size
+                    ? std::to_string(size)
+                    : "Not a block size, using " + std::to_string(size) + "!");
   }
   if (want.yappc) expect_line(expected, "Yapp send YappC      : ", *want.yappc ? "TRUE" : "FALSE");
+  if (want.telnet) {
+    expect_line(expected, "Yapp send Telnet     : ",
+                !telnet  ? "FALSE"
+                : forced ? "TRUE, forced"
+                         : "TRUE");
+  }
   check_screen(console, expected, "encoder");
 }
 

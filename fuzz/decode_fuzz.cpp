@@ -714,8 +714,10 @@ std::string form_line(const Case& c, int32_t announced, Outcome outcome) {
   if (!ended_short) return "";
   const auto window =
       std::span(c.stream).first(std::min(c.stream.size(), decoder::capture_scan::kWindowBytes));
-  const auto form = decoder::capture_scan::read_forms(window, announced);
-  if (c.key.mode == 'C' && form == decoder::capture_scan::Form::Standard) {
+  // The window ends where the capture ends when it holds all of the stream.
+  const auto form =
+      decoder::capture_scan::read_forms(window, announced, window.size() == c.stream.size());
+  if ((c.key.mode == 'C' || c.key.mode == 'J') && form == decoder::capture_scan::Form::Standard) {
     return "The capture reads as standard YAPP: answer S.";
   }
   if (c.key.mode == 'S' && form == decoder::capture_scan::Form::YappC) {
