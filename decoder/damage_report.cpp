@@ -166,9 +166,11 @@ End decode_naming_damage(console::Console& console, Decoder& decoder, bool repai
   End end = decode(console, decoder);
   // The damage is read from a whole capture that has stopped growing: not
   // for a later transfer of one (it starts past the capture's start) nor for
-  // a capture still being written.
+  // a capture still being written; a followed capture that ended by the
+  // idle time has stopped.
+  const bool growing = decoder.follow != nullptr && !decoder.follow->ended_by_idle();
   if (asked == Mode::Join || decoder.mode == Mode::Join || !decoder.read_name.empty() ||
-      decoder.start != 0 || decoder.follow || !is_decode_failure(end)) {
+      decoder.start != 0 || growing || !is_decode_failure(end)) {
     return end;
   }
   return name_damage(console, decoder, asked, std::move(end), repair_offered);
