@@ -459,6 +459,61 @@ TEST(DamageKinds, EachIsNamedByADamagedCapture) {
   }
 }
 
+// Captures whose tokens misled: what each must not name, and what it must.
+class MisleadingTokens : public test::TempDirTest {
+ protected:
+  std::set<std::string> named(const Bytes& capture) {
+    make_file("YAPP.IN", capture);
+    const std::set<std::string> tokens = tokens_of(damage::analyse("YAPP.IN", decoder::Mode::Auto));
+    clear_dir();
+    return tokens;
+  }
+};
+
+// A text file of CR-ended lines, one byte dropped anywhere in its transfer:
+// nothing tells that the byte was 0x11 or 0x13, in either form.
+TEST_F(MisleadingTokens, ATextCaptureOneByteShortIsNoXonXoff) {
+  Bytes text;
+  while (text.size() < 3000) text = text + bytes_of("73 de G4XYZ on the net tonight\r");
+  for (const bool yappc : {true, false}) {
+    const Bytes clean = capture_of("UP.TXT", text, yappc, kBbsText);
+    const size_t from = kBbsText.size();
+    for (size_t k = 0; k < 40; ++k) {
+      const size_t at = from + (clean.size() - from - 12) * k / 40;
+      Bytes damaged = clean;
+      damaged.erase(damaged.begin() + static_cast<long>(at));
+      EXPECT_EQ(named(damaged).count("xon-xoff-dropped"), 0u)
+          << (yappc ? "YappC" : "standard") << ", byte " << at << " dropped";
+    }
+  }
+}
+
+// A YappC packet whose checksum is 0x11, dropped by a tty's ixon: the packet
+// is one byte short and its data sums to the byte that is missing.
+TEST_F(MisleadingTokens, AChecksumDroppedAsXonIsXonXoff) {
+  Bytes data(255, ' ');
+  data.push_back('1');  // 255 * 0x20 + 0x31 = 0x2011: the checksum is 0x11
+  while (data.size() < 556) data = data + bytes_of("73 de G4XYZ\r");
+  data.resize(556);
+  const Bytes clean = capture_of("UP.ZIP", data, true, kBbsText);
+  ASSERT_EQ(clean[kBbsText.size() + test::header_packet("UP.ZIP", "556").size() + 258], 0x11);
+  Bytes damaged;
+  for (uint8_t b : clean) {
+    if (b != 0x11 && b != 0x13) damaged.push_back(b);
+  }
+  EXPECT_EQ(named(damaged), std::set<std::string>{"xon-xoff-dropped"});
+}
+
+// Packets that carry more than the header's size did not end early where
+// the capture ends after them: the count is passed in the first packet.
+TEST_F(MisleadingTokens, ACountPassedIsNoEndsEarly) {
+  for (const bool yappc : {true, false}) {
+    const Bytes capture = bytes_of(kBbsText) + test::header_packet("UP.ZIP", "1") +
+                          test::data_packets(sample_data(1000, 4), yappc);
+    EXPECT_EQ(named(capture).count("ends-early"), 0u) << (yappc ? "YappC" : "standard");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Decoder, DamageTable, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            std::string name;
