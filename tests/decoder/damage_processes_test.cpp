@@ -4,8 +4,10 @@
 // dated header as FBB sends it), at the sizes where packets change, with
 // text and with every byte value: `-m auto` and `--repair` each give the
 // exact file with "OK !" and status 0, or no "OK !" and a status that is not
-// 0; `--diagnose`'s verdict is the one of `-m auto`. And the processes that
-// no pty can check, against bytes written out by hand.
+// 0; `--diagnose`'s verdict is the one of `-m auto`. Each single process's
+// capture that does not decode names a token of its process and none of a
+// damage not done. And the processes that no pty can check, against bytes
+// written out by hand.
 #include "support/damage_processes.h"
 
 #include <algorithm>
