@@ -19,6 +19,10 @@ using capture_scan::Form;
 
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kXoff = 0x13;
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kTab = 0x09;
+// The bytes a cooked tty takes as line editing.
+constexpr std::array<uint8_t, 5> kLineEditing = {0x04, 0x15, 0x16, 0x17, 0x7F};
 
 // What the tests at a break look at: the packet before the break, the one
 // that broke, and what a longer length would have taken in.
@@ -64,6 +68,19 @@ void note_break(Check& check, Cursor& cursor) {
   check.around_ends_view = cursor.at_view_end(kAroundBytes);
 }
 
+// Whether the last bytes of a view, read as a packet that the view's end
+// cuts short, hold an end-of-file packet followed by text alone: the
+// transfer ended inside them (its packets framed otherwise), and the
+// capture did not end inside it.
+bool transfer_ends_in(std::span<const uint8_t> bytes) {
+  for (size_t i = bytes.size(); i-- > 1;) {
+    if (bytes[i - 1] == packet::kEtx && bytes[i] == packet::kEndOfFileSecond) return true;
+    const uint8_t b = bytes[i];
+    if (b < 0x20 && b != kCr && b != kLf && b != '\t') return false;
+  }
+  return false;
+}
+
 // One data packet checked; false when the reading ended there.
 bool read_packet(Check& check, Cursor& cursor, Mode form) {
   const size_t at_hand = cursor.ensure(packet::kMaxYappCDataPacket);
@@ -79,6 +96,10 @@ bool read_packet(Check& check, Cursor& cursor, Mode form) {
   }
   const size_t n = p[1] == 0 ? packet::kMaxData : p[1];
   const size_t length = 2 + n + checksum_bytes(form);
+  if (at_hand < length && transfer_ends_in(std::span(p, at_hand))) {
+    note_break(check, cursor);
+    return false;
+  }
   if (at_hand < length) {
     check.end = Check::End::EndedEarly;
     check.view_size = cursor.offset() + at_hand;
@@ -123,7 +144,18 @@ Check check_view(dosfs::File& file, Buffers& buffers, const View& view, Mode for
   }
   do {
     if (!read_packet(check, cursor, form)) return check;
-  } while (check.data != check.header->announced_length);
+  } while (check.data < check.header->announced_length);
+  // Packets that carry more than the header announces go past its count:
+  // the transfer breaks at the last one.
+  if (check.data > check.header->announced_length) {
+    check.end = Check::End::Broken;
+    const std::span<const uint8_t> kept = cursor.kept(kAroundBytes);
+    check.around.assign(kept.begin(), kept.end());
+    check.broke_at = 0;
+    check.around_ends_view = cursor.at_view_end(kAroundBytes);
+    --check.packets;
+    return check;
+  }
   // The end-of-file packet whole, or the view's end: an ETX alone at the
   // end ends no transfer.
   const size_t after = cursor.ensure(2);
@@ -147,8 +179,10 @@ struct Stats {
   uint64_t at_longest = 0;        // runs of that length ended by a line end
   uint64_t at_longest_by_lf = 0;  // of them, ended by a LF
   uint64_t cr_lfs = 0;            // CR LF pairs
+  uint64_t cr_nuls = 0;           // CR NUL pairs
   uint64_t ff_pairs = 0;          // pairs of 0xFF, each run of them counted in pairs
   bool ff_runs_even = true;       // every run of 0xFF bytes is of an even length
+  uint64_t eof_end = 0;           // after the last end-of-file packet; 0 for none
 };
 
 // A run of bytes without CR or LF ends at `b`, a line end.
@@ -164,24 +198,40 @@ void end_run(Stats& stats, uint64_t run, uint8_t b) {
   }
 }
 
-// One pass, counting every byte; the line ends, which are few, are looked at
-// one by one.
-Stats read_stats(dosfs::File& file, std::span<uint8_t> block) {
+// One pass over the bytes of the capture from `from` to `to`, counting every
+// byte; the line ends, which are few, are looked at one by one.
+Stats read_stats(dosfs::File& file, std::span<uint8_t> block, uint64_t from = 0,
+                 uint64_t to = UINT64_MAX) {
   Stats stats;
   file.rewind();
-  uint8_t last = 0;        // of the block before
-  bool cr_at_end = false;  // the block before ended in a CR
+  bool cr_before = false;   // the byte before was a CR
+  bool etx_before = false;  // ... an ETX
+  bool first = true;
   uint64_t run_start = 0;
   uint64_t ff_run = 0;  // the 0xFF bytes before this one
-  for (size_t got; (got = file.read_block(block)) > 0;) {
-    if (cr_at_end && block[0] != kLf) stats.cr_then_lf = false;
-    if (cr_at_end && block[0] == kLf) ++stats.cr_lfs;
-    cr_at_end = false;
-    for (size_t i = 0; i < got; ++i) {
+  uint64_t base = 0;    // the capture's offset of the block
+  for (size_t got; (got = file.read_block(block)) > 0; base += got) {
+    if (base + got <= from) continue;
+    const auto lo = static_cast<size_t>(from > base ? from - base : 0);
+    const auto hi = static_cast<size_t>(std::min<uint64_t>(got, to > base ? to - base : 0));
+    for (size_t i = lo; i < hi; ++i) {
       const uint8_t b = block[i];
+      const uint64_t at = stats.size++;
       ++stats.counts[b];
+      if (cr_before) {
+        if (b == kLf) {
+          ++stats.cr_lfs;
+        } else {
+          stats.cr_then_lf = false;
+          if (b == 0) ++stats.cr_nuls;
+        }
+      }
+      if (etx_before && b == packet::kEndOfFileSecond) stats.eof_end = from + at + 1;
+      etx_before = b == packet::kEtx;
       if (b == 0xFF) {
         ++ff_run;
+        cr_before = false;
+        first = false;
         continue;
       }
       if (ff_run > 0) {
@@ -189,25 +239,16 @@ Stats read_stats(dosfs::File& file, std::span<uint8_t> block) {
         if (ff_run % 2 != 0) stats.ff_runs_even = false;
         ff_run = 0;
       }
+      if (b == kLf && (first || !cr_before)) stats.lf_after_cr = false;
+      cr_before = b == kCr;
+      first = false;
       if (b != kCr && b != kLf) continue;
-      const uint64_t at = stats.size + i;
       end_run(stats, at - run_start, b);
       run_start = at + 1;
-      if (b == kLf) {
-        const uint8_t previous = i > 0 ? block[i - 1] : last;
-        if (at == 0 || previous != kCr) stats.lf_after_cr = false;
-      } else if (i + 1 == got) {
-        cr_at_end = true;
-      } else if (block[i + 1] != kLf) {
-        stats.cr_then_lf = false;
-      } else {
-        ++stats.cr_lfs;
-      }
     }
-    last = block[got - 1];
-    stats.size += got;
+    if (hi < got) break;
   }
-  if (cr_at_end) stats.cr_then_lf = false;
+  if (cr_before) stats.cr_then_lf = false;
   stats.ff_pairs += ff_run / 2;
   if (ff_run % 2 != 0) stats.ff_runs_even = false;
   if (stats.size - run_start > stats.longest) {
@@ -217,6 +258,28 @@ Stats read_stats(dosfs::File& file, std::span<uint8_t> block) {
   if (stats.counts[kCr] == 0) stats.cr_then_lf = false;
   if (stats.counts[kLf] == 0) stats.lf_after_cr = false;
   return stats;
+}
+
+// The capture's line ends as its transfer shows them: from the header's SOH
+// to the last end-of-file packet. A terminal's or the BBS's own text around
+// the transfer (script's LF-ended lines) may hide the pattern of the
+// damage the transfer went through.
+Stats transfer_line_ends(const Stats& stats, dosfs::File& file, std::span<uint8_t> block,
+                         uint64_t soh) {
+  const uint64_t end = stats.eof_end > soh ? stats.eof_end : stats.size;
+  if (soh == 0 && end == stats.size) return stats;
+  Stats lines = stats;
+  const Stats transfer = read_stats(file, block, soh, end);
+  lines.cr_then_lf = transfer.cr_then_lf;
+  lines.lf_after_cr = transfer.lf_after_cr;
+  lines.longest = transfer.longest;
+  lines.at_longest = transfer.at_longest;
+  lines.at_longest_by_lf = transfer.at_longest_by_lf;
+  lines.cr_lfs = transfer.cr_lfs;
+  lines.cr_nuls = transfer.cr_nuls;
+  lines.ff_pairs = transfer.ff_pairs;
+  lines.ff_runs_even = transfer.ff_runs_even;
+  return lines;
 }
 
 bool holds_none(const Stats& stats, std::initializer_list<uint8_t> values) {
@@ -261,27 +324,55 @@ uint8_t sum_of(std::span<const uint8_t> bytes) {
   return static_cast<uint8_t>(sum);
 }
 
-// A packet at `start` that lost `dropped` bytes of the values `lost` (one or
-// two values): the framing goes on that many bytes early, and in YappC the
-// checksum holds with the lost bytes added back. The number of bytes lost,
-// or 0.
-size_t short_packet(const Check& check, size_t start, Mode form,
-                    std::initializer_list<uint8_t> lost) {
+// A packet at `start` that lost 1 to kMostDropped bytes: the framing goes
+// on that many bytes early, and `fits` (the bytes left of its data, the
+// number lost, its checksum where it stands) tells whether the bytes a
+// damage drops explain it: in YappC its checksum then holds with them added
+// back, or was itself among them (no checksum given). The number of bytes
+// lost, or 0.
+template <typename Fits>
+size_t short_packet(const Check& check, size_t start, Mode form, Fits fits) {
   const std::vector<uint8_t>& a = check.around;
   const size_t n = length_of(a[start + 1]);
   for (size_t d = 1; d <= kMostDropped && d < n; ++d) {
     const size_t end = start + 2 + n + checksum_bytes(form) - d;
     if (!boundary_at(check, end) || end > a.size()) continue;
-    if (!has_checksums(form)) return d;
-    const uint8_t stored = a[end - 1];
-    const uint8_t present = sum_of(std::span(a).subspan(start + 2, end - 1 - (start + 2)));
-    const uint8_t first = *lost.begin();
-    const uint8_t second = *(lost.end() - 1);
-    for (size_t k = 0; k <= d; ++k) {
-      if (static_cast<uint8_t>(present + first * k + second * (d - k)) == stored) return d;
+    const auto bytes = std::span<const uint8_t>(a).subspan(start + 2, end - (start + 2));
+    if (!has_checksums(form)) {
+      if (fits(bytes, d, std::optional<uint8_t>())) return d;
+      continue;
     }
+    if (fits(bytes.first(bytes.size() - 1), d, std::optional<uint8_t>(bytes.back()))) return d;
+    if (fits(bytes, d, std::optional<uint8_t>())) return d;
   }
   return 0;
+}
+
+// The test of short_packet for a damage that drops every byte of one or two
+// values (`lost`): the checksum holds with d of them added back, or was one
+// of them with d - 1 added back. Without checksums, `unchecked` tells.
+template <typename Unchecked>
+auto values_dropped(std::initializer_list<uint8_t> lost, Mode form, Unchecked unchecked) {
+  const uint8_t first = *lost.begin();
+  const uint8_t second = *(lost.end() - 1);
+  return [=](std::span<const uint8_t> data, size_t d, std::optional<uint8_t> stored) {
+    if (!has_checksums(form)) return unchecked(data, d);
+    const uint8_t present = sum_of(data);
+    if (stored) {
+      for (size_t k = 0; k <= d; ++k) {
+        if (static_cast<uint8_t>(present + first * k + second * (d - k)) == *stored) return true;
+      }
+      return false;
+    }
+    for (const uint8_t checksum : {first, second}) {
+      for (size_t k = 0; k < d; ++k) {
+        if (static_cast<uint8_t>(present + first * k + second * (d - 1 - k)) == checksum) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
 }
 
 std::string packet_number(const Check& check, size_t start) {
@@ -309,11 +400,11 @@ std::optional<std::string> high_bit_at(const Check& check, Mode form) {
   return std::nullopt;
 }
 
-std::optional<std::string> short_packet_at(const Check& check, Mode form,
-                                           std::initializer_list<uint8_t> lost) {
+template <typename Fits>
+std::optional<std::string> short_packet_at(const Check& check, Mode form, Fits fits) {
   for (size_t start : packets_to_test(check, form)) {
     if (start != check.broke_at && has_checksums(form)) continue;
-    if (const size_t d = short_packet(check, start, form, lost)) {
+    if (const size_t d = short_packet(check, start, form, fits)) {
       return "packet " + packet_number(check, start) + " is " + std::to_string(d) +
              (d == 1 ? " byte" : " bytes") + " short";
     }
@@ -321,30 +412,159 @@ std::optional<std::string> short_packet_at(const Check& check, Mode form,
   return std::nullopt;
 }
 
-// cr-to-lf at a break, for a capture without a CR: the packet checks with
-// CRs in place of some of its LFs, its length byte LF frames as CR, or it
-// is short by dropped CRs.
-std::optional<std::string> cr_to_lf_at(const Check& check, Mode form) {
+size_t count_of(std::span<const uint8_t> bytes, uint8_t value) {
+  return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), value));
+}
+
+// A capture whose bytes take at least this many of the 256 values holds a
+// binary transfer: a byte value it lacks was taken out on the way.
+constexpr size_t kBinaryValues = 240;
+
+bool binary_transfer(const Stats& stats) {
+  const auto values =
+      std::count_if(stats.counts.begin(), stats.counts.end(), [](uint64_t n) { return n > 0; });
+  return static_cast<size_t>(values) >= kBinaryValues;
+}
+
+// A byte `from` turned into `to` everywhere, at a break, for a capture
+// without `from`: the packet's length byte `to` frames as `from`, or its
+// YappC checksum holds with `from` in place of some of its `to`s (the
+// checksum itself perhaps turned).
+std::optional<std::string> turned_at(const Check& check, Mode form, uint8_t from, uint8_t to) {
   const std::vector<uint8_t>& a = check.around;
+  const std::string names = from == kCr ? "CR for LF" : "LF for CR";
   for (size_t start : packets_to_test(check, form)) {
     const size_t n = length_of(a[start + 1]);
-    if (a[start + 1] == kLf && boundary_at(check, start + 2 + kCr + checksum_bytes(form))) {
-      return "packet " + packet_number(check, start) + " frames with its length LF as CR";
+    if (a[start + 1] == to && boundary_at(check, start + 2 + from + checksum_bytes(form))) {
+      return "packet " + packet_number(check, start) + " frames with its length " +
+             (to == kLf ? "LF as CR" : "CR as LF");
     }
     if (start == check.broke_at && check.checksum_failed) {
       const auto data = std::span(a).subspan(start + 2, n);
       const uint8_t sum = packet::yappc_checksum(data);
       const uint8_t stored = a[start + 2 + n];
-      const auto lfs = static_cast<size_t>(std::count(data.begin(), data.end(), kLf));
-      for (size_t j = 0; j <= lfs; ++j) {
-        const auto turned = static_cast<uint8_t>(sum + (kCr - kLf) * j);
-        if ((j > 0 && turned == stored) || (stored == kLf && turned == kCr)) {
-          return "packet " + packet_number(check, start) + " checks with CR for LF";
+      const size_t tos = count_of(data, to);
+      for (size_t j = 0; j <= tos; ++j) {
+        const auto turned = static_cast<uint8_t>(sum + (from - to) * j);
+        if ((j > 0 && turned == stored) || (stored == to && turned == from)) {
+          return "packet " + packet_number(check, start) + " checks with " + names;
         }
       }
     }
   }
-  if (auto short_one = short_packet_at(check, form, {kCr})) return short_one;
+  return std::nullopt;
+}
+
+// cr-dropped at a break, for a capture without a CR: a packet short by
+// CRs, proved by its YappC checksum; without checksums, short by as many
+// bytes as it holds LFs (each line end lost its CR), or in a binary
+// transfer.
+std::optional<std::string> cr_dropped_at(const Check& check, Mode form, const Stats& stats) {
+  const bool binary = binary_transfer(stats);
+  return short_packet_at(check, form,
+                         values_dropped({kCr}, form, [&](std::span<const uint8_t> data, size_t d) {
+                           return binary || count_of(data, kLf) == d;
+                         }));
+}
+
+// xon-xoff-dropped at a break, for a capture without 0x11 and 0x13: a
+// packet short by them, proved by its YappC checksum; without checksums
+// only in a binary transfer, which would hold them.
+std::optional<std::string> xon_xoff_at(const Check& check, Mode form, const Stats& stats) {
+  const bool binary = binary_transfer(stats);
+  return short_packet_at(check, form,
+                         values_dropped({kXon, kXoff}, form,
+                                        [&](std::span<const uint8_t>, size_t) { return binary; }));
+}
+
+// telnet-text at a break, for a transfer without CR LF and CR NUL: a packet
+// short by the CR of some of its LFs and the NUL after some of its CRs, its
+// YappC checksum holding with the CRs added back; without checksums short
+// by all its LFs' CRs (and NULs after some CRs).
+std::optional<std::string> telnet_text_at(const Check& check, Mode form) {
+  return short_packet_at(
+      check, form, [&](std::span<const uint8_t> data, size_t d, std::optional<uint8_t> stored) {
+        const size_t lfs = count_of(data, kLf);
+        const size_t crs = count_of(data, kCr);
+        if (!has_checksums(form)) return lfs > 0 && d >= lfs && d - lfs <= crs;
+        if (!stored) return false;
+        const uint8_t present = sum_of(data);
+        for (size_t k = 0; k <= std::min(d, lfs); ++k) {
+          if (d - k <= crs && static_cast<uint8_t>(present + kCr * k) == *stored) return true;
+        }
+        return false;
+      });
+}
+
+// tabs-expanded at a break, for a capture without a tab: a packet long by
+// the spaces its tabs became (a tab of one space adds none), its YappC
+// checksum holding with some of them read as tabs again; without checksums
+// long by some bytes, with a run of spaces in it.
+std::optional<std::string> tabs_expanded_at(const Check& check, Mode form) {
+  const std::vector<uint8_t>& a = check.around;
+  constexpr size_t kMostLonger = 7 * kMostDropped;
+  for (size_t start : packets_to_test(check, form)) {
+    if (start != check.broke_at && has_checksums(form)) continue;
+    const size_t n = length_of(a[start + 1]);
+    for (size_t e = has_checksums(form) ? 0 : 1; e <= kMostLonger; ++e) {
+      const size_t end = start + 2 + n + checksum_bytes(form) + e;
+      if (end > a.size()) break;
+      if (!boundary_at(check, end)) continue;
+      const auto data = std::span<const uint8_t>(a).subspan(start + 2, n + e);
+      const size_t spaces = count_of(data, ' ');
+      if (spaces < e + 1) continue;
+      const std::string longer = "packet " + packet_number(check, start) + " is " +
+                                 std::to_string(e) + (e == 1 ? " byte" : " bytes") + " long";
+      if (!has_checksums(form)) {
+        const auto pair = std::adjacent_find(
+            data.begin(), data.end(), [](uint8_t x, uint8_t y) { return x == ' ' && y == ' '; });
+        if (pair != data.end()) return longer;
+        continue;
+      }
+      const uint8_t present = sum_of(data);
+      for (size_t tabs = 1; tabs <= std::min(kMostDropped, spaces - e); ++tabs) {
+        if (static_cast<uint8_t>(present - 32 * e - 23 * tabs) == a[end - 1]) {
+          return e == 0 ? "packet " + packet_number(check, start) + " checks with tabs for spaces"
+                        : longer;
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// What the capture lacks of the bytes a capture of what a terminal shows
+// drops, where its transfer is binary and would hold them: no ESC, and
+// neither CR, NUL, ^E nor ^Z (minicom's capture) or neither CR, 0x11 nor
+// 0x13 (C-Kermit's text session log). Its words, or nothing.
+std::optional<std::string> escapes_dropped(const Stats& stats) {
+  if (!binary_transfer(stats) || !holds_none(stats, {kEsc})) return std::nullopt;
+  if (holds_none(stats, {kCr, packet::kNul, 0x05, 0x1A})) {
+    return "no ESC, CR, NUL, ^E or ^Z in a binary transfer (minicom's capture)";
+  }
+  if (holds_none(stats, {kCr, kXon, kXoff})) {
+    return "no ESC, CR, 0x11 or 0x13 in a binary transfer (C-Kermit's text log)";
+  }
+  return std::nullopt;
+}
+
+// Whether the capture all but lacks what a cooked tty takes as line
+// editing, where its transfer is binary and would hold them as often as any
+// other byte: ^D (which ends the reading on an empty line, else pushes the
+// line), erase (0x7F), kill (^U), literal next (^V) and word erase (^W).
+// Each stands only where a ^V kept it: fewer than an eighth as often as a
+// byte value on the average.
+bool not_binary(const Stats& stats) {
+  if (!binary_transfer(stats)) return false;
+  return std::all_of(kLineEditing.begin(), kLineEditing.end(),
+                     [&](uint8_t b) { return stats.counts[b] * 256 * 8 <= stats.size; });
+}
+
+// The kinds told by the bytes the capture lacks, wherever its decoding
+// stops; nothing when it lacks none of them.
+std::optional<Finding> lacking_bytes(const Stats& stats) {
+  if (auto shows = escapes_dropped(stats)) return Finding{Kind::EscapesDropped, *shows};
+  if (not_binary(stats)) return Finding{Kind::NotBinary, std::string(info(Kind::NotBinary).shows)};
   return std::nullopt;
 }
 
@@ -368,12 +588,37 @@ bool header_without_nuls(std::span<const uint8_t> bytes) {
   return false;
 }
 
-// A header whose length byte LF was a CR.
-bool header_with_lf_length(std::span<const uint8_t> bytes) {
-  if (bytes.size() < 2 || bytes[1] != kLf) return false;
+// A header whose length byte `to` was `from`.
+template <uint8_t From, uint8_t To>
+bool header_with_turned_length(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 2 || bytes[1] != To) return false;
   std::vector<uint8_t> mended(bytes.begin(), bytes.end());
-  mended[1] = kCr;
+  mended[1] = From;
   return header_at(mended).has_value();
+}
+
+// A header whose length byte, a tab, became 1 to 8 spaces.
+bool header_with_spaced_length(std::span<const uint8_t> bytes) {
+  size_t spaces = 0;
+  while (spaces < 8 && 1 + spaces < bytes.size() && bytes[1 + spaces] == ' ') ++spaces;
+  for (size_t k = 1; k <= spaces; ++k) {
+    std::vector<uint8_t> mended = {bytes[0], kTab};
+    mended.insert(mended.end(), bytes.begin() + static_cast<long>(1 + k), bytes.end());
+    if (header_at(mended).has_value()) return true;
+  }
+  return false;
+}
+
+// An SOH at the capture's end whose header the end cuts short, or follows
+// with no byte after it: the bytes after its length byte are ones a header
+// holds (printable, and at most its three NULs), no more than the length
+// byte gives.
+bool header_cut_short(std::span<const uint8_t> bytes) {
+  if (bytes.size() >= kHeaderWindow) return false;
+  if (bytes.size() >= 2 && bytes.size() > 2u + bytes[1]) return false;
+  const auto rest = bytes.size() < 2 ? bytes.last(0) : bytes.subspan(2);
+  return count_of(rest, packet::kNul) <= 3 &&
+         std::all_of(rest.begin(), rest.end(), [](uint8_t b) { return b == 0 || b >= 0x20; });
 }
 
 // Whether some SOH of the capture passes `test` on the bytes from it on.
@@ -383,6 +628,19 @@ bool some_soh(dosfs::File& file, Buffers& buffers, Test test) {
   ViewReader reader(file, View{}, buffers);
   Cursor cursor(reader, buffers.window());
   return next_soh(cursor, test);
+}
+
+// Whether the capture ends inside a header: an SOH that is not the second
+// byte of an end-of-file packet passes header_cut_short.
+bool header_cut_at_end(dosfs::File& file, Buffers& buffers, const Stats& stats) {
+  file.rewind();
+  ViewReader reader(file, View{}, buffers);
+  Cursor cursor(reader, buffers.window());
+  while (next_soh(cursor, header_cut_short)) {
+    if (cursor.offset() + 1 != stats.eof_end) return true;
+    cursor.advance(1);
+  }
+  return false;
 }
 
 std::string hex_byte(uint8_t b) {
@@ -402,7 +660,8 @@ Finding finding(Kind kind) {
 // The damages that leave no view to undo, tested where the capture as it is
 // breaks.
 void name_lasting_damage(Analysis& analysis, dosfs::File& file, Buffers& buffers,
-                         const Stats& stats, const std::vector<std::pair<Check, Mode>>& raw) {
+                         const Stats& stats, const Stats& in_transfer,
+                         const std::vector<std::pair<Check, Mode>>& raw) {
   bool no_header = true;
   for (const auto& [check, form] : raw) {
     if (check.end != Check::End::NoHeader) no_header = false;
@@ -418,12 +677,33 @@ void name_lasting_damage(Analysis& analysis, dosfs::File& file, Buffers& buffers
       found.push_back(finding(Kind::ControlsDropped));
       return;
     }
+    if (auto lacking = lacking_bytes(stats)) {
+      found.push_back(*lacking);
+      return;
+    }
+    if (header_cut_at_end(file, buffers, stats)) {
+      found.push_back(finding(Kind::EndsEarly, "the capture ends at byte " +
+                                                   std::to_string(stats.size) +
+                                                   ", before the header's first packet"));
+      return;
+    }
     if (holds_none(stats, {packet::kNul}) && some_soh(file, buffers, header_without_nuls)) {
       found.push_back(finding(Kind::NulDropped));
     }
-    if (holds_none(stats, {kCr}) && some_soh(file, buffers, header_with_lf_length)) {
+    if (holds_none(stats, {kCr}) && some_soh(file, buffers, header_with_turned_length<kCr, kLf>)) {
       found.push_back(finding(Kind::CrToLf, "no CR, and the header's length LF frames it as CR"));
     }
+    if (holds_none(stats, {kLf}) && some_soh(file, buffers, header_with_turned_length<kLf, kCr>)) {
+      found.push_back(finding(Kind::LfToCr, "no LF, and the header's length CR frames it as LF"));
+    }
+    if (holds_none(stats, {kTab}) && some_soh(file, buffers, header_with_spaced_length)) {
+      found.push_back(
+          finding(Kind::TabsExpanded, "no tab, and the header's length, a tab, became spaces"));
+    }
+    return;
+  }
+  if (auto lacking = lacking_bytes(stats)) {
+    found.push_back(*lacking);
     return;
   }
   for (const auto& [check, form] : raw) {
@@ -435,15 +715,38 @@ void name_lasting_damage(Analysis& analysis, dosfs::File& file, Buffers& buffers
       }
     }
     if (holds_none(stats, {kXon, kXoff})) {
-      if (auto why = short_packet_at(check, form, {kXon, kXoff})) {
+      if (auto why = xon_xoff_at(check, form, stats)) {
         found.push_back(finding(Kind::XonXoffDropped, "no " + hex_byte(kXon) + " or " +
                                                           hex_byte(kXoff) + ", and " + *why));
         return;
       }
     }
     if (holds_none(stats, {kCr})) {
-      if (auto why = cr_to_lf_at(check, form)) {
+      if (auto why = turned_at(check, form, kCr, kLf)) {
         found.push_back(finding(Kind::CrToLf, "no CR, and " + *why));
+        return;
+      }
+      if (auto why = cr_dropped_at(check, form, stats)) {
+        found.push_back(finding(Kind::CrDropped, "no CR, and " + *why));
+        return;
+      }
+    }
+    if (holds_none(stats, {kLf})) {
+      if (auto why = turned_at(check, form, kLf, kCr)) {
+        found.push_back(finding(Kind::LfToCr, "no LF, and " + *why));
+        return;
+      }
+    }
+    if (in_transfer.cr_lfs == 0 && in_transfer.cr_nuls == 0 && stats.counts[kCr] > 0) {
+      if (auto why = telnet_text_at(check, form)) {
+        found.push_back(finding(Kind::TelnetText, "no CR LF nor CR NUL in the transfer, and " +
+                                                      *why + " (telnet without binary mode)"));
+        return;
+      }
+    }
+    if (holds_none(stats, {kTab})) {
+      if (auto why = tabs_expanded_at(check, form)) {
+        found.push_back(finding(Kind::TabsExpanded, "no tab, and " + *why + " (tty tab3)"));
         return;
       }
     }
@@ -619,9 +922,16 @@ void name_view(Analysis& analysis, const View& view, const Check& check, const S
     }
   }
   if (check.late) {
-    found.push_back(finding(Kind::HeaderLate, "the header stands at byte " +
-                                                  std::to_string(check.soh) + ", past the first " +
-                                                  std::to_string(kHeaderSearchBytes)));
+    // The header is late as soon as the byte after it is past the bytes
+    // searched: say which stands there.
+    const uint64_t after = check.soh + check.header->header_size;
+    const std::string past = ", past the first " + std::to_string(kHeaderSearchBytes);
+    found.push_back(finding(Kind::HeaderLate,
+                            check.soh >= kHeaderSearchBytes
+                                ? "the header stands at byte " + std::to_string(check.soh) + past
+                                : "the header stands at byte " + std::to_string(check.soh) +
+                                      ", the packet after it at byte " + std::to_string(after) +
+                                      past));
   }
   if (check.end == Check::End::EndedEarly) {
     found.push_back(finding(
@@ -756,6 +1066,20 @@ Analysis analyse(std::string_view name, Mode mode, int64_t saved) {
     return analysis;
   }
   const Stats stats = read_stats(file, buffers.raw());
+  Stats in_transfer = stats;
+  for (const auto& [check, form] : raw) {
+    if (!check.header) continue;
+    in_transfer = transfer_line_ends(stats, file, buffers.raw(), check.soh);
+    break;
+  }
+  // The undoings the whole capture's bytes allow, and those its transfer's
+  // allow.
+  std::vector<View> views = views_to_try(stats);
+  for (const View& view : views_to_try(in_transfer)) {
+    const bool tried = std::any_of(views.begin(), views.end(),
+                                   [&](const View& v) { return v.same_undoing(view); });
+    if (!tried) views.push_back(view);
+  }
   // The views that read the transfer to its end, with the capture as it is
   // when its header stands late.
   std::vector<Candidate> candidates;
@@ -778,7 +1102,7 @@ Analysis analyse(std::string_view name, Mode mode, int64_t saved) {
   std::vector<std::pair<Check, Mode>> undone;
   std::vector<View> undone_views;
   std::optional<View> far_lines;
-  for (const View& view : views_to_try(stats)) {
+  for (const View& view : views) {
     bool dated = false;
     for (Mode form : forms) {
       // A dated header is YappC's: its standard reading is not read.
@@ -888,6 +1212,16 @@ Analysis analyse(std::string_view name, Mode mode, int64_t saved) {
   // The form is the capture's own, as an auto run decides it.
   analysis.form = as_is.header && !as_is.late ? as_is.form : std::nullopt;
   if (rank(best->end) >= rank(Check::End::EndedEarly)) {
+    // A capture that lacks bytes its transfer would hold ended where the
+    // damage took its bytes (a cooked tty stops reading at a ^D), not
+    // because it was closed.
+    const std::optional<Finding> lacking =
+        best->end == Check::End::EndedEarly && best_view.undo == Undo::None ? lacking_bytes(stats)
+                                                                            : std::nullopt;
+    if (lacking) {
+      analysis.findings.push_back(*lacking);
+      return analysis;
+    }
     name_view(analysis, best_view, *best, stats);
     analysis.repair_fails =
         late_refused.empty() ? why_not_repaired(best_view, *best) : late_refused;
@@ -901,7 +1235,7 @@ Analysis analyse(std::string_view name, Mode mode, int64_t saved) {
     name_view(analysis, *far_lines, Check{}, stats);
     return analysis;
   }
-  name_lasting_damage(analysis, file, buffers, stats, raw);
+  name_lasting_damage(analysis, file, buffers, stats, in_transfer, raw);
   return analysis;
 }
 

@@ -20,10 +20,16 @@ enum class Kind : uint8_t {
   CrLfSwapped,
   FfDoubled,
   CrToLf,
+  CrDropped,
+  LfToCr,
+  TelnetText,
+  TabsExpanded,
   HighBitCleared,
   NulDropped,
   XonXoffDropped,
   ControlsDropped,
+  EscapesDropped,
+  NotBinary,
   LineBreaksInserted,
   HeaderLate,
   EndsEarly,
@@ -34,6 +40,7 @@ enum class Told : uint8_t {
   View,      // the capture read with it undone (its Undo) reads further than as it is
   AtBreak,   // the bytes where the decoding of the capture as it is breaks
   NoHeader,  // the bytes of a capture in which no header is found
+  Bytes,     // the bytes the capture lacks, wherever the decoding stops
   Header,    // the header stands past the bytes the decoder searches
   End,       // the view that reads furthest ends inside the transfer
 };
@@ -61,7 +68,7 @@ struct KindInfo {
 };
 
 // In the order of the lines of one analysis.
-inline constexpr std::array<KindInfo, 12> kKinds = {{
+inline constexpr std::array<KindInfo, 18> kKinds = {{
     {Kind::LfAfterCr, "lf-after-cr", "a LF after every CR (TNC AUTOLF)", "set AUTOLF OFF", true,
      Told::View, Undo::LfAfterCr},
     {Kind::CrBeforeLf, "cr-before-lf", "a CR before every LF (written as a text log)",
@@ -71,9 +78,21 @@ inline constexpr std::array<KindInfo, 12> kKinds = {{
      "set the tty raw (stty -opost)", true, Told::View, Undo::CrLfSwapped},
     {Kind::FfDoubled, "ff-doubled", "every 0xFF doubled (telnet, tty parmrk)",
      "use a telnet client in binary mode, not nc; stty -parmrk", true, Told::View, Undo::FfDoubled},
-    {Kind::CrToLf, "cr-to-lf",
-     "no CR, and CR for LF, or the CRs dropped, explain where the decoding breaks",
+    {Kind::CrToLf, "cr-to-lf", "no CR, and CR for LF explains where the decoding breaks",
      "capture in binary mode", false, Told::AtBreak, Undo::None},
+    {Kind::CrDropped, "cr-dropped",
+     "no CR, and the packet where the decoding breaks short by the dropped CRs",
+     "capture in binary mode (C-Kermit: set session-log binary; socat: rawer)", false,
+     Told::AtBreak, Undo::None},
+    {Kind::LfToCr, "lf-to-cr", "no LF, and LF for CR explains where the decoding breaks",
+     "set the tty raw (stty -inlcr)", false, Told::AtBreak, Undo::None},
+    {Kind::TelnetText, "telnet-text",
+     "no CR LF and no CR NUL in the transfer, which a telnet client without binary mode makes "
+     "LF and CR",
+     "negotiate binary mode: telnet -8 -- HOST -PORT", false, Told::AtBreak, Undo::None},
+    {Kind::TabsExpanded, "tabs-expanded",
+     "no tab, and the packet where the decoding breaks long by the spaces of one (tty tab3)",
+     "set the tty raw (stty tab0)", false, Told::AtBreak, Undo::None},
     {Kind::HighBitCleared, "high-bit-cleared",
      "no byte above 127, yet a checksum or a length byte off by 128 where the decoding breaks",
      "set 8 bits (8BITCONV ON, 8 data bits)", false, Told::AtBreak, Undo::None},
@@ -84,6 +103,14 @@ inline constexpr std::array<KindInfo, 12> kKinds = {{
      "use RTS/CTS, not XON/XOFF", false, Told::AtBreak, Undo::None},
     {Kind::ControlsDropped, "controls-dropped", "no control byte but CR and LF, so no packet",
      "capture in binary mode, control bytes kept", false, Told::NoHeader, Undo::None},
+    {Kind::EscapesDropped, "escapes-dropped",
+     "no ESC in a binary transfer, nor the control bytes a text capture drops (minicom, "
+     "C-Kermit's text log)",
+     "capture with picocom --logfile or tio --log; C-Kermit: set session-log binary", false,
+     Told::Bytes, Undo::None},
+    {Kind::NotBinary, "not-binary",
+     "hardly a ^D or a line-editing byte in a binary transfer (a cooked tty)",
+     "set the tty raw (stty raw; socat: rawer)", false, Told::Bytes, Undo::None},
     {Kind::LineBreaksInserted, "line-breaks-inserted", "a CR LF (or LF) after every N columns",
      "turn line wrap off for the capture", false, Told::View, Undo::LineBreaks},
     {Kind::HeaderLate, "header-late",

@@ -172,10 +172,12 @@ End decode_naming_damage(console::Console& console, Decoder& decoder, bool repai
   End end = decode(console, decoder);
   // The damage is read from a whole capture that has stopped growing: not
   // for a later transfer of one (it starts past the capture's start) nor for
-  // a capture still being written.
-  // Nor when the operator took the repair in the break's place.
+  // a capture still being written; a followed capture that ended by the
+  // idle time has stopped. Nor when the operator took the repair in the
+  // break's place.
+  const bool growing = decoder.follow != nullptr && !decoder.follow->ended_by_idle();
   if (asked == Mode::Join || decoder.mode == Mode::Join || !decoder.read_name.empty() ||
-      decoder.start != 0 || decoder.follow || decoder.repair_taken || !is_decode_failure(end)) {
+      decoder.start != 0 || growing || decoder.repair_taken || !is_decode_failure(end)) {
     return end;
   }
   return name_damage(console, decoder, asked, std::move(end), repair_offered);

@@ -61,6 +61,9 @@ class GrowingCapture {
   // True once the capture's name no longer reaches the file read (looked at
   // again now).
   virtual bool capture_gone() = 0;
+  // True once the capture has ended by the idle time, its name still
+  // reaching it then: it has stopped growing, as a capture not followed.
+  virtual bool ended_by_idle() = 0;
 
  protected:
   ~GrowingCapture() = default;

@@ -111,6 +111,11 @@ void Follow::await_packets(dosfs::File& capture) {
       [this, &capture](uint64_t bytes_read) { return waiting_ && pause(capture, bytes_read); });
 }
 
+bool Follow::ended_by_idle() {
+  // As the end found it: the capture may have its backup name by now.
+  return ended_ && !fatal_signals::interrupted() && !gone_;
+}
+
 bool Follow::capture_gone() {
   if (!gone_ && capture_.is_open() && !capture_.is_reached_by(capture_.name())) gone_ = true;
   return gone_;

@@ -69,6 +69,7 @@ class Follow final : public GrowingCapture {
   // again now): what stands under the name (another file, or none) is not
   // the capture, and is neither read nor given the backup name.
   bool capture_gone() override;
+  bool ended_by_idle() override;
 
  private:
   // One pause between two looks at `capture`, which has given `bytes_seen`

@@ -4,8 +4,10 @@
 // dated header as FBB sends it), at the sizes where packets change, with
 // text and with every byte value: `-m auto` and `--repair` each give the
 // exact file with "OK !" and status 0, or no "OK !" and a status that is not
-// 0; `--diagnose`'s verdict is the one of `-m auto`. And the processes that
-// no pty can check, against bytes written out by hand.
+// 0; `--diagnose`'s verdict is the one of `-m auto`. Each single process's
+// capture that does not decode names a token of its process and none of a
+// damage not done. And the processes that no pty can check, against bytes
+// written out by hand.
 #include "support/damage_processes.h"
 
 #include <algorithm>
@@ -322,6 +324,177 @@ TEST_F(DamageProcessesTable, OkOnlyForTheFileThatWasSent) {
     for (const std::string& entry : failing)
       std::printf("%s: %s\n", entry.c_str(), how[entry].c_str());
   }
+}
+
+// ---- The tokens each process's capture names ----
+
+// The tokens that name each process: a capture it damaged that does not
+// decode names one of them and no other. A process that does several
+// damages at once (minicom's capture drops CR, NUL and escape sequences) is
+// named by any of them; a capture that two processes make byte for byte
+// (lf-after-cr of a standard transfer is onlcr with ocrnl of the file with
+// its CRs and LFs swapped) by either.
+const std::map<std::string_view, std::set<std::string>>& tokens_of_processes() {
+  static const std::map<std::string_view, std::set<std::string>> all = {
+      {"icrnl", {"cr-to-lf"}},
+      {"inlcr", {"lf-to-cr"}},
+      {"igncr", {"cr-dropped"}},
+      {"istrip", {"high-bit-cleared"}},
+      {"ixon", {"xon-xoff-dropped"}},
+      {"ff-doubled", {"ff-doubled"}},
+      {"onlcr", {"cr-before-lf"}},
+      {"onlcr-ocrnl", {"cr-lf-swapped", "lf-after-cr"}},
+      {"tab3", {"tabs-expanded"}},
+      {"cooked-tty", {"not-binary"}},
+      {"telnet-client", {"telnet-text"}},
+      {"minicom-capture", {"escapes-dropped", "cr-dropped", "nul-dropped"}},
+      {"kermit-text-log", {"escapes-dropped", "cr-dropped", "xon-xoff-dropped"}},
+      {"tio-log-strip", {"escapes-dropped", "controls-dropped", "nul-dropped"}},
+      {"script", {"cr-before-lf"}},
+      {"lf-after-cr", {"lf-after-cr", "cr-lf-swapped"}},
+      {"header-late", {"header-late"}},
+      {"ends-early", {"ends-early"}},
+  };
+  return all;
+}
+
+// Tokens a process's capture may name besides its own, true of it but not
+// its cause: a cooked tty stops reading at a ^D on an empty line, and never
+// gives the line its last LF has not ended, so its capture ends inside the
+// transfer.
+const std::map<std::string_view, std::set<std::string>>& also_true() {
+  static const std::map<std::string_view, std::set<std::string>> all = {
+      {"cooked-tty", {"ends-early"}},
+  };
+  return all;
+}
+
+// The rows whose capture does not decode and names none of its process's
+// tokens, as "PROCESS/FORM/SIZE/CONTENT", because no pattern of their bytes
+// tells the damage. A row that names its token is taken off this list.
+const std::set<std::string> kUnnamed = {
+    // A cooked tty gives no line its LF has not ended: the BBS ends its
+    // lines with CR, so the capture stops at the transfer's last LF (or
+    // holds nothing), too few bytes to show which it lacks.
+    "cooked-tty/standard/0/text",
+    "cooked-tty/standard/0/every-byte",
+    "cooked-tty/standard/1/text",
+    "cooked-tty/standard/1/every-byte",
+    "cooked-tty/standard/255/text",
+    "cooked-tty/standard/255/every-byte",
+    "cooked-tty/standard/256/text",
+    "cooked-tty/standard/256/every-byte",
+    "cooked-tty/standard/257/text",
+    "cooked-tty/standard/257/every-byte",
+    "cooked-tty/standard/5000/text",
+    "cooked-tty/standard/100000/text",
+    "cooked-tty/yappc/0/text",
+    "cooked-tty/yappc/0/every-byte",
+    "cooked-tty/yappc/1/text",
+    "cooked-tty/yappc/1/every-byte",
+    "cooked-tty/yappc/255/text",
+    "cooked-tty/yappc/255/every-byte",
+    "cooked-tty/yappc/256/text",
+    "cooked-tty/yappc/256/every-byte",
+    "cooked-tty/yappc/257/text",
+    "cooked-tty/yappc/257/every-byte",
+    "cooked-tty/yappc/5000/text",
+    "cooked-tty/yappc/100000/text",
+    // A telnet client takes the transfer's 0xFF and the bytes after it as
+    // telnet commands, or its standard packets lose as many bytes as they
+    // hold line ends only by chance: no sum proves what it took.
+    "telnet-client/standard/255/text",
+    "telnet-client/standard/255/every-byte",
+    "telnet-client/standard/256/every-byte",
+    "telnet-client/standard/257/every-byte",
+    "telnet-client/standard/5000/every-byte",
+    "telnet-client/standard/100000/every-byte",
+    "telnet-client/yappc/255/text",
+    "telnet-client/yappc/255/every-byte",
+    // tio --log-strip of text, or of a transfer too short to hold a byte
+    // above 127: the capture is BBS text, and nothing in it shows that
+    // control bytes were there.
+    "tio-log-strip/standard/0/text",
+    "tio-log-strip/standard/0/every-byte",
+    "tio-log-strip/standard/1/text",
+    "tio-log-strip/standard/1/every-byte",
+    "tio-log-strip/standard/256/text",
+    "tio-log-strip/standard/257/text",
+    "tio-log-strip/yappc/0/text",
+    "tio-log-strip/yappc/0/every-byte",
+    "tio-log-strip/yappc/1/text",
+    "tio-log-strip/yappc/1/every-byte",
+    "tio-log-strip/yappc/256/text",
+    "tio-log-strip/yappc/257/text",
+    // The capture ends inside the first packet, where -m auto cannot tell
+    // the form and stops before the damage is read ("reads alike").
+    "ends-early/standard/255/text",
+    "ends-early/standard/255/every-byte",
+    "ends-early/standard/256/text",
+    "ends-early/standard/256/every-byte",
+    "ends-early/standard/257/text",
+    "ends-early/standard/257/every-byte",
+};
+
+// The tokens of a run's damage lines ("vornc: YAPP.IN: damage: TOKEN: ...").
+std::set<std::string> named_tokens(const std::string& err) {
+  std::set<std::string> tokens;
+  const std::string mark = "damage: ";
+  for (size_t at = err.find(mark); at != std::string::npos; at = err.find(mark, at + 1)) {
+    const size_t from = at + mark.size();
+    tokens.insert(err.substr(from, err.find(':', from) - from));
+  }
+  return tokens;
+}
+
+TEST_F(DamageProcessesTable, EachProcessNamesItsToken) {
+  std::string wrong;
+  std::string now_named;
+  std::set<std::string> unnamed;
+  size_t rows = 0;
+  size_t failed = 0;
+  const std::vector<Clean> cleans = clean_captures();
+  for (const dp::Process& process : dp::processes()) {
+    const std::set<std::string>& tokens = tokens_of_processes().at(process.name);
+    for (const Clean& clean : cleans) {
+      const Bytes capture = process.apply(clean.capture);
+      const std::string row = std::string(process.name) + "/" + clean.name;
+      ++rows;
+      clear_dir();
+      make_file("YAPP.IN", capture);
+      const test::CommandLineResult r = test::vornc({"-m", "auto", "YAPP.IN"});
+      const std::set<std::string> named = named_tokens(r.err);
+      const auto also = also_true().find(process.name);
+      std::string others;
+      for (const std::string& t : named) {
+        const bool true_of_it = also != also_true().end() && also->second.count(t) == 1;
+        if (tokens.count(t) == 0 && !true_of_it) others += " " + t;
+      }
+      if (!others.empty()) wrong += "  " + row + " names" + others + "\n";
+      if (has_line(r.out, "OK !")) {
+        if (!named.empty()) wrong += "  " + row + " decodes and names a damage\n";
+        continue;
+      }
+      ++failed;
+      const bool names_it = std::any_of(named.begin(), named.end(),
+                                        [&](const std::string& t) { return tokens.count(t) == 1; });
+      if (!names_it) unnamed.insert(row);
+      if (std::getenv("VORN_LIST_DAMAGE_FAILURES") != nullptr) {
+        std::printf("%s%s:\n%s", names_it && others.empty() ? "" : "UNNAMED ", row.c_str(),
+                    r.err.c_str());
+      }
+      if (names_it && kUnnamed.count(row) == 1) now_named += "  \"" + row + "\",\n";
+    }
+  }
+  std::string missing;
+  for (const std::string& row : unnamed) {
+    if (kUnnamed.count(row) == 0) missing += "  \"" + row + "\",\n";
+  }
+  EXPECT_EQ(wrong, "") << "rows that name a token of a damage not done";
+  EXPECT_EQ(missing, "") << "rows that do not decode and name no token of their process";
+  EXPECT_EQ(now_named, "") << "rows that now name their token: take them off the list";
+  std::printf("%zu rows, %zu that do not decode, %zu named by none of their tokens\n", rows, failed,
+              unnamed.size());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder/decoder_test.h"
+#include "support/damage_processes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -168,6 +169,9 @@ struct Damage {
   const char* token;
   Transform transform;
   bool silent_in_standard = false;
+  // Without checksums only a binary capture (bytes of 240 values or more)
+  // proves the bytes it lacks were dropped.
+  bool proved_in_standard_when_binary = false;
 };
 
 const std::vector<Damage>& damages() {
@@ -177,10 +181,10 @@ const std::vector<Damage>& damages() {
       {"cr-lf-swapped", "cr-lf-swapped", cr_lf_swapped},
       {"ff-doubled", "ff-doubled", ff_doubled},
       {"cr turned into lf", "cr-to-lf", cr_to_lf, true},
-      {"cr dropped", "cr-to-lf", cr_dropped},
+      {"cr dropped", "cr-dropped", cr_dropped},
       {"high-bit-cleared", "high-bit-cleared", high_bit_cleared, true},
       {"nul-dropped", "nul-dropped", nul_dropped},
-      {"xon-xoff-dropped", "xon-xoff-dropped", xon_xoff_dropped},
+      {"xon-xoff-dropped", "xon-xoff-dropped", xon_xoff_dropped, false, true},
       {"controls-dropped", "controls-dropped", controls_dropped},
       {"line-breaks-inserted", "line-breaks-inserted", line_breaks},
       {"lf line breaks", "line-breaks-inserted", lf_line_breaks},
@@ -247,6 +251,12 @@ bool has_binary_byte(const Bytes& data) {
   return std::any_of(data.begin(), data.end(), [](uint8_t b) { return b >= 0x7F; });
 }
 
+// A capture whose bytes take 240 values or more.
+bool binary(const Bytes& capture) {
+  std::set<uint8_t> values(capture.begin(), capture.end());
+  return values.size() >= 240;
+}
+
 std::vector<Case> cases() {
   std::vector<Case> all;
   for (size_t size : {0, 1, 255, 256, 257, 100000}) {
@@ -280,7 +290,8 @@ std::vector<Case> cases() {
             (yappc && high_bit && checksums_hold_without_high_bit(data));
         c.decodes = !touched || silent;
         c.exact = !touched;
-        const bool told = std::string(d.token) != "controls-dropped" || has_binary_byte(data);
+        const bool told = (std::string(d.token) != "controls-dropped" || has_binary_byte(data)) &&
+                          (yappc || !d.proved_in_standard_when_binary || binary(c.damaged));
         if (!c.decodes && told) c.tokens = {d.token};
         const bool line_ends =
             std::string(d.token) == "lf-after-cr" || std::string(d.token) == "cr-lf-swapped";
@@ -297,7 +308,8 @@ std::vector<Case> cases() {
         const size_t cut = end - (end - kBbsText.size() - header) / 2;
         c.damaged = Bytes(clean.begin(), clean.begin() + static_cast<long>(cut));
         c.decodes = false;
-        if (size > 0) c.tokens = {"ends-early"};
+        // An empty file's capture ends right after its header.
+        c.tokens = {"ends-early"};
         all.push_back(c);
       }
       {
@@ -331,7 +343,7 @@ std::vector<Case> cases() {
         const Bytes cut_clean(clean.begin(), clean.begin() + static_cast<long>(cut));
         c.damaged = cr_before_lf(cut_clean);
         c.decodes = false;
-        if (size > 0) c.tokens = {"ends-early"};
+        c.tokens = {"ends-early"};
         // Only a packet that arrived whole proves the CR added to it.
         const size_t packet = 258 + (yappc ? 1 : 0);
         const size_t whole =
@@ -354,6 +366,41 @@ std::vector<Case> cases() {
         all.push_back(c);
       }
     }
+  }
+  // The kinds that only the processes of real software show, each on one
+  // capture that software makes of a clean download.
+  namespace dp = test::damage_processes;
+  struct Made {
+    const char* process;
+    dp::Form form;
+    size_t size;
+    bool text;
+    const char* token;
+  };
+  const Made made[] = {
+      {"igncr", dp::Form::Standard, 5000, true, "cr-dropped"},
+      {"igncr", dp::Form::YappC, 5000, false, "cr-dropped"},
+      {"inlcr", dp::Form::YappC, 5000, true, "lf-to-cr"},
+      {"telnet-client", dp::Form::Standard, 5000, true, "telnet-text"},
+      {"telnet-client", dp::Form::YappC, 5000, false, "telnet-text"},
+      {"tab3", dp::Form::Standard, 0, true, "tabs-expanded"},
+      {"tab3", dp::Form::YappC, 5000, true, "tabs-expanded"},
+      {"minicom-capture", dp::Form::YappC, 5000, false, "escapes-dropped"},
+      {"kermit-text-log", dp::Form::Standard, 5000, false, "escapes-dropped"},
+      {"cooked-tty", dp::Form::YappC, 100000, false, "not-binary"},
+  };
+  for (const Made& m : made) {
+    dp::Transfer t;
+    t.content = m.text ? dp::text_content(m.size, 5) : dp::every_byte_content(m.size, 5);
+    t.form = m.form;
+    if (m.form == dp::Form::YappC) t.dos_date_time = dp::kSampleDosDateTime;
+    t.text_before = "Ready to send UP.ZIP\r";
+    t.text_after = "\r73 de BBS>\r";
+    const bool yappc = m.form == dp::Form::YappC;
+    const std::string name = std::string(yappc ? "yappc " : "standard ") + std::to_string(m.size) +
+                             (m.text ? " text " : " every-byte ") + m.process;
+    const Bytes capture = dp::find_process(m.process)->apply(dp::clean_transfer(t));
+    all.push_back(Case{name, t.content, yappc, capture, {m.token}, false, true, ""});
   }
   return all;
 }
@@ -409,6 +456,61 @@ TEST(DamageKinds, EachIsNamedByADamagedCapture) {
   for (const Case& c : cases()) named.insert(c.tokens.begin(), c.tokens.end());
   for (const damage::KindInfo& k : damage::kKinds) {
     EXPECT_EQ(named.count(std::string(k.token)), 1u) << k.token;
+  }
+}
+
+// Captures whose tokens misled: what each must not name, and what it must.
+class MisleadingTokens : public test::TempDirTest {
+ protected:
+  std::set<std::string> named(const Bytes& capture) {
+    make_file("YAPP.IN", capture);
+    const std::set<std::string> tokens = tokens_of(damage::analyse("YAPP.IN", decoder::Mode::Auto));
+    clear_dir();
+    return tokens;
+  }
+};
+
+// A text file of CR-ended lines, one byte dropped anywhere in its transfer:
+// nothing tells that the byte was 0x11 or 0x13, in either form.
+TEST_F(MisleadingTokens, ATextCaptureOneByteShortIsNoXonXoff) {
+  Bytes text;
+  while (text.size() < 3000) text = text + bytes_of("73 de G4XYZ on the net tonight\r");
+  for (const bool yappc : {true, false}) {
+    const Bytes clean = capture_of("UP.TXT", text, yappc, kBbsText);
+    const size_t from = kBbsText.size();
+    for (size_t k = 0; k < 40; ++k) {
+      const size_t at = from + (clean.size() - from - 12) * k / 40;
+      Bytes damaged = clean;
+      damaged.erase(damaged.begin() + static_cast<long>(at));
+      EXPECT_EQ(named(damaged).count("xon-xoff-dropped"), 0u)
+          << (yappc ? "YappC" : "standard") << ", byte " << at << " dropped";
+    }
+  }
+}
+
+// A YappC packet whose checksum is 0x11, dropped by a tty's ixon: the packet
+// is one byte short and its data sums to the byte that is missing.
+TEST_F(MisleadingTokens, AChecksumDroppedAsXonIsXonXoff) {
+  Bytes data(255, ' ');
+  data.push_back('1');  // 255 * 0x20 + 0x31 = 0x2011: the checksum is 0x11
+  while (data.size() < 556) data = data + bytes_of("73 de G4XYZ\r");
+  data.resize(556);
+  const Bytes clean = capture_of("UP.ZIP", data, true, kBbsText);
+  ASSERT_EQ(clean[kBbsText.size() + test::header_packet("UP.ZIP", "556").size() + 258], 0x11);
+  Bytes damaged;
+  for (uint8_t b : clean) {
+    if (b != 0x11 && b != 0x13) damaged.push_back(b);
+  }
+  EXPECT_EQ(named(damaged), std::set<std::string>{"xon-xoff-dropped"});
+}
+
+// Packets that carry more than the header's size did not end early where
+// the capture ends after them: the count is passed in the first packet.
+TEST_F(MisleadingTokens, ACountPassedIsNoEndsEarly) {
+  for (const bool yappc : {true, false}) {
+    const Bytes capture = bytes_of(kBbsText) + test::header_packet("UP.ZIP", "1") +
+                          test::data_packets(sample_data(1000, 4), yappc);
+    EXPECT_EQ(named(capture).count("ends-early"), 0u) << (yappc ? "YappC" : "standard");
   }
 }
 

@@ -124,8 +124,8 @@ TEST_F(DecoderTest, NoHeaderInCapture) {
     const int stop = screen->find_row("Header is not complete !   File : YAPP.IN");
     ASSERT_GT(stop, 0) << screen->dump();
     EXPECT_EQ(row(stop + 1) + row(stop + 2),
-              "damage: header-late: the header stands at byte 1990, past the first 2000: open the "
-              "capture just before the download");
+              "damage: header-late: the header stands at byte 1990, the packet after it at byte "
+              "2006, past the first 2000: open the capture just before the download");
     EXPECT_EQ(row(stop + 3) + row(stop + 4),
               "damage: ends-early: the capture ends at byte 2009, in packet 1 (0 of 1000 bytes): "
               "close it after the end-of-file packet");

@@ -212,10 +212,20 @@ TEST_F(FollowTest, ACaptureThatStopsEndsAfterTheIdleTime) {
     const Bytes whole = capture_of("REPORT.TXT", data, yappc);
     const Bytes cut = test::first_bytes(whole, 1700);
     const auto [expected, expected_code] = batch_files(cut, {"YAPP.IN"});
+    // The damage line of the same capture decoded without --follow.
+    make_file("YAPP.IN", cut);
+    const std::string batch_err = test::vornc({"YAPP.IN"}).err;
+    clear_dir();
+    const size_t at =
+        batch_err.find("vornc: YAPP.IN: damage: ends-early: the capture ends at byte 1700");
+    ASSERT_NE(at, std::string::npos) << batch_err;
+    const std::string ends_early = batch_err.substr(at, batch_err.find('\n', at) - at + 1);
     const Result r = follow_writing(cut, {"--follow", "--idle=1"});
     EXPECT_EQ(r.exit_code, expected_code);
     EXPECT_EQ(r.exit_code, yappc ? 1 : 65);
     EXPECT_EQ(files(), expected);
+    // It has stopped growing, and its damage is told as without --follow.
+    EXPECT_NE(r.err.find(ends_early), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("No new bytes for 1 s: the capture ends here\n"), std::string::npos)
         << r.out;
     EXPECT_GE(r.seconds, 1.0);
