@@ -48,7 +48,7 @@ struct Case {
   // The capture the same steps make without the invertible processes: what
   // a repair that undoes them reads. Where it still carries a whole transfer
   // of other bytes (a byte flipped in standard packets), a repair can prove
-  // no more than the plain run of it can.
+  // no more than the plain run of it can. Made only when asked for.
   Bytes lossy_only;
 };
 
@@ -98,7 +98,9 @@ std::optional<std::vector<size_t>> origins(size_t kind, std::span<const uint8_t>
   return std::nullopt;
 }
 
-Case read_case(std::span<const uint8_t> input) {
+// `with_lossy_only`: lossy_only made too, which only the check of a wrong
+// file needs (the input is read again for it).
+Case read_case(std::span<const uint8_t> input, bool with_lossy_only) {
   fuzz::InputReader in(input);
   const uint8_t flags = in.byte();
   const size_t size = in.u16() % ((flags & 128) != 0 ? kMaxSize + 1 : kMaxSmallSize + 1);
@@ -113,14 +115,17 @@ Case read_case(std::span<const uint8_t> input) {
   if ((flags & 16) != 0) t.text_before = "Ready to send UP.ZIP\r";
   if ((flags & 32) != 0) t.text_after = "\r73 de BBS>\r";
   Case c{(flags & 64) != 0, t.content, dp::clean_transfer(t), "", {}};
-  c.lossy_only = c.capture;
+  if (with_lossy_only) c.lossy_only = c.capture;
   // For each byte of the capture, the position in lossy_only of the same
   // byte, or kAdded for a byte an invertible step added; a byte flipped,
   // dropped or inserted goes to the same byte of both. Lost when a lossy
   // step acts on the two after they differ: positions are then taken
   // modulo each one's size.
-  std::optional<std::vector<size_t>> same_byte(c.capture.size());
-  for (size_t i = 0; i < c.capture.size(); ++i) (*same_byte)[i] = i;
+  std::optional<std::vector<size_t>> same_byte;
+  if (with_lossy_only) {
+    same_byte.emplace(c.capture.size());
+    for (size_t i = 0; i < c.capture.size(); ++i) (*same_byte)[i] = i;
+  }
   c.steps = std::string(t.form == dp::Form::YappC ? "YappC" : "standard") +
             (t.dos_date_time ? " dated" : "") + ", " + std::to_string(size) + " bytes of " +
             ((flags & 2) != 0 ? "text" : "every byte value") + " in blocks of " +
@@ -146,7 +151,7 @@ Case read_case(std::span<const uint8_t> input) {
             same_byte.reset();
           }
         }
-      } else {
+      } else if (with_lossy_only) {
         const bool alike = c.lossy_only == c.capture;
         c.lossy_only = processes[kind].apply(c.lossy_only);
         if (alike) {
@@ -200,7 +205,9 @@ Case read_case(std::span<const uint8_t> input) {
       c.steps += " drop@" + std::to_string(at);
     } else {
       c.capture.insert(c.capture.begin() + static_cast<ptrdiff_t>(at), value);
-      c.lossy_only.insert(c.lossy_only.begin() + static_cast<ptrdiff_t>(lossy_at), value);
+      if (with_lossy_only) {
+        c.lossy_only.insert(c.lossy_only.begin() + static_cast<ptrdiff_t>(lossy_at), value);
+      }
       if (same_byte) {
         for (size_t& k : *same_byte) {
           if (k != kAdded && k >= lossy_at) ++k;
@@ -232,7 +239,8 @@ void wrong_file(const std::string& details) {
   }
 }
 
-void check_run(const Case& c, const std::vector<std::string>& args) {
+void check_run(std::span<const uint8_t> input, const Case& c,
+               const std::vector<std::string>& args) {
   fuzz::ScratchDir& dir = fuzz::ScratchDir::get();
   const fuzz::ScratchDir::Run files = dir.begin_run();
   dir.write_file("YAPP.IN", c.capture);
@@ -250,7 +258,10 @@ void check_run(const Case& c, const std::vector<std::string>& args) {
   const auto file = fuzz::decoded_file(found, names[0]);
   fuzz::check(file != found.end(), "the decoded file is there", details);
   if (file->second == c.content || fuzz::carries_transfer(c.capture, file->second)) return;
-  if (args[0] == "--repair" && fuzz::carries_transfer(c.lossy_only, file->second)) return;
+  if (args[0] == "--repair" &&
+      fuzz::carries_transfer(read_case(input, true).lossy_only, file->second)) {
+    return;
+  }
   wrong_file(
       details() + "decoded " + std::to_string(file->second.size()) + " bytes: " +
       fuzz::escaped(std::span(file->second).first(std::min<size_t>(64, file->second.size()))));
@@ -259,13 +270,14 @@ void check_run(const Case& c, const std::vector<std::string>& args) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const Case c = read_case({data, size});
+  const std::span<const uint8_t> input(data, size);
+  const Case c = read_case(input, false);
   // One run an input: the fuzzer reaches both by the flag, at twice the
   // executions a second.
   if (c.repair) {
-    check_run(c, {"--repair", "YAPP.IN"});
+    check_run(input, c, {"--repair", "YAPP.IN"});
   } else {
-    check_run(c, {"-m", "auto", "YAPP.IN"});
+    check_run(input, c, {"-m", "auto", "YAPP.IN"});
   }
   return 0;
 }
