@@ -83,6 +83,7 @@ End encode_batch(console::Console& console, const Options& options) {
   encoder.config = config::read_encoder_config(console, options.config_file.name, overrides);
   // Known before the old send request is removed: the operand may be it.
   if (is_work_file(encoder.config, *options.file)) return work_file_refused(*options.file);
+  encoder.not_a_work_file = *options.file;
   remove_old_send_request(encoder.config);
   // A name Windows keeps for a device is in no directory listing: told as
   // the full-screen prompt tells it, not as a file that is not found.

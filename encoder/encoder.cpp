@@ -209,12 +209,14 @@ End write_send_files(console::Console& console, Encoder& encoder) {
     return FatalStop{"File too big for YAPP (max 2147483647 bytes)", Outcome::BadInput,
                      encoder.typed_name};
   }
-  if (is_work_file(encoder.config, name_to_open(encoder.typed_name, encoder.record.name))) {
+  const std::string source = name_to_open(encoder.typed_name, encoder.record.name);
+  const bool checked = !encoder.not_a_work_file.empty() && source == encoder.not_a_work_file;
+  if (!checked && is_work_file(encoder.config, source)) {
     return work_file_refused(encoder.typed_name);
   }
   // Told before anything is written, as the open of the file would only
   // fail once the send request and the header are made.
-  if (dosfs::is_device(name_to_open(encoder.typed_name, encoder.record.name))) {
+  if (dosfs::is_device(source)) {
     return not_a_file_refused(encoder.typed_name);
   }
   if (encoder.config.telnet) {

@@ -38,7 +38,10 @@ struct Encoder {
   platform::dosfs::SearchRecord record;  // the entry found for it: its name is the one sent
   std::string description;
   bool description_given = false;  // a run from a script: the description is not asked for
-  uint64_t bytes_sent = 0;         // data bytes read from the file and sent so far
+  // A name to open already found to be none of the work files, by a run from
+  // a script before it removed the old send request.
+  std::string not_a_work_file;
+  uint64_t bytes_sent = 0;  // data bytes read from the file and sent so far
   frontend::block_counter::BlockCounter counter;
   std::optional<WriteFailure> write_failure;  // the first write to the data file that failed
   // For a Telnet port: the bytes read that the packet sent left for the next

@@ -14,10 +14,13 @@
 // Input: flags (1 byte), size (2), block size (1), content seed (2), the
 // number of steps (1), then three bytes a step: what (a process, or a
 // flip, drop or insert), and a position or byte.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,11 +48,59 @@ struct Case {
   // The capture the same steps make without the invertible processes: what
   // a repair that undoes them reads. Where it still carries a whole transfer
   // of other bytes (a byte flipped in standard packets), a repair can prove
-  // no more than the plain run of it can.
+  // no more than the plain run of it can. Made only when asked for.
   Bytes lossy_only;
 };
 
-Case read_case(std::span<const uint8_t> input) {
+constexpr size_t kAdded = SIZE_MAX;
+
+// For each byte of `out`, the position in `in` of the byte it is, or kAdded
+// for a byte the invertible process `p` added; nothing when `out` is neither
+// shape the invertible processes make. Either each byte went out as a run of
+// its own (LF as CR LF, 0xFF doubled, CR as CR LF or as LF), the byte itself
+// the first of the run equal to it, or the only one; or the whole input went
+// out behind lines put before it (a late header).
+std::optional<std::vector<size_t>> origins(size_t kind, std::span<const uint8_t> in,
+                                           std::span<const uint8_t> out) {
+  static std::array<std::optional<std::array<Bytes, 256>>, 32> runs;
+  const dp::Process& p = dp::processes()[kind];
+  if (kind < runs.size() && !runs[kind]) {
+    std::array<Bytes, 256> each;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const uint8_t one[] = {static_cast<uint8_t>(byte)};
+      each[byte] = p.apply(one);
+    }
+    runs[kind] = std::move(each);
+  }
+  std::vector<size_t> from;
+  from.reserve(out.size());
+  bool runs_fit = kind < runs.size();
+  for (size_t i = 0; runs_fit && i < in.size(); ++i) {
+    const Bytes& run = (*runs[kind])[in[i]];
+    if (from.size() + run.size() > out.size() ||
+        !std::equal(run.begin(), run.end(), out.begin() + static_cast<ptrdiff_t>(from.size()))) {
+      runs_fit = false;
+      break;
+    }
+    const auto itself = std::find(run.begin(), run.end(), in[i]);
+    const size_t own = itself != run.end() ? static_cast<size_t>(itself - run.begin())
+                       : run.size() == 1   ? 0
+                                           : kAdded;
+    for (size_t k = 0; k < run.size(); ++k) from.push_back(k == own ? i : kAdded);
+  }
+  if (runs_fit && from.size() == out.size()) return from;
+  if (out.size() >= in.size() &&
+      std::equal(in.begin(), in.end(), out.end() - static_cast<ptrdiff_t>(in.size()))) {
+    from.assign(out.size() - in.size(), kAdded);
+    for (size_t i = 0; i < in.size(); ++i) from.push_back(i);
+    return from;
+  }
+  return std::nullopt;
+}
+
+// `with_lossy_only`: lossy_only made too, which only the check of a wrong
+// file needs (the input is read again for it).
+Case read_case(std::span<const uint8_t> input, bool with_lossy_only) {
   fuzz::InputReader in(input);
   const uint8_t flags = in.byte();
   const size_t size = in.u16() % ((flags & 128) != 0 ? kMaxSize + 1 : kMaxSmallSize + 1);
@@ -64,7 +115,17 @@ Case read_case(std::span<const uint8_t> input) {
   if ((flags & 16) != 0) t.text_before = "Ready to send UP.ZIP\r";
   if ((flags & 32) != 0) t.text_after = "\r73 de BBS>\r";
   Case c{(flags & 64) != 0, t.content, dp::clean_transfer(t), "", {}};
-  c.lossy_only = c.capture;
+  if (with_lossy_only) c.lossy_only = c.capture;
+  // For each byte of the capture, the position in lossy_only of the same
+  // byte, or kAdded for a byte an invertible step added; a byte flipped,
+  // dropped or inserted goes to the same byte of both. Lost when a lossy
+  // step acts on the two after they differ: positions are then taken
+  // modulo each one's size.
+  std::optional<std::vector<size_t>> same_byte;
+  if (with_lossy_only) {
+    same_byte.emplace(c.capture.size());
+    for (size_t i = 0; i < c.capture.size(); ++i) (*same_byte)[i] = i;
+  }
   c.steps = std::string(t.form == dp::Form::YappC ? "YappC" : "standard") +
             (t.dos_date_time ? " dated" : "") + ", " + std::to_string(size) + " bytes of " +
             ((flags & 2) != 0 ? "text" : "every byte value") + " in blocks of " +
@@ -76,29 +137,83 @@ Case read_case(std::span<const uint8_t> input) {
     const uint16_t where = in.u16();
     const size_t kind = what % (processes.size() + 3);
     if (kind < processes.size()) {
-      c.capture = processes[kind].apply(c.capture);
-      if (!processes[kind].invertible) c.lossy_only = processes[kind].apply(c.lossy_only);
+      Bytes damaged = processes[kind].apply(c.capture);
+      if (processes[kind].invertible) {
+        if (same_byte) {
+          const auto from = origins(kind, c.capture, damaged);
+          if (from) {
+            std::vector<size_t> mapped(from->size(), kAdded);
+            for (size_t k = 0; k < from->size(); ++k) {
+              if ((*from)[k] != kAdded) mapped[k] = (*same_byte)[(*from)[k]];
+            }
+            same_byte = std::move(mapped);
+          } else {
+            same_byte.reset();
+          }
+        }
+      } else if (with_lossy_only) {
+        const bool alike = c.lossy_only == c.capture;
+        c.lossy_only = processes[kind].apply(c.lossy_only);
+        if (alike) {
+          same_byte.emplace(damaged.size());
+          for (size_t i = 0; i < damaged.size(); ++i) (*same_byte)[i] = i;
+        } else {
+          same_byte.reset();
+        }
+      }
+      c.capture = std::move(damaged);
       c.steps += " " + std::string(processes[kind].name);
       continue;
     }
     const size_t at = c.capture.empty() ? 0 : where % c.capture.size();
     const auto value = static_cast<uint8_t>(where >> 8);
-    // A byte changed where it stands in the capture; in the capture without
-    // the invertible steps, where it stands there, if it does.
-    const size_t lossy_at = c.lossy_only.empty() ? 0 : where % c.lossy_only.size();
-    if (kind == processes.size() && !c.capture.empty()) {
+    // Where the byte at `at` stands in lossy_only: kAdded when it is none
+    // of its bytes; for an insert, the byte it goes before.
+    // A flip or a drop of an empty capture inserts.
+    const bool inserting = kind == processes.size() + 2 || c.capture.empty();
+    size_t lossy_at = c.lossy_only.empty() ? 0 : where % c.lossy_only.size();
+    if (same_byte) {
+      lossy_at = kAdded;
+      for (size_t k = at; k < same_byte->size(); ++k) {
+        if ((*same_byte)[k] != kAdded) {
+          lossy_at = (*same_byte)[k];
+          break;
+        }
+        if (!inserting) break;
+      }
+      if (lossy_at == kAdded && inserting) lossy_at = c.lossy_only.size();
+    }
+    if (kind == processes.size() && !inserting) {
       c.capture[at] ^= value == 0 ? 1 : value;
-      if (!c.lossy_only.empty()) c.lossy_only[lossy_at] ^= value == 0 ? 1 : value;
+      if (lossy_at != kAdded && lossy_at < c.lossy_only.size()) {
+        c.lossy_only[lossy_at] ^= value == 0 ? 1 : value;
+      }
       c.steps += " flip@" + std::to_string(at);
-    } else if (kind == processes.size() + 1 && !c.capture.empty()) {
+    } else if (kind == processes.size() + 1 && !inserting) {
       c.capture.erase(c.capture.begin() + static_cast<ptrdiff_t>(at));
-      if (!c.lossy_only.empty()) {
+      if (lossy_at != kAdded && lossy_at < c.lossy_only.size()) {
         c.lossy_only.erase(c.lossy_only.begin() + static_cast<ptrdiff_t>(lossy_at));
+      }
+      if (same_byte) {
+        same_byte->erase(same_byte->begin() + static_cast<ptrdiff_t>(at));
+        if (lossy_at != kAdded) {
+          for (size_t& k : *same_byte) {
+            if (k != kAdded && k > lossy_at) --k;
+          }
+        }
       }
       c.steps += " drop@" + std::to_string(at);
     } else {
       c.capture.insert(c.capture.begin() + static_cast<ptrdiff_t>(at), value);
-      c.lossy_only.insert(c.lossy_only.begin() + static_cast<ptrdiff_t>(lossy_at), value);
+      if (with_lossy_only) {
+        c.lossy_only.insert(c.lossy_only.begin() + static_cast<ptrdiff_t>(lossy_at), value);
+      }
+      if (same_byte) {
+        for (size_t& k : *same_byte) {
+          if (k != kAdded && k >= lossy_at) ++k;
+        }
+        same_byte->insert(same_byte->begin() + static_cast<ptrdiff_t>(at), lossy_at);
+      }
       c.steps += " insert@" + std::to_string(at);
     }
   }
@@ -124,7 +239,8 @@ void wrong_file(const std::string& details) {
   }
 }
 
-void check_run(const Case& c, const std::vector<std::string>& args) {
+void check_run(std::span<const uint8_t> input, const Case& c,
+               const std::vector<std::string>& args) {
   fuzz::ScratchDir& dir = fuzz::ScratchDir::get();
   const fuzz::ScratchDir::Run files = dir.begin_run();
   dir.write_file("YAPP.IN", c.capture);
@@ -142,7 +258,10 @@ void check_run(const Case& c, const std::vector<std::string>& args) {
   const auto file = fuzz::decoded_file(found, names[0]);
   fuzz::check(file != found.end(), "the decoded file is there", details);
   if (file->second == c.content || fuzz::carries_transfer(c.capture, file->second)) return;
-  if (args[0] == "--repair" && fuzz::carries_transfer(c.lossy_only, file->second)) return;
+  if (args[0] == "--repair" &&
+      fuzz::carries_transfer(read_case(input, true).lossy_only, file->second)) {
+    return;
+  }
   wrong_file(
       details() + "decoded " + std::to_string(file->second.size()) + " bytes: " +
       fuzz::escaped(std::span(file->second).first(std::min<size_t>(64, file->second.size()))));
@@ -151,13 +270,14 @@ void check_run(const Case& c, const std::vector<std::string>& args) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const Case c = read_case({data, size});
+  const std::span<const uint8_t> input(data, size);
+  const Case c = read_case(input, false);
   // One run an input: the fuzzer reaches both by the flag, at twice the
   // executions a second.
   if (c.repair) {
-    check_run(c, {"--repair", "YAPP.IN"});
+    check_run(input, c, {"--repair", "YAPP.IN"});
   } else {
-    check_run(c, {"-m", "auto", "YAPP.IN"});
+    check_run(input, c, {"-m", "auto", "YAPP.IN"});
   }
   return 0;
 }

@@ -36,9 +36,9 @@ class BatchBackend final : public console::Backend {
 
  private:
   std::function<bool(std::string_view)> out_;
-  screen_text::Glyphs glyphs_;
-  std::string scrolled_;  // the lines that left the screen, as they will be written
-  std::string carried_;   // the start of a line whose rows are still wrapping
+  const screen_text::Glyphs* glyphs_;  // made once for every run
+  std::string scrolled_;               // the lines that left the screen, as they will be written
+  std::string carried_;                // the start of a line whose rows are still wrapping
   bool finished_ = false;
   bool output_failed_ = false;
 };
