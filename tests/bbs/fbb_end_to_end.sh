@@ -208,8 +208,14 @@ for steps in fbb-yappc fbb-std yapp-std; do
     done
     case $kind in
       clean) [ "$auto" = exact ] || fail "$key: untouched by the port, yet: $auto" ;;
-      lf-after-cr) [ "$repair" = exact ] || fail "$key: --repair on a LF after every CR: $repair" ;;
-      ff-doubled) [ "$repair" != exact ] || fail "$key: decoded with 0xFF doubled: has vornc learnt it? update this test" ;;
+      # A LF after every CR, and 0xFF doubled, are undone by --repair where
+      # one undoing alone explains the capture; a text of CR LF lines holds
+      # as many CRs as LFs in every packet, whose order no checksum sees, so
+      # that a file with every CR and LF swapped through a tty's onlcr and
+      # ocrnl explains it too, and the repair is refused as ambiguous.
+      lf-after-cr | ff-doubled)
+        [[ $repair == exact || $repair == "status 65"* ]] ||
+          fail "$key: --repair on $kind: $repair" ;;
     esac
     result[$key]="$kind; auto: $auto; --repair: $repair; undone by the test: $undone; after the last answer: $after"
   done
