@@ -7,9 +7,10 @@
 // inside standard packets, which carry no checksum, makes one); no "OK !"
 // means a status that is not 0.
 //
-// Today's decoder gives "OK !" with a wrong file for some captures (issue
-// 28): such a finding aborts the run only with VORN_DAMAGE_FUZZ_PROOF=1;
-// without it, the first findings are printed and the run goes on.
+// The decoder still gives "OK !" with a wrong file for some captures (one
+// invertible damage done twice, which a pair of other undoings explains):
+// such a finding aborts the run only with VORN_DAMAGE_FUZZ_PROOF=1; without
+// it, the first findings are printed and the run goes on.
 //
 // Input: flags (1 byte), size (2), block size (1), content seed (2), the
 // number of steps (1), then three bytes a step: what (a process, or a
